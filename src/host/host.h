@@ -1,0 +1,175 @@
+// The platform as TopScan sees it: one narrow interface per service the program needs from the
+// operating system. The POSIX host implements them for real (files named *-posix.cc); tests
+// replace them with scripted fakes, which is how the paths that a modern host never takes (an old
+// operating-system version, a refused write, a device error) are exercised.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace topscan::host {
+
+// The three standard handles and the printer, by their traditional handle numbers.
+enum class StandardHandle : int { input = 0, output = 1, error = 2, printer = 4 };
+
+struct OperatingSystemVersion {
+    int major = 0;
+    int minor = 0;
+};
+
+// How the operating system answered one file service call. A refusal carries the operating
+// system's refusal code (2 file not found, 3 path not found, 4 no free handle, 5 access denied)
+// and, where the system keeps one, the extended error (32 sharing violation, 33 lock violation,
+// 82 no free directory entry). A device failure is what would reach a critical-error handler: its
+// code is the critical error code (0 write-protected, 1 unknown unit, 2 not ready, 7 unknown
+// medium, 9 out of paper, 10 write fault, anything else).
+struct SystemAnswer {
+    enum class Outcome { done, refused, deviceFailure };
+
+    Outcome outcome = Outcome::done;
+    std::uint16_t code = 0;
+    std::uint16_t extendedError = 0;
+    bool onCharacterDevice = false;
+    std::int64_t value = 0;  // the handle, the byte count or the position, when done
+
+    bool done() const { return outcome == Outcome::done; }
+
+    static SystemAnswer success(std::int64_t value = 0) { return {Outcome::done, 0, 0, false, value}; }
+    static SystemAnswer refusal(std::uint16_t code, std::uint16_t extendedError = 0)
+    {
+        return {Outcome::refused, code, extendedError, false, 0};
+    }
+    static SystemAnswer deviceFailure(std::uint16_t criticalCode, bool onCharacterDevice = false)
+    {
+        return {Outcome::deviceFailure, criticalCode, 0, onCharacterDevice, 0};
+    }
+};
+
+// Refusal codes and extended errors the program branches on.
+namespace refusal {
+inline constexpr std::uint16_t fileNotFound = 2;
+inline constexpr std::uint16_t pathNotFound = 3;
+inline constexpr std::uint16_t noFreeHandle = 4;
+inline constexpr std::uint16_t accessDenied = 5;
+inline constexpr std::uint16_t notEnoughMemory = 8;
+inline constexpr std::uint16_t nameTooLong = 206;  // no such code under DOS; reported as a bad name
+}  // namespace refusal
+namespace extended_error {
+inline constexpr std::uint16_t sharingViolation = 32;
+inline constexpr std::uint16_t lockViolation = 33;
+inline constexpr std::uint16_t noFreeDirectoryEntry = 82;
+}  // namespace extended_error
+namespace critical_error {
+inline constexpr std::uint16_t writeProtected = 0;
+inline constexpr std::uint16_t unknownUnit = 1;
+inline constexpr std::uint16_t notReady = 2;
+inline constexpr std::uint16_t unknownMedium = 7;
+inline constexpr std::uint16_t outOfPaper = 9;
+inline constexpr std::uint16_t writeFault = 10;
+inline constexpr std::uint16_t other = 12;  // general failure
+}  // namespace critical_error
+
+// Device information bits, as the device-information call reports them.
+namespace device_information {
+inline constexpr std::int64_t isCharacterDevice = 0x80;
+inline constexpr std::int64_t isStandardInput = 0x01;
+inline constexpr std::int64_t isStandardOutput = 0x02;
+}  // namespace device_information
+
+enum class Access { readOnly, writeOnly, readWrite };
+enum class SeekOrigin { start, current, end };
+
+// File services. Paths are full paths as the file layer builds them. Handles are small integers
+// that stay valid until closed.
+class FileServices {
+public:
+    virtual ~FileServices() = default;
+
+    virtual std::string currentDirectory() = 0;  // absolute, without a trailing separator
+    virtual SystemAnswer open(const std::string& path, Access) = 0;
+    virtual SystemAnswer create(const std::string& path) = 0;  // an empty file, opened read/write
+    virtual SystemAnswer close(int handle) = 0;
+    virtual SystemAnswer read(int handle, char* buffer, std::size_t size) = 0;
+    // A write of zero bytes cuts the file at its current position.
+    virtual SystemAnswer write(int handle, const char* bytes, std::size_t size) = 0;
+    virtual SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) = 0;  // value: new position
+    virtual SystemAnswer deviceInformation(int handle) = 0;  // value: device information bits
+    virtual SystemAnswer remove(const std::string& path) = 0;
+};
+
+// The console device: the standard handles as the program's console output sees them.
+class ConsoleDevice {
+public:
+    virtual ~ConsoleDevice() = default;
+
+    virtual bool isTerminal(StandardHandle) = 0;
+    virtual int terminalColumns() = 0;  // 0 when no width is known
+    // Writes the bytes as they stand (code page 437); false when the write was refused or short.
+    virtual bool write(StandardHandle, std::string_view bytes) = 0;
+};
+
+// Flags that the key hook sets at interrupt (signal) time and the statement check collects.
+struct KeyEventFlags;
+
+// Keys and signals. `takeOver` installs the program's key hook, which records requests into the
+// flags; `giveBack` puts the terminal settings and signal dispositions back as they were found.
+class KeyboardDevice {
+public:
+    virtual ~KeyboardDevice() = default;
+
+    virtual void takeOver(KeyEventFlags&) = 0;
+    virtual void giveBack() = 0;
+    // While paused: waits until a key is typed (which is consumed and reported as true) or a
+    // signal arrives (false).
+    virtual bool waitForKeyWhilePaused() = 0;
+    virtual void discardTypeAhead() = 0;
+    // The key prompt: discards the type-ahead, then reads one key without echo.
+    virtual void readOneKey() = 0;
+};
+
+// Starting the command interpreter.
+class ProgramStarter {
+public:
+    virtual ~ProgramStarter() = default;
+
+    // Runs the program at `path` with `arguments`, in the current directory with the standard
+    // handles and the environment, and waits for it. Returns 0 when it ran, otherwise the refusal
+    // code: 2 (not found), 5 (not runnable), 8 (not enough memory).
+    virtual std::uint16_t runProgram(const std::string& path, const std::vector<std::string>& arguments) = 0;
+    // The command interpreter that ships with TopScan, run in this process.
+    virtual void runBundledInterpreter(std::string_view commandText) = 0;
+};
+
+// What a DOS machine could refuse at start-up or around a command; a modern host never does.
+enum class MemoryAnswer { granted, notEnough, controlBlocksDestroyed, otherError };
+
+class MachineServices {
+public:
+    virtual ~MachineServices() = default;
+
+    virtual OperatingSystemVersion operatingSystemVersion() = 0;
+    virtual bool dataAreaFits() = 0;
+    virtual MemoryAnswer claimFarMemory() = 0;
+    virtual MemoryAnswer reclaimMemoryAfterCommand() = 0;
+    virtual std::size_t textStorageSize() = 0;  // 0: the text storage cannot be set up
+    virtual bool startFloatingPoint() = 0;
+};
+
+// Everything the program gets from its platform.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    virtual std::vector<std::string> arguments() = 0;    // the command line, without the program name
+    virtual std::vector<std::string> environment() = 0;  // "NAME=value" entries, in order
+    virtual MachineServices& machine() = 0;
+    virtual FileServices& files() = 0;
+    virtual ConsoleDevice& console() = 0;
+    virtual KeyboardDevice& keyboard() = 0;
+    virtual ProgramStarter& programs() = 0;
+};
+
+}  // namespace topscan::host

@@ -1,0 +1,23 @@
+// The flags that the key hook sets when a key combination (here: a signal) arrives and that the
+// statement check collects. They are written from a signal handler, so each is a lock-free atomic
+// byte and nothing else is touched there.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace topscan::host {
+
+struct KeyEventFlags {
+    std::atomic<std::uint8_t> eventPending{0};
+    std::atomic<std::uint8_t> echoRequest{0};
+    std::atomic<std::uint8_t> pauseRequest{0};
+    std::atomic<std::uint8_t> breakRequest{0};
+    // A request to end the run from outside (a termination or hang-up signal): acted on like the
+    // break key, but a pause does not swallow it.
+    std::atomic<std::uint8_t> endRequest{0};
+
+    static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
+};
+
+}  // namespace topscan::host
