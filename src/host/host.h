@@ -143,6 +143,10 @@ public:
     virtual void runBundledInterpreter(std::string_view commandText) = 0;
 };
 
+// The processor's divide fault. A host that stands in for the trap throws it from the service
+// during which the fault struck.
+struct DivideFault {};
+
 // What a DOS machine could refuse at start-up or around a command; a modern host never does.
 enum class MemoryAnswer { granted, notEnough, controlBlocksDestroyed, otherError };
 

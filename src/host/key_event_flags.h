@@ -16,6 +16,9 @@ struct KeyEventFlags {
     // A request to end the run from outside (a termination or hang-up signal): acted on like the
     // break key, but a pause does not swallow it.
     std::atomic<std::uint8_t> endRequest{0};
+    // Set by the statement check while the run is paused; the hook reads it, since a key that
+    // would otherwise break the run ends the pause instead.
+    std::atomic<std::uint8_t> paused{0};
 
     static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
 };

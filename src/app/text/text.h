@@ -17,6 +17,7 @@ public:
     // Raises failure 5 for more than `maximumLength` bytes, failure 14 when the string space is full.
     explicit Text(std::string_view bytes);
     explicit Text(std::string&& bytes);
+    explicit Text(const char* bytes) : Text(std::string_view(bytes)) {}
     Text(const Text& other) : Text(std::string_view(other.bytes_)) {}
     Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
     Text& operator=(const Text& other);

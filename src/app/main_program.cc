@@ -1,0 +1,79 @@
+#include "app/main_program.h"
+
+#include "app/banner.h"
+#include "app/statements.h"
+#include "app/text/count_conversion.h"
+#include "app/text/number_operations.h"
+#include "app/text/text_operations.h"
+#include "system/ending.h"
+
+namespace topscan {
+
+Text commandTail(const std::vector<std::string>& arguments)
+{
+    std::string joined;
+    for (const auto& argument : arguments) {
+        if (&argument != &arguments.front())
+            joined += ' ';
+        joined += argument;
+    }
+    std::string tail;
+    std::size_t at = joined.find_first_not_of(' ');
+    for (; at < joined.size() && joined[at] != '\r' && joined[at] != '\0'; ++at) {
+        char c = joined[at];
+        tail += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    return Text(std::move(tail));
+}
+
+void mainProgram(Run& run, const HandOver& handOver)
+{
+    MainVariables v;
+    auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
+
+    statement(Statement::writeTitle);
+    run.console.writeConsoleLine(banner::titleLine);
+    statement(Statement::setVersion);
+    v.versionText = Text(banner::versionText);
+    statement(Statement::writeAuthorLine);
+    run.console.writeConsoleLine(concat(concat(Text(banner::authorNotice), v.versionText), Text(banner::dateText)).bytes());
+    statement(Statement::writeWebLine);
+    run.console.writeConsoleLine(banner::webLine);
+    statement(Statement::setQuoteChar);
+    v.quoteChar = charFromCode(34);
+    statement(Statement::setFileSpec);
+    v.fileSpec = toLower(trimLeft(trimRight(commandTail(run.host.arguments()))));
+
+    statement(Statement::testEmpty);
+    if (compareText(v.fileSpec, blanks(textLength(v.fileSpec))) == 0) {
+        statement(Statement::closeBeforeUsage);
+        run.files.closeFiles({});
+        statement(Statement::writeUsage);
+        run.console.writeConsoleLine(banner::usageLine);
+        statement(Statement::endAfterUsage);
+        endNormally();
+    }
+
+    statement(Statement::setLineCount);
+    v.lineCount = 1;
+    statement(Statement::testClosingBracket);
+    if (rightPart(v.fileSpec, 1) == Text("]")) {
+        statement(Statement::findBracket);
+        v.bracketPos = static_cast<float>(findText(v.fileSpec, Text(" [")));
+        statement(Statement::testBracketPos);
+        if (v.bracketPos > 0) {
+            statement(Statement::readCount);
+            v.lineCount = toSingle(textToNumber(midPart(v.fileSpec, toInteger16(v.bracketPos + 2.0L), 32767)));
+            statement(Statement::testCount);
+            if (v.lineCount > 0) {
+                statement(Statement::cutFileSpec);
+                v.fileSpec = leftPart(v.fileSpec, toInteger16(v.bracketPos - 1.0L));
+            }
+        }
+    }
+
+    statement(Statement::handOver);
+    handOver(run, v);
+}
+
+}  // namespace topscan

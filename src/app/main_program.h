@@ -1,0 +1,36 @@
+// The main program: the banner, the command tail made into the file selection and the line
+// count, the usage line for an empty command line, and the hand-over to the extraction.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/text/text.h"
+#include "system/run.h"
+
+namespace topscan {
+
+// The main program's variables; they live for the whole run and start out empty or 0.
+struct MainVariables {
+    Text versionText;
+    Text quoteChar;
+    Text fileSpec;
+    float lineCount = 0;
+    float bracketPos = 0;
+    Text listedName;
+    Text firstLine;
+    Text nextLine;
+    float lineIndex = 0;
+};
+
+// What the front end hands its result to; the extraction in a real run.
+using HandOver = std::function<void(Run&, MainVariables&)>;
+
+// The command tail from the arguments the host passes: joined with one blank each, leading
+// blanks skipped, cut at the first CR or NUL, letters a-z upper-cased.
+Text commandTail(const std::vector<std::string>& arguments);
+
+void mainProgram(Run&, const HandOver&);
+
+}  // namespace topscan

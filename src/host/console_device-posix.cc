@@ -1,0 +1,55 @@
+#include "host/console_device-posix.h"
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "host/code_page.h"
+
+namespace topscan::host {
+
+namespace {
+int descriptorOf(StandardHandle handle)
+{
+    return static_cast<int>(handle);
+}
+}  // namespace
+
+PosixConsoleDevice::PosixConsoleDevice(const std::vector<std::string>& environment)
+    : utf8Locale_(localeUsesUtf8(environment))
+{
+}
+
+bool PosixConsoleDevice::isTerminal(StandardHandle handle)
+{
+    return ::isatty(descriptorOf(handle)) == 1;
+}
+
+int PosixConsoleDevice::terminalColumns()
+{
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 0;
+}
+
+bool PosixConsoleDevice::write(StandardHandle handle, std::string_view bytes)
+{
+    int descriptor = descriptorOf(handle);
+    std::string translated;
+    if (utf8Locale_ && handle != StandardHandle::printer && isTerminal(handle)) {
+        translated = codePage437ToUtf8(bytes);
+        bytes = translated;
+    }
+    while (!bytes.empty()) {
+        ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace topscan::host

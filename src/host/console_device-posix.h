@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+#include "host/host.h"
+
+namespace topscan::host {
+
+// Standard handles are file descriptors 0 to 2, the printer is descriptor 4. On a terminal whose
+// locale uses UTF-8, code page 437 bytes are shown translated; files and pipes get them unchanged.
+class PosixConsoleDevice final : public ConsoleDevice {
+public:
+    explicit PosixConsoleDevice(const std::vector<std::string>& environment);
+
+    bool isTerminal(StandardHandle) override;
+    int terminalColumns() override;
+    bool write(StandardHandle, std::string_view bytes) override;
+
+private:
+    bool utf8Locale_;
+};
+
+}  // namespace topscan::host

@@ -1,0 +1,149 @@
+#include "host/keyboard-posix.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace topscan::host {
+
+namespace {
+
+KeyEventFlags* hookFlags = nullptr;
+
+void keyHook(int signalNumber)
+{
+    KeyEventFlags* flags = hookFlags;
+    if (flags == nullptr)
+        return;
+    switch (signalNumber) {
+    case SIGINT:
+        // The break key ends a pause rather than the run.
+        if (flags->paused.load() != 0)
+            flags->pauseRequest = 1;
+        else
+            flags->breakRequest = 1;
+        break;
+    case SIGTSTP:
+        if (flags->paused.load() == 0)
+            flags->pauseRequest = 1;
+        break;
+    case SIGQUIT:
+        flags->echoRequest = 1;
+        break;
+    default:
+        flags->endRequest = 1;
+        break;
+    }
+    flags->eventPending = 1;
+}
+
+// Non-canonical input without echo; `signals` says whether Ctrl+C still raises SIGINT.
+enum class KeySignals { raise, deliverAsKey };
+
+bool setSingleKeyMode(int descriptor, const termios& found, KeySignals signals)
+{
+    termios raw = found;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    if (signals == KeySignals::deliverAsKey)
+        raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return ::tcsetattr(descriptor, TCSANOW, &raw) == 0;
+}
+
+}  // namespace
+
+void PosixKeyboard::takeOver(KeyEventFlags& flags)
+{
+    hookFlags = &flags;
+    if (installed_)
+        return;
+    int descriptor = terminalDescriptor();
+    termios settings{};
+    if (descriptor >= 0 && ::tcgetattr(descriptor, &settings) == 0)
+        foundTerminal_ = settings;
+    struct sigaction hook{};
+    hook.sa_handler = keyHook;
+    hook.sa_flags = SA_RESTART;
+    sigemptyset(&hook.sa_mask);
+    for (std::size_t i = 0; i < std::size(keySignals); ++i)
+        ::sigaction(keySignals[i], &hook, &found_[i]);
+    installed_ = true;
+}
+
+void PosixKeyboard::giveBack()
+{
+    if (!installed_)
+        return;
+    for (std::size_t i = 0; i < std::size(keySignals); ++i)
+        ::sigaction(keySignals[i], &found_[i], nullptr);
+    if (foundTerminal_)
+        ::tcsetattr(terminal_, TCSANOW, &*foundTerminal_);
+    installed_ = false;
+}
+
+int PosixKeyboard::terminalDescriptor()
+{
+    if (terminal_ == -2) {
+        terminal_ = ::isatty(STDIN_FILENO) == 1 ? STDIN_FILENO : ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (terminal_ >= 0 && terminal_ != STDIN_FILENO && ::isatty(terminal_) != 1) {
+            ::close(terminal_);
+            terminal_ = -1;
+        }
+    }
+    return terminal_;
+}
+
+bool PosixKeyboard::waitForKeyWhilePaused()
+{
+    // The key signals stay blocked from the test of the flags until ppoll waits, so a signal that
+    // comes in between still wakes the wait.
+    sigset_t keys, previous;
+    sigemptyset(&keys);
+    for (int signalNumber : keySignals)
+        sigaddset(&keys, signalNumber);
+    ::sigprocmask(SIG_BLOCK, &keys, &previous);
+    if (hookFlags != nullptr && hookFlags->eventPending.load() != 0) {
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+        return false;
+    }
+    int descriptor = terminalDescriptor();
+    termios found{};
+    bool keyMode = descriptor >= 0 && ::tcgetattr(descriptor, &found) == 0
+                   && setSingleKeyMode(descriptor, found, KeySignals::raise);
+    pollfd wanted{descriptor, POLLIN, 0};
+    int ready = ::ppoll(&wanted, descriptor >= 0 ? 1 : 0, nullptr, &previous);
+    bool keyTyped = false;
+    if (ready > 0 && (wanted.revents & POLLIN) != 0) {
+        char key;
+        keyTyped = ::read(descriptor, &key, 1) == 1;
+    }
+    if (keyMode)
+        ::tcsetattr(descriptor, TCSANOW, &found);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return keyTyped;
+}
+
+void PosixKeyboard::discardTypeAhead()
+{
+    if (::isatty(STDIN_FILENO) == 1)
+        ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+void PosixKeyboard::readOneKey()
+{
+    termios found{};
+    if (::tcgetattr(STDIN_FILENO, &found) != 0)
+        return;
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    // Ctrl+C answers the prompt like any other key.
+    bool keyMode = setSingleKeyMode(STDIN_FILENO, found, KeySignals::deliverAsKey);
+    char key;
+    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    if (keyMode)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &found);
+}
+
+}  // namespace topscan::host

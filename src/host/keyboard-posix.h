@@ -1,0 +1,39 @@
+#pragma once
+
+#include <csignal>
+#include <optional>
+#include <termios.h>
+
+#include "host/host.h"
+#include "host/key_event_flags.h"
+
+namespace topscan::host {
+
+// The key combinations of a PC keyboard arrive here as signals: SIGINT is the break key, SIGTSTP
+// the pause key, SIGQUIT the printer-echo key, and SIGTERM and SIGHUP ask the run to end. The
+// handler only sets flags; the statement check acts on them.
+class PosixKeyboard final : public KeyboardDevice {
+public:
+    PosixKeyboard() = default;
+    PosixKeyboard(const PosixKeyboard&) = delete;
+    PosixKeyboard& operator=(const PosixKeyboard&) = delete;
+    ~PosixKeyboard() override { giveBack(); }
+
+    void takeOver(KeyEventFlags&) override;
+    void giveBack() override;
+    bool waitForKeyWhilePaused() override;
+    void discardTypeAhead() override;
+    void readOneKey() override;
+
+private:
+    static constexpr int keySignals[] = {SIGINT, SIGTSTP, SIGQUIT, SIGTERM, SIGHUP};
+
+    int terminalDescriptor();
+
+    bool installed_ = false;
+    struct sigaction found_[std::size(keySignals)]{};
+    std::optional<termios> foundTerminal_;
+    int terminal_ = -2;  // -2: not looked for yet, -1: none
+};
+
+}  // namespace topscan::host

@@ -1,0 +1,60 @@
+// Console output: the banner and usage lines, on the screen route when standard output is the
+// terminal, on the stream route when it is redirected, and to the printer while the printer echo
+// is on. The message writer of the failure reports goes straight to standard output but moves the
+// console cursor along with its line ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace topscan {
+
+class Console {
+public:
+    static constexpr int defaultScreenWidth = 80;
+
+    explicit Console(host::ConsoleDevice& device) : device_(device) {}
+
+    // Run once at start-up, before anything is written.
+    void detect();
+
+    bool outputIsConsole() const { return outputIsConsole_; }
+    bool inputIsConsole() const { return inputIsConsole_; }
+    bool printerEcho() const { return printerEcho_; }
+    void togglePrinterEcho() { printerEcho_ = !printerEcho_; }
+    int screenWidth() const { return screenWidth_; }
+
+    void writeConsoleLine(std::string_view text);
+    int consoleColumn() const;  // 0-based
+    void consolePutByte(std::uint8_t byte);
+    void consoleLineEnd();
+
+    // Hands what the routes have collected to standard output.
+    void flush() { flushPending(); }
+
+    // The message writer's byte path: standard output, unchecked, never translated by the program.
+    void writeStdoutBytes(std::string_view bytes);
+    // After a report line end: the console cursor stands at column 1 of the next row.
+    void cursorToNextRow() { cursorColumn_ = 1; }
+    // A command has written to the terminal meanwhile; the console cursor counts as column 1.
+    void commandFinished() { cursorColumn_ = 1; }
+
+private:
+    void emit(host::StandardHandle, std::string_view bytes);
+    void echoToPrinter(std::string_view bytes);
+    void flushPending();
+
+    host::ConsoleDevice& device_;
+    bool outputIsConsole_ = false;
+    bool inputIsConsole_ = false;
+    bool printerEcho_ = false;
+    int screenWidth_ = defaultScreenWidth;
+    int cursorColumn_ = 1;           // screen route, may stand at screenWidth + 1
+    std::uint8_t streamColumn_ = 1;  // stream route, kept in 8 bits
+    std::string pendingBytes_;
+};
+
+}  // namespace topscan

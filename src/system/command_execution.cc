@@ -1,0 +1,78 @@
+#include "system/command_execution.h"
+
+#include <optional>
+#include <string>
+
+#include "system/fatal_report.h"
+
+namespace topscan {
+
+namespace {
+
+constexpr std::string_view interpreterVariable = "COMSPEC=";
+constexpr int floatingPointNotLoaded = 2;
+
+// The first entry that begins with exactly "COMSPEC=": the name is matched in upper case only,
+// as the environment holds it.
+std::optional<std::string> interpreterPath(const std::vector<std::string>& environment)
+{
+    for (const auto& entry : environment) {
+        if (entry.compare(0, interpreterVariable.size(), interpreterVariable) == 0)
+            return entry.substr(interpreterVariable.size());
+    }
+    return std::nullopt;
+}
+
+void takeOverAgain(Run& run)
+{
+    auto& machine = run.host.machine();
+    if (!machine.startFloatingPoint())
+        reportFatal(run, floatingPointNotLoaded);
+    run.console.commandFinished();
+    switch (machine.reclaimMemoryAfterCommand()) {
+    case host::MemoryAnswer::granted:
+        return;
+    case host::MemoryAnswer::notEnough:
+        raiseFailure(failure::outOfMemory);
+    case host::MemoryAnswer::controlBlocksDestroyed:
+        raiseFailure(failure::startupDosMemoryArena);
+    case host::MemoryAnswer::otherError:
+        raiseFailure(failure::startupFarHeapCorrupt);
+    }
+}
+
+}  // namespace
+
+void runCommandLine(Run& run, const Text& commandText)
+{
+    if (commandText.length() > longestCommandText)
+        raiseFailure(failure::illegalFunctionCall);
+
+    auto path = interpreterPath(run.host.environment());
+    run.console.flush();
+
+    std::uint16_t refusal = 0;
+    std::string text(commandText.bytes());
+    if (path) {
+        std::vector<std::string> arguments;
+        if (!text.empty())
+            arguments = {"/C", text};
+        auto& keyboard = run.host.keyboard();
+        keyboard.giveBack();
+        refusal = run.host.programs().runProgram(*path, arguments);
+        if (run.statementCheck.hookInstalled())
+            keyboard.takeOver(run.statementCheck.flags());
+    } else {
+        // No interpreter named: the bundled one, which runs in this process and keeps the break
+        // key to itself while it runs.
+        run.host.programs().runBundledInterpreter(text);
+    }
+
+    takeOverAgain(run);
+    if (refusal == host::refusal::notEnoughMemory)
+        raiseFailure(failure::outOfMemory);
+    if (refusal != 0)
+        raiseFailure(failure::illegalFunctionCall);
+}
+
+}  // namespace topscan

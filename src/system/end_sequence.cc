@@ -1,0 +1,91 @@
+#include "system/end_sequence.h"
+
+#include <new>
+
+#include "report/message_table.h"
+
+namespace topscan {
+
+namespace {
+
+constexpr int exitAfterBreak = 130;
+constexpr int exitAfterStartupReport = 1;
+constexpr int exitAfterFatalReport = 255;
+
+bool promptsForKey(Ending ending)
+{
+    return ending == Ending::breakKey || ending == Ending::runFailure;
+}
+
+void keyPrompt(Run& run)
+{
+    run.messages.writeReportLineEnd();
+    run.messages.writeMessage(message::keyPrompt);
+    // A short pause so that a key already on its way does not answer the prompt unseen.
+    for (int round = 0; round < 200; ++round) {
+        for (int count = 0; count < 1000; ++count)
+            asm volatile("" ::: "memory");
+    }
+    run.host.keyboard().readOneKey();
+    run.messages.writeReportLineEnd();
+}
+
+}  // namespace
+
+Ending endingForFailure(FailureCode code)
+{
+    return code >= failure::firstStartupReport ? Ending::startupReport : Ending::runFailure;
+}
+
+void reportFailure(Run& run, FailureCode code)
+{
+    run.lastFailure = code;
+    run.console.flush();
+    run.messages.writeFailureReport(code, run.location);
+}
+
+int exitCodeFor(Ending ending, FailureCode lastFailure)
+{
+    switch (ending) {
+    case Ending::normal:
+        return 0;
+    case Ending::breakKey:
+        return exitAfterBreak;
+    case Ending::runFailure:
+        // A code without a failure number (an internal condition) still says that the run failed.
+        return (lastFailure >> 8) == 0 && lastFailure != 0 ? lastFailure : 1;
+    case Ending::startupReport:
+    case Ending::tooOldToStart:
+        return exitAfterStartupReport;
+    case Ending::fatalReport:
+        return exitAfterFatalReport;
+    }
+    return 1;
+}
+
+int endSequence(Run& run, Ending ending)
+{
+    if (ending != Ending::tooOldToStart) {
+        // A failure while the files are closed is reported like any other; the channel that
+        // failed is gone by then, and closing starts again with the files still open.
+        for (;;) {
+            try {
+                run.files.closeFiles({});
+                break;
+            } catch (const Failure& failure) {
+                reportFailure(run, failure.code);
+                ending = endingForFailure(failure.code);
+            } catch (const std::bad_alloc&) {
+                reportFailure(run, failure::outOfMemory);
+                ending = Ending::runFailure;
+            }
+        }
+        run.console.flush();
+        if (promptsForKey(ending) && run.console.inputIsConsole() && run.console.outputIsConsole())
+            keyPrompt(run);
+    }
+    run.host.keyboard().giveBack();
+    return exitCodeFor(ending, run.lastFailure);
+}
+
+}  // namespace topscan

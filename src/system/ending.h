@@ -1,0 +1,25 @@
+// The ways a run ends. Each one unwinds to the top of the program, where the one end sequence
+// runs; nothing in between catches them.
+#pragma once
+
+namespace topscan {
+
+enum class Ending {
+    normal,
+    breakKey,
+    runFailure,
+    startupReport,
+    fatalReport,
+    tooOldToStart,  // the operating system is too old even for a report
+};
+
+struct RunEnded {
+    Ending ending;
+};
+
+[[noreturn]] inline void endNormally()
+{
+    throw RunEnded{Ending::normal};
+}
+
+}  // namespace topscan

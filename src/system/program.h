@@ -1,0 +1,17 @@
+// The program's life from entry to exit code: start-up, the main program, and the one end
+// sequence that every ending runs.
+#pragma once
+
+#include <functional>
+
+#include "host/host.h"
+#include "system/run.h"
+
+namespace topscan {
+
+using MainProgram = std::function<void(Run&)>;
+
+// Returns the exit code.
+int runProgram(host::Host&, const MainProgram&);
+
+}  // namespace topscan

@@ -1,0 +1,46 @@
+// Everything that lives for one run of the program: the host, the console, the file table, the
+// key state, and where in the main program the run stands.
+#pragma once
+
+#include "files/file_table.h"
+#include "host/host.h"
+#include "report/console.h"
+#include "report/failure.h"
+#include "report/failure_report.h"
+#include "report/program_location.h"
+#include "system/statement_check.h"
+
+namespace topscan {
+
+class Run {
+public:
+    explicit Run(host::Host& host)
+        : host(host),
+          console(host.console()),
+          messages(console),
+          files(host.files(), host.machine()),
+          statementCheck(host.keyboard(), console, messages)
+    {
+    }
+
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // Called before every statement of the main program: the place a failure report names, then
+    // the statement check.
+    void beforeStatement(ProgramLocation where)
+    {
+        location = where;
+        statementCheck();
+    }
+
+    host::Host& host;
+    Console console;
+    MessageWriter messages;
+    FileTable files;
+    StatementCheck statementCheck;
+    ProgramLocation location;
+    FailureCode lastFailure = 0;
+};
+
+}  // namespace topscan

@@ -1,0 +1,57 @@
+#include "system/statement_check.h"
+
+#include "report/message_table.h"
+#include "system/ending.h"
+
+namespace topscan {
+
+void StatementCheck::operator()()
+{
+    if (!hookInstalled_) {
+        keyboard_.takeOver(flags_);
+        hookInstalled_ = true;
+    }
+    // Nothing pending costs one exchange and two tests, and no system call.
+    bool breakNoted = false;
+    for (;;) {
+        if (flags_.eventPending.exchange(0) != 0 && actOnRequests()) {
+            breakNoted = true;
+            break;
+        }
+        if (flags_.paused.load() == 0)
+            break;
+        // Paused: the run holds here until a key ends the pause or a signal brings a request.
+        if (keyboard_.waitForKeyWhilePaused()) {
+            flags_.pauseRequest = 1;
+            flags_.eventPending = 1;
+        }
+    }
+    if (breakNoted)
+        breakEnd();
+}
+
+bool StatementCheck::actOnRequests()
+{
+    for (;;) {
+        if (flags_.echoRequest.exchange(0) != 0) {
+            console_.togglePrinterEcho();
+        } else if (flags_.pauseRequest.exchange(0) != 0) {
+            flags_.paused = flags_.paused.load() == 0 ? 1 : 0;
+        } else if (flags_.breakRequest.exchange(0) != 0 || flags_.endRequest.exchange(0) != 0) {
+            flags_.paused = 0;
+            return true;
+        } else {
+            return false;
+        }
+    }
+}
+
+void StatementCheck::breakEnd()
+{
+    keyboard_.discardTypeAhead();
+    console_.flush();
+    messages_.writeMessage(message::interrupted);
+    throw RunEnded{Ending::breakKey};
+}
+
+}  // namespace topscan

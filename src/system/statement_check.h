@@ -1,0 +1,37 @@
+// The check made before every statement of the main program: it acts on the key requests that the
+// key hook has recorded since the last check (printer echo, pause, break), in that order.
+#pragma once
+
+#include "host/host.h"
+#include "host/key_event_flags.h"
+#include "report/console.h"
+#include "report/failure_report.h"
+
+namespace topscan {
+
+class StatementCheck {
+public:
+    StatementCheck(host::KeyboardDevice& keyboard, Console& console, MessageWriter& messages)
+        : keyboard_(keyboard), console_(console), messages_(messages)
+    {
+    }
+
+    // Returns, or ends the run by the break end.
+    void operator()();
+
+    host::KeyEventFlags& flags() { return flags_; }
+    bool hookInstalled() const { return hookInstalled_; }
+
+private:
+    // Collects the pending requests; true when a break was noted.
+    bool actOnRequests();
+    [[noreturn]] void breakEnd();
+
+    host::KeyboardDevice& keyboard_;
+    Console& console_;
+    MessageWriter& messages_;
+    host::KeyEventFlags flags_;
+    bool hookInstalled_ = false;
+};
+
+}  // namespace topscan

@@ -1,0 +1,159 @@
+// A scripted host for tests: it records what the program writes and starts, and answers what the
+// test has set up, so that paths a modern machine never takes can be run.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "host/key_event_flags.h"
+#include "support/fake_file_services.h"
+
+namespace topscan::testing {
+
+class FakeConsoleDevice final : public host::ConsoleDevice {
+public:
+    bool isTerminal(host::StandardHandle handle) override
+    {
+        return handle == host::StandardHandle::output ? outputIsTerminal : handle == host::StandardHandle::input && inputIsTerminal;
+    }
+    int terminalColumns() override { return columns; }
+    bool write(host::StandardHandle handle, std::string_view bytes) override
+    {
+        writes.emplace_back(handle, std::string(bytes));
+        if (handle == host::StandardHandle::output)
+            standardOutput += bytes;
+        else if (handle == host::StandardHandle::printer)
+            printer += bytes;
+        else if (handle == host::StandardHandle::error)
+            standardError += bytes;
+        return !(handle == host::StandardHandle::printer && printerRefuses);
+    }
+
+    bool outputIsTerminal = false;
+    bool inputIsTerminal = false;
+    int columns = 0;
+    bool printerRefuses = false;
+    std::string standardOutput;
+    std::string standardError;
+    std::string printer;
+    std::vector<std::pair<host::StandardHandle, std::string>> writes;
+};
+
+class FakeMachine final : public host::MachineServices {
+public:
+    host::OperatingSystemVersion operatingSystemVersion() override { return version; }
+    bool dataAreaFits() override { return dataAreaFitsAnswer; }
+    host::MemoryAnswer claimFarMemory() override { return farMemory; }
+    host::MemoryAnswer reclaimMemoryAfterCommand() override { return memoryAfterCommand; }
+    std::size_t textStorageSize() override { return textStorage; }
+    bool startFloatingPoint() override
+    {
+        ++floatingPointStarts;
+        if (divideFaultAtStart)
+            throw host::DivideFault{};
+        return floatingPointStarts <= floatingPointStartsThatWork;
+    }
+
+    host::OperatingSystemVersion version{7, 10};
+    bool divideFaultAtStart = false;
+    bool dataAreaFitsAnswer = true;
+    host::MemoryAnswer farMemory = host::MemoryAnswer::granted;
+    host::MemoryAnswer memoryAfterCommand = host::MemoryAnswer::granted;
+    std::size_t textStorage = 1024 * 1024;
+    int floatingPointStartsThatWork = 1000000;
+    int floatingPointStarts = 0;
+};
+
+class FakeKeyboard final : public host::KeyboardDevice {
+public:
+    void takeOver(host::KeyEventFlags& hookFlags) override
+    {
+        flags = &hookFlags;
+        installed = true;
+        ++takeOvers;
+    }
+    void giveBack() override
+    {
+        installed = false;
+        ++giveBacks;
+    }
+    // Each wait runs the next scripted step (which may set flags as a signal would) and reports
+    // whether a key was typed; with nothing scripted, a typed key.
+    bool waitForKeyWhilePaused() override
+    {
+        ++pauseWaits;
+        if (whilePaused.empty())
+            return true;
+        auto step = std::move(whilePaused.front());
+        whilePaused.pop_front();
+        return step(*flags);
+    }
+    void discardTypeAhead() override { ++typeAheadDiscards; }
+    void readOneKey() override { ++keysRead; }
+
+    // As the hook does for each key combination.
+    void pressBreak() { (flags->paused ? flags->pauseRequest : flags->breakRequest) = 1, flags->eventPending = 1; }
+    void pressPause() { if (!flags->paused) flags->pauseRequest = 1; flags->eventPending = 1; }
+    void pressEcho() { flags->echoRequest = 1, flags->eventPending = 1; }
+
+    host::KeyEventFlags* flags = nullptr;
+    bool installed = false;
+    int takeOvers = 0;
+    int giveBacks = 0;
+    int pauseWaits = 0;
+    int typeAheadDiscards = 0;
+    int keysRead = 0;
+    std::deque<std::function<bool(host::KeyEventFlags&)>> whilePaused;
+};
+
+class FakeProgramStarter final : public host::ProgramStarter {
+public:
+    struct Started {
+        std::string path;
+        std::vector<std::string> arguments;
+    };
+
+    std::uint16_t runProgram(const std::string& path, const std::vector<std::string>& arguments) override
+    {
+        programs.push_back({path, arguments});
+        if (whenCommandRuns)
+            whenCommandRuns(arguments.size() > 1 ? arguments[1] : std::string());
+        return refusal;
+    }
+    void runBundledInterpreter(std::string_view commandText) override
+    {
+        bundled.emplace_back(commandText);
+        if (whenCommandRuns)
+            whenCommandRuns(std::string(commandText));
+    }
+
+    std::uint16_t refusal = 0;
+    std::vector<Started> programs;
+    std::vector<std::string> bundled;
+    std::function<void(const std::string&)> whenCommandRuns;
+};
+
+class FakeHost final : public host::Host {
+public:
+    std::vector<std::string> arguments() override { return commandLine; }
+    std::vector<std::string> environment() override { return environmentEntries; }
+    host::MachineServices& machine() override { return machineServices; }
+    host::FileServices& files() override { return fileServices; }
+    host::ConsoleDevice& console() override { return consoleDevice; }
+    host::KeyboardDevice& keyboard() override { return keyboardDevice; }
+    host::ProgramStarter& programs() override { return programStarter; }
+
+    std::vector<std::string> commandLine;
+    std::vector<std::string> environmentEntries;
+    FakeMachine machineServices;
+    FakeFileServices fileServices;
+    FakeConsoleDevice consoleDevice;
+    FakeKeyboard keyboardDevice;
+    FakeProgramStarter programStarter;
+};
+
+}  // namespace topscan::testing

@@ -1,0 +1,163 @@
+#include "system/command_execution.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_host.h"
+#include "system/program.h"
+
+namespace topscan {
+namespace {
+
+const ProgramLocation somewhere{0x0F3A, 0x0100};
+const std::string failure5Report =
+    "\r\nUnzul\x84ssiger Funktionsaufruf in Zeile Keine Zeilennummer in Modul TOPSCAN  an Adresse 0F3A:0100\r\n";
+
+class CommandExecutionTest : public ::testing::Test {
+protected:
+    int runCommand(const std::string& text)
+    {
+        return runProgram(host, [&](topscan::Run& r) {
+            r.beforeStatement(somewhere);
+            runCommandLine(r, Text(text));
+            commandReturned = true;
+        });
+    }
+
+    testing::FakeHost host;
+    bool commandReturned = false;
+};
+
+TEST_F(CommandExecutionTest, ComspecIsStartedWithSlashCAndTheTextAsOneArgument)
+{
+    host.environmentEntries = {"PATH=/bin", "COMSPEC=/opt/cmd", "COMSPEC=/other"};
+    EXPECT_EQ(runCommand("dir *.txt /b >topscan.tmp"), 0);
+    ASSERT_EQ(host.programStarter.programs.size(), 1u);
+    EXPECT_EQ(host.programStarter.programs[0].path, "/opt/cmd");
+    EXPECT_EQ(host.programStarter.programs[0].arguments, (std::vector<std::string>{"/C", "dir *.txt /b >topscan.tmp"}));
+    EXPECT_TRUE(host.programStarter.bundled.empty());
+}
+
+TEST_F(CommandExecutionTest, EmptyTextStartsTheInterpreterWithoutArguments)
+{
+    host.environmentEntries = {"COMSPEC=/opt/cmd"};
+    runCommand("");
+    ASSERT_EQ(host.programStarter.programs.size(), 1u);
+    EXPECT_TRUE(host.programStarter.programs[0].arguments.empty());
+}
+
+TEST_F(CommandExecutionTest, WithoutAnUpperCaseComspecTheBundledInterpreterRuns)
+{
+    for (auto environment : {std::vector<std::string>{}, {"comspec=/opt/cmd", "COMSPECX=/y", "XCOMSPEC=/z"}}) {
+        testing::FakeHost fresh;
+        fresh.environmentEntries = environment;
+        runProgram(fresh, [](topscan::Run& r) {
+            r.beforeStatement(somewhere);
+            runCommandLine(r, Text("copy \"a\" topscan.sng"));
+        });
+        EXPECT_TRUE(fresh.programStarter.programs.empty());
+        EXPECT_EQ(fresh.programStarter.bundled, (std::vector<std::string>{"copy \"a\" topscan.sng"}));
+    }
+}
+
+TEST_F(CommandExecutionTest, TextOf124BytesRunsAnd125Fail)
+{
+    EXPECT_EQ(runCommand(std::string(124, 'a')), 0);
+    EXPECT_EQ(host.programStarter.bundled.size(), 1u);
+
+    testing::FakeHost other;
+    other.environmentEntries = {"COMSPEC=/opt/cmd"};
+    int exitCode = runProgram(other, [](topscan::Run& r) {
+        r.beforeStatement(somewhere);
+        runCommandLine(r, Text(std::string(125, 'a')));
+    });
+    EXPECT_EQ(exitCode, 5);
+    EXPECT_TRUE(other.programStarter.programs.empty());
+    EXPECT_EQ(other.consoleDevice.standardOutput, failure5Report);
+}
+
+TEST_F(CommandExecutionTest, RefusedStartFailsAfterTakingOverAgain)
+{
+    struct Case {
+        std::uint16_t refusal;
+        int exitCode;
+    } cases[] = {{2, 5}, {5, 5}, {8, 7}};
+    for (const auto& c : cases) {
+        testing::FakeHost fresh;
+        fresh.environmentEntries = {"COMSPEC=/missing"};
+        fresh.programStarter.refusal = c.refusal;
+        int keyboardTakeOversBefore = 0;
+        int exitCode = runProgram(fresh, [&](topscan::Run& r) {
+            r.beforeStatement(somewhere);
+            keyboardTakeOversBefore = fresh.keyboardDevice.takeOvers;
+            runCommandLine(r, Text("dir"));
+        });
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_EQ(fresh.keyboardDevice.takeOvers, keyboardTakeOversBefore + 1) << "taken over before the failure";
+        EXPECT_EQ(fresh.machineServices.floatingPointStarts, 2);
+    }
+}
+
+TEST_F(CommandExecutionTest, KeyboardIsGivenBackWhileTheChildRuns)
+{
+    host.environmentEntries = {"COMSPEC=/opt/cmd"};
+    bool hookInstalledDuringCommand = true;
+    host.programStarter.whenCommandRuns = [&](const std::string&) {
+        hookInstalledDuringCommand = host.keyboardDevice.installed;
+    };
+    runCommand("dir");
+    EXPECT_FALSE(hookInstalledDuringCommand);
+    EXPECT_TRUE(commandReturned);
+}
+
+TEST_F(CommandExecutionTest, ConsoleColumnCountsAsOneAfterACommand)
+{
+    host.consoleDevice.outputIsTerminal = true;
+    int column = -1;
+    runProgram(host, [&](topscan::Run& r) {
+        r.beforeStatement(somewhere);
+        r.console.consolePutByte('x');
+        runCommandLine(r, Text("dir"));
+        column = r.console.consoleColumn();
+    });
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(host.consoleDevice.standardOutput, "x") << "flushed before the command";
+}
+
+TEST_F(CommandExecutionTest, MemoryThatCannotBeTakenBack)
+{
+    struct Case {
+        host::MemoryAnswer answer;
+        int exitCode;
+        std::string output;
+    } cases[] = {
+        {host::MemoryAnswer::notEnough, 7,
+         "\r\nSpeicherkapazit\x84t reicht nicht aus in Zeile Keine Zeilennummer in Modul TOPSCAN  an Adresse 0F3A:0100\r\n"},
+        {host::MemoryAnswer::controlBlocksDestroyed, 1, "\r\nDOS-Speicherbereich Fehler\r\n"},
+        {host::MemoryAnswer::otherError, 1, "\r\nFar Heap besch\x84" "digt\r\n"},
+    };
+    for (const auto& c : cases) {
+        testing::FakeHost fresh;
+        fresh.consoleDevice.inputIsTerminal = fresh.consoleDevice.outputIsTerminal = true;
+        fresh.machineServices.memoryAfterCommand = c.answer;
+        int exitCode = runProgram(fresh, [](topscan::Run& r) {
+            r.beforeStatement(somewhere);
+            runCommandLine(r, Text("dir"));
+        });
+        EXPECT_EQ(exitCode, c.exitCode);
+        bool prompted = c.exitCode == 7;
+        EXPECT_EQ(fresh.consoleDevice.standardOutput,
+                  c.output + (prompted ? "\r\nBeliebige Taste zum Fortsetzen dr\x81" "cken\r\n" : ""));
+    }
+}
+
+TEST_F(CommandExecutionTest, FloatingPointThatCannotRestartIsFatalWithoutPrompt)
+{
+    host.consoleDevice.inputIsTerminal = host.consoleDevice.outputIsTerminal = true;
+    host.machineServices.floatingPointStartsThatWork = 1;
+    EXPECT_EQ(runCommand("dir"), 255);
+    EXPECT_EQ(host.consoleDevice.standardOutput, "\r\nLaufzeitfehler R6002\r\n- Gleitkomma nicht geladen\r\n");
+    EXPECT_EQ(host.keyboardDevice.keysRead, 0);
+}
+
+}  // namespace
+}  // namespace topscan
