@@ -94,11 +94,9 @@ void readMantissa(Cursor& cursor, DecimalNumber& number)
                 ++number.powerOfTen;
         } else if (c == '.' && !number.hasPoint) {
             number.hasPoint = true;
-        } else if (c == '.' && !number.hasDigit) {
-            // A second point with no digit before it: the number has no digits at all.
-            number.hasDigit = false;
-            return;
         } else {
+            // Also a second point: it ends the number, and with no digit before it the number
+            // has none at all, even if digits follow it.
             return;
         }
         cursor.advance();
