@@ -1,0 +1,54 @@
+// Checks that an action raises one particular failure. Failures are exceptions only on the way to
+// the top of the program, so a test that expects one must catch it itself, and must notice both
+// an action that returns and one that raises a different code.
+#pragma once
+
+#include "report/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace topscan::test_support {
+
+inline std::string describeFailureCode(FailureCode code)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(code));
+    return std::to_string(code) + " (0x" + hex + ")";
+}
+
+// For EXPECT_TRUE/ASSERT_TRUE when the caller wants to add its own context with <<.
+template <typename Action>
+::testing::AssertionResult raisesFailure(FailureCode expected, Action&& action)
+{
+    try {
+        std::forward<Action>(action)();
+    } catch (const Failure& raised) {
+        if (raised.code == expected)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "expected failure " << describeFailureCode(expected)
+                                             << ", but failure " << describeFailureCode(raised.code)
+                                             << " was raised";
+    } catch (...) {
+        return ::testing::AssertionFailure() << "expected failure " << describeFailureCode(expected)
+                                             << ", but something other than a Failure was thrown";
+    }
+    return ::testing::AssertionFailure() << "expected failure " << describeFailureCode(expected)
+                                         << ", but the action returned normally";
+}
+
+// Reports a mismatch at the caller's line, not at this header's. The builtins stand in for
+// std::source_location, which not every compiler here can pair with the installed library.
+template <typename Action>
+void expectFailure(FailureCode expected, Action&& action, const char* file = __builtin_FILE(),
+                   int line = __builtin_LINE())
+{
+    const ::testing::AssertionResult result = raisesFailure(expected, std::forward<Action>(action));
+    if (!result)
+        ADD_FAILURE_AT(file, line) << result.message();
+}
+
+}  // namespace topscan::test_support
