@@ -59,7 +59,7 @@ void mainProgram(Run& run, const HandOver& handOver)
     statement(Statement::testClosingBracket);
     if (rightPart(v.fileSpec, 1) == Text("]")) {
         statement(Statement::findBracket);
-        v.bracketPos = static_cast<float>(findText(v.fileSpec, Text(" [")));
+        v.bracketPos = integerToSingle(findText(v.fileSpec, Text(" [")));
         statement(Statement::testBracketPos);
         if (v.bracketPos > 0) {
             statement(Statement::readCount);

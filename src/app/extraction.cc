@@ -1,0 +1,144 @@
+#include "app/extraction.h"
+
+#include <array>
+
+#include "app/statements.h"
+#include "app/text/number_operations.h"
+#include "app/text/text_operations.h"
+#include "files/file_table.h"
+#include "files/line_format.h"
+#include "system/command_execution.h"
+#include "system/ending.h"
+
+namespace topscan {
+
+namespace {
+
+constexpr int listingFile = 1;
+constexpr int summaryFile = 2;
+constexpr int scratchCopy = 3;
+constexpr int excerptFile = 4;
+
+constexpr std::string_view listingName = "topscan.tmp";
+constexpr std::string_view summaryName = "topscan.out";
+constexpr std::string_view scratchName = "topscan.sng";
+constexpr std::string_view excerptName = "topscan.ous";
+
+}  // namespace
+
+bool namesOwnFile(std::string_view listedName)
+{
+    while (listedName.starts_with("./"))
+        listedName.remove_prefix(2);
+    for (auto own : {listingName, summaryName, scratchName, excerptName}) {
+        if (listedName == own)
+            return true;
+    }
+    return false;
+}
+
+bool selectionChangesTheCommand(std::string_view fileSpec)
+{
+    bool quoted = false;
+    for (char c : fileSpec) {
+        if (c == '\n')
+            return true;
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '&' || c == '|' || c == '<' || c == '>'))
+            return true;
+    }
+    return false;
+}
+
+void extract(Run& run, MainVariables& v)
+{
+    auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
+    auto& files = run.files;
+    const Text read("I"), write("O"), random("R");
+    const Text listing(listingName), summary(summaryName), scratch(scratchName), excerpt(excerptName);
+
+    statement(Statement::checkSelection);
+    if (selectionChangesTheCommand(v.fileSpec.bytes()))
+        raiseFailure(failure::badFileName);
+    statement(Statement::runListing);
+    runCommandLine(run, concat(concat(Text("dir "), v.fileSpec), Text(" /b >topscan.tmp")));
+    statement(Statement::openListing);
+    files.openFile(read, listingFile, listing);
+    statement(Statement::openSummary);
+    files.openFile(write, summaryFile, summary);
+
+    for (;;) {
+        statement(Statement::testListingEnd);
+        if (files.endOfFile(listingFile) != 0)
+            break;
+        statement(Statement::readListedName);
+        readLine(files, listingFile, v.listedName);
+        statement(Statement::testOwnFile);
+        if (namesOwnFile(v.listedName.bytes()))
+            continue;
+        // A copy that fails must not leave the previous file's copy to be examined again.
+        statement(Statement::removeScratchCopy);
+        files.removeFile(scratch);
+        statement(Statement::runCopy);
+        runCommandLine(run, concat(concat(concat(concat(Text("copy "), v.quoteChar), v.listedName), v.quoteChar),
+                                   Text(" topscan.sng")));
+        statement(Statement::openScratchRandom);
+        files.openFile(random, scratchCopy, scratch);
+        statement(Statement::testScratchLength);
+        if (files.fileLength(scratchCopy) > 0) {
+            statement(Statement::closeScratchRandom);
+            files.closeFiles({scratchCopy});
+            statement(Statement::openScratchInput);
+            files.openFile(read, scratchCopy, scratch);
+            statement(Statement::testExcerptOpen);
+            if (v.lineCount > 1) {
+                statement(Statement::openExcerpt);
+                files.openFile(write, excerptFile, excerpt);
+            }
+            statement(Statement::readFirstLine);
+            readLine(files, scratchCopy, v.firstLine);
+            statement(Statement::testExcerptWrite);
+            if (v.lineCount > 1) {
+                statement(Statement::writeFirstExcerptLine);
+                writeLine(files, excerptFile, v.firstLine);
+                statement(Statement::setLoopLimit);
+                float loopLimit = v.lineCount;
+                statement(Statement::setLineIndex);
+                v.lineIndex = 2;
+                for (;;) {
+                    statement(Statement::testFurtherLine);
+                    if (v.lineIndex > loopLimit || files.endOfFile(scratchCopy) != 0)
+                        break;
+                    statement(Statement::readNextLine);
+                    readLine(files, scratchCopy, v.nextLine);
+                    statement(Statement::writeNextLine);
+                    writeLine(files, excerptFile, v.nextLine);
+                    statement(Statement::addLineIndex);
+                    v.lineIndex = addSingle(v.lineIndex, 1);
+                }
+                statement(Statement::closeExcerpt);
+                files.closeFiles({excerptFile});
+                statement(Statement::runExcerptCopy);
+                runCommandLine(run, concat(concat(concat(concat(Text("copy topscan.ous "), v.quoteChar), v.listedName),
+                                                  Text(".lns")),
+                                           v.quoteChar));
+            }
+            statement(Statement::writeSummaryLine);
+            writeLine(files, summaryFile, v.firstLine);
+        }
+        statement(Statement::closeScratch);
+        files.closeFiles({scratchCopy});
+    }
+
+    statement(Statement::closeListing);
+    files.closeFiles({listingFile});
+    statement(Statement::closeSummary);
+    files.closeFiles({summaryFile});
+    statement(Statement::closeAll);
+    files.closeFiles({});
+    statement(Statement::endRun);
+    endNormally();
+}
+
+}  // namespace topscan

@@ -1,0 +1,39 @@
+// Shared pieces of the end-to-end tests: the built programs and the bytes every run writes.
+#pragma once
+
+#include <string>
+
+#include "app/banner.h"
+#include "support/program_runner.h"
+
+namespace topscan::e2e {
+
+inline const std::string topscan = TOPSCAN_BINARY;
+inline const std::string topscanCmd = TOPSCAN_CMD_BINARY;
+
+inline const std::string bannerBytes = std::string(banner::titleLine) + "\r\n" + std::string(banner::authorNotice) +
+                                       "1.1" + std::string(banner::dateText) + "\r\n" + std::string(banner::webLine) +
+                                       "\r\n";
+inline const std::string copied = "        1 Datei(en) kopiert\r\n";
+
+inline std::string report(const std::string& text, const std::string& address)
+{
+    return "\r\n" + text + " in Zeile Keine Zeilennummer in Modul TOPSCAN  an Adresse " + address + "\r\n";
+}
+
+// The environment of a run that uses the bundled interpreter in-process.
+inline std::vector<std::string> withoutComspec(std::vector<std::string> more = {})
+{
+    more.push_back("COMSPEC");
+    more.push_back("LANG=C");
+    more.push_back("LC_ALL");
+    return testing::environmentWith(more);
+}
+
+inline testing::ProgramResult runTopscan(const testing::TemporaryDirectory& directory, const std::string& arguments,
+                                         const std::vector<std::string>& environment = withoutComspec())
+{
+    return testing::runIn(directory.path(), {topscan, arguments}, environment);
+}
+
+}  // namespace topscan::e2e

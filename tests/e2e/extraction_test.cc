@@ -1,0 +1,215 @@
+// The whole job, run as the user runs it: the built program in a fresh directory.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e.h"
+
+namespace topscan::e2e {
+namespace {
+
+using testing::TemporaryDirectory;
+
+const std::string fiveLines = "eins\r\nzwei\r\ndrei\r\nvier\r\nf\x81nf\r\n";
+
+TEST(ExtractionTest, TypicalRun)
+{
+    TemporaryDirectory dir;
+    dir.write("A.TXT", fiveLines);
+    dir.write("B.TXT", "");
+    auto run = runTopscan(dir, "*.txt [3]");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, bannerBytes + copied + copied + copied);
+    EXPECT_EQ(dir.read("topscan.out"), "eins\r\n");
+    EXPECT_EQ(dir.read("A.TXT.lns"), "eins\r\nzwei\r\ndrei\r\n");
+    EXPECT_FALSE(dir.exists("B.TXT.lns"));
+    EXPECT_EQ(dir.read("topscan.tmp"), "A.TXT\r\nB.TXT\r\n");
+    EXPECT_EQ(dir.read("topscan.sng"), "");
+    EXPECT_EQ(dir.read("topscan.ous"), "eins\r\nzwei\r\ndrei\r\n");
+}
+
+TEST(ExtractionTest, SelectionThatListsNothing)
+{
+    TemporaryDirectory dir;
+    dir.write("A.TXT", fiveLines);
+    auto run = runTopscan(dir, "*.xyz");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, bannerBytes);
+    EXPECT_EQ(dir.read("topscan.out"), "");
+    EXPECT_EQ(dir.read("topscan.tmp"), "");
+    EXPECT_FALSE(dir.exists("topscan.sng"));
+}
+
+struct CountCase {
+    const char* name;
+    std::string content;
+    std::string count;
+    std::string summary;
+    std::string excerpt;  // "<missing>" when none is made
+};
+
+class LineCountTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(LineCountTest, SummaryAndExcerpt)
+{
+    TemporaryDirectory dir;
+    dir.write("f.txt", GetParam().content);
+    auto run = runTopscan(dir, "f.txt " + GetParam().count);
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(dir.read("topscan.out"), GetParam().summary);
+    EXPECT_EQ(dir.read("f.txt.lns"), GetParam().excerpt);
+}
+
+const std::string threeLines = "a\r\nb\r\nc\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, LineCountTest,
+    ::testing::Values(CountCase{"OneLineFive", "only\r\n", "[5]", "only\r\n", "only\r\n"},
+                      CountCase{"ThreeLinesFive", threeLines, "[5]", "a\r\n", threeLines},
+                      CountCase{"ThreeLinesTwo", threeLines, "[2]", "a\r\n", "a\r\nb\r\n"},
+                      CountCase{"ThreeLinesTwoAndAHalf", threeLines, "[2.5]", "a\r\n", "a\r\nb\r\n"},
+                      CountCase{"OneAndAHalf", threeLines, "[1.5]", "a\r\n", "a\r\n"},
+                      CountCase{"One", threeLines, "[1]", "a\r\n", "<missing>"},
+                      CountCase{"NoCount", threeLines, "", "a\r\n", "<missing>"},
+                      CountCase{"EmptyFile", "", "[5]", "", "<missing>"},
+                      CountCase{"EmptyFirstLine", "\r\nzwei\r\n", "[2]", "\r\n", "\r\nzwei\r\n"},
+                      CountCase{"LastLineWithoutEnd", "a\r\nb", "[9]", "a\r\n", "a\r\nb\r\n"},
+                      CountCase{"HugeCountStopsAtTheEnd", threeLines, "[1e30]", "a\r\n", threeLines}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExtractionTest, CountThatDoesNotCutKeepsTheBracketInTheSelection)
+{
+    for (std::string count : {"[0]", "[-3]"}) {
+        TemporaryDirectory dir;
+        dir.write("a.txt", threeLines);
+        auto run = runTopscan(dir, "*.txt " + count);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(dir.read("topscan.out"), "a\r\n") << "the bracket is one more pattern that matches nothing";
+        EXPECT_FALSE(dir.exists("a.txt.lns"));
+        EXPECT_FALSE(dir.exists("topscan.ous"));
+    }
+}
+
+TEST(ExtractionTest, NameWithBlanksReachesBothCopies)
+{
+    TemporaryDirectory dir;
+    dir.write("my file.txt", threeLines);
+    auto run = runTopscan(dir, "\"my file.txt\" [2]");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(dir.read("topscan.out"), "a\r\n");
+    EXPECT_EQ(dir.read("my file.txt.lns"), "a\r\nb\r\n");
+}
+
+TEST(ExtractionTest, SelectionInASubdirectory)
+{
+    TemporaryDirectory dir;
+    dir.write("docs/one.txt", "first of one\r\nsecond\r\n");
+    dir.write("docs/two.txt", "first of two\n");
+    dir.write("top.txt", "not selected\r\n");
+    auto run = runTopscan(dir, "docs/*.txt [2]");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(dir.read("topscan.out"), "first of one\r\nfirst of two\n\r\n");
+    EXPECT_EQ(dir.read("docs/one.txt.lns"), "first of one\r\nsecond\r\n");
+    EXPECT_EQ(dir.read("docs/two.txt.lns"), "first of two\n\r\n");
+}
+
+TEST(ExtractionTest, NameOf106BytesFailsAtItsCopyAndKeepsTheEarlierLines)
+{
+    TemporaryDirectory dir;
+    dir.write("a.txt", "line of a\r\n");
+    std::string longName = "b" + std::string(101, 'x') + ".txt";
+    ASSERT_EQ(longName.size(), 106u);
+    dir.write(longName, "line of b\r\n");
+    dir.write("c.txt", "line of c\r\n");
+    auto run = runTopscan(dir, "*.txt");
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(dir.read("topscan.out"), "line of a\r\n");
+    EXPECT_EQ(run.standardOutput.substr(0, bannerBytes.size() + copied.size()), bannerBytes + copied);
+    EXPECT_NE(run.standardOutput.find("Unzul\x84ssiger Funktionsaufruf in Zeile"), std::string::npos);
+}
+
+TEST(ExtractionTest, NameOf102BytesFailsAtItsExcerptCopy)
+{
+    TemporaryDirectory dir;
+    std::string name = std::string(98, 'x') + ".txt";
+    dir.write(name, "first\r\nsecond\r\n");
+    auto run = runTopscan(dir, "*.txt [2]");
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(dir.read("topscan.ous"), "first\r\nsecond\r\n") << "written and closed before the command";
+    EXPECT_EQ(dir.read("topscan.out"), "");
+}
+
+TEST(ExtractionTest, SelectionLongerThan104BytesFailsBeforeAnyCommand)
+{
+    TemporaryDirectory dir;
+    auto run = runTopscan(dir, std::string(105, 'a'));
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_FALSE(dir.exists("topscan.tmp"));
+    EXPECT_FALSE(dir.exists("topscan.out"));
+
+    TemporaryDirectory fits;
+    auto ok = runTopscan(fits, std::string(104, 'a'));
+    EXPECT_EQ(ok.exitCode, 0);
+    EXPECT_EQ(fits.read("topscan.out"), "");
+}
+
+TEST(ExtractionTest, ScratchCopyStartingWithEndMarkIsFailure62)
+{
+    TemporaryDirectory dir;
+    dir.write("a.txt", "\x1A" "after the mark\r\n");
+    dir.write("topscan.ous", "excerpt of an earlier run\r\n");
+    auto run = runTopscan(dir, "a.txt [3]");
+    EXPECT_EQ(run.exitCode, 62);
+    EXPECT_NE(run.standardOutput.find("Eingabe nach Dateiende in Zeile"), std::string::npos);
+    EXPECT_EQ(dir.read("topscan.ous"), "") << "emptied before the first read";
+}
+
+TEST(ExtractionTest, OwnScratchFilesOfAnEarlierRunAreNotExamined)
+{
+    TemporaryDirectory dir;
+    dir.write("a.txt", "line of a\r\nsecond\r\n");
+    ASSERT_EQ(runTopscan(dir, "*.* [2]").exitCode, 0);
+    auto again = runTopscan(dir, "*.* [2]");
+    EXPECT_EQ(again.exitCode, 0);
+    // The second listing also holds a.txt.lns, made by the first run.
+    EXPECT_EQ(dir.read("topscan.out"), "line of a\r\nline of a\r\n");
+    EXPECT_EQ(dir.read("topscan.tmp"), "a.txt\r\na.txt.lns\r\ntopscan.ous\r\ntopscan.out\r\ntopscan.sng\r\ntopscan.tmp\r\n");
+}
+
+TEST(ExtractionTest, SelectionThatWouldChangeTheCommandIsFailure64)
+{
+    for (std::string selection : {"*.txt & rm x", "a|b", "*.txt >x", "<in", "a\nb"}) {
+        TemporaryDirectory dir;
+        dir.write("x", "keep\r\n");
+        auto run = runTopscan(dir, selection);
+        EXPECT_EQ(run.exitCode, 64) << selection;
+        EXPECT_NE(run.standardOutput.find("Unzul\x84ssiger Dateiname in Zeile"), std::string::npos);
+        EXPECT_FALSE(dir.exists("topscan.tmp")) << selection;
+        EXPECT_EQ(dir.read("x"), "keep\r\n");
+    }
+    TemporaryDirectory quoted;
+    quoted.write("a&b.txt", "inside quotes\r\n");
+    EXPECT_EQ(runTopscan(quoted, "\"a&b.txt\"").exitCode, 0);
+    EXPECT_EQ(quoted.read("topscan.out"), "inside quotes\r\n");
+}
+
+// What different real files give: CR LF and CR ends give the first line, LF-only files and binary
+// content everything up to the first lone CR, end mark or end, with NUL bytes dropped.
+TEST(ExtractionTest, RealWorldFiles)
+{
+    TemporaryDirectory dir;
+    dir.write("1-dos.txt", "Title\r\nbody\r\n");
+    dir.write("2-unix.txt", "one\ntwo\nthree\n");
+    dir.write("3-mac.txt", "old\rmac\r");
+    dir.write("4-binary.txt", std::string("\x7F" "ELF\x02\x01\x00\x00\x1A tail", 13));
+    dir.write("5-utf8.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\n");
+    dir.write("6-lfcr.txt", "a\n\rb\r\nc\r\n");
+    auto run = runTopscan(dir, "*.txt [2]");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(dir.read("topscan.out"),
+              "Title\r\none\ntwo\nthree\n\r\nold\r\n\x7F" "ELF\x02\x01\r\nGr\xC3\xBC\xC3\x9F" "e\r\na\n\rb\r\n");
+    EXPECT_EQ(dir.read("3-mac.txt.lns"), "old\r\nmac\r\n");
+    EXPECT_EQ(dir.read("4-binary.txt.lns"), "\x7F" "ELF\x02\x01\r\n");
+    EXPECT_EQ(dir.read("6-lfcr.txt.lns"), "a\n\rb\r\nc\r\n");
+}
+
+}  // namespace
+}  // namespace topscan::e2e
