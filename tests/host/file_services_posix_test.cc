@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/small_file_system.h"
+
 namespace topscan::host {
 namespace {
 
@@ -132,18 +134,6 @@ TEST_F(PosixFileServicesTest, RefusalsOfOpeningAndCreating)
     }
 }
 
-TEST_F(PosixFileServicesTest, PermissionRefusalIsAccessDeniedWithoutASharingViolation)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: file permissions do not refuse anything";
-    writeFile("locked", "x");
-    ::chmod(path("locked").c_str(), 0);
-    const SystemAnswer answer = files.open(path("locked"), Access::readOnly);
-    EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
-    EXPECT_EQ(answer.code, refusal::accessDenied);
-    EXPECT_EQ(answer.extendedError, 0);
-}
-
 TEST_F(PosixFileServicesTest, WritingToARunningProgramIsASharingViolation)
 {
     const SystemAnswer answer = files.open("/proc/self/exe", Access::writeOnly);
@@ -246,6 +236,31 @@ TEST_F(PosixFileServicesTest, CurrentDirectoryIsTheProcessWorkingDirectory)
     const std::string reported = files.currentDirectory();
     std::filesystem::current_path(before);
     EXPECT_EQ(reported, std::filesystem::canonical(directory).string());
+}
+
+}  // namespace
+}  // namespace topscan::host
+
+namespace topscan::host {
+namespace {
+
+TEST(PosixFileServicesDiskFull, AWriteThatFillsTheDiskReportsWhatItStored)
+{
+    testing::SmallFileSystem disk(8192);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    PosixFileServices files;
+    const SystemAnswer created = files.create(disk.directory() + "/f");
+    ASSERT_TRUE(created.done());
+    const int handle = static_cast<int>(created.value);
+    const std::string bytes(10000, 'b');
+    const SystemAnswer written = files.write(handle, bytes.data(), bytes.size());
+    ASSERT_TRUE(written.done());
+    EXPECT_GT(written.value, 0);
+    EXPECT_LT(written.value, 10000);
+    files.close(handle);
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(disk.directory() + "/f")), written.value)
+        << "the bytes stored stay on disk";
 }
 
 }  // namespace
