@@ -52,7 +52,8 @@ SystemAnswer answerFor(int error, Call call, const std::string& path = {}, bool 
         return SystemAnswer::refusal(refusal::accessDenied);
     case EAGAIN:
     case ETXTBSY:
-        // Someone else holds the file: a lock, or a program running from it.
+        // Someone else holds the file: a lock (EWOULDBLOCK is EAGAIN here), or a program running
+        // from it.
         return SystemAnswer::refusal(refusal::accessDenied, extended_error::sharingViolation);
     case EMFILE:
     case ENFILE:
