@@ -1,0 +1,43 @@
+// One open file number: its handle, its buffer and the state of the byte traffic through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "report/system_refusals.h"
+
+namespace topscan {
+
+enum class FileMode { input, output, random };
+
+struct FileChannel {
+    static constexpr std::size_t streamBufferSize = 512;  // "I" and "O"
+    static constexpr std::size_t recordBufferSize = 128;  // "R", the default record length
+    // What a channel costs beyond its buffer and its full path: the bookkeeping the program keeps
+    // per open file. It counts against the memory shared with the texts.
+    static constexpr std::size_t fixedPartSize = 48;
+    static constexpr std::uint8_t noWidthLimit = 255;
+
+    FileChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath);
+
+    std::size_t memorySize() const { return bufferSize + fullPath.size() + fixedPartSize; }
+    bool isOutput() const { return mode == FileMode::output; }
+
+    int number;
+    FileMode mode;
+    int handle;
+    std::size_t bufferSize;
+    std::unique_ptr<char[]> buffer;
+    std::size_t count = 0;     // valid bytes in the buffer, for reading
+    std::size_t position = 0;  // reading: next byte to hand out; writing: bytes waiting
+    bool moreData = true;
+    bool cutPending = false;
+    std::uint8_t column = 0;
+    std::uint8_t width = noWidthLimit;
+    DeviceKind device = DeviceKind::disk;
+    std::string fullPath;
+};
+
+}  // namespace topscan

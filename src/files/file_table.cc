@@ -1,0 +1,363 @@
+#include "files/file_table.h"
+
+#include <array>
+#include <limits>
+#include <span>
+#include <utility>
+
+#include "app/text/string_space.h"
+#include "files/file_name.h"
+#include "report/failure.h"
+
+namespace topscan {
+
+namespace {
+constexpr unsigned char endMark = 26;
+constexpr unsigned char carriageReturn = 13;
+
+// Random files are tried with every access in turn, so that a file that may only be read or
+// only be written can still be asked for its length.
+std::span<const host::Access> accessesFor(FileMode mode)
+{
+    static constexpr std::array<host::Access, 1> input = {host::Access::readOnly};
+    static constexpr std::array<host::Access, 1> output = {host::Access::writeOnly};
+    static constexpr std::array<host::Access, 3> random = {
+        host::Access::readWrite, host::Access::writeOnly, host::Access::readOnly};
+    switch (mode) {
+    case FileMode::input:
+        return input;
+    case FileMode::output:
+        return output;
+    case FileMode::random:
+        break;
+    }
+    return random;
+}
+
+FileMode modeOf(const Text& mode)
+{
+    if (mode.empty())
+        raiseFailure(failure::badFileMode);
+    switch (mode.at(0)) {
+    case 'I':
+    case 'i':
+        return FileMode::input;
+    case 'O':
+    case 'o':
+        return FileMode::output;
+    case 'R':
+    case 'r':
+        return FileMode::random;
+    default:
+        raiseFailure(failure::badFileMode);
+    }
+}
+
+bool isRefusal(const host::SystemAnswer& answer, std::uint16_t code)
+{
+    return answer.outcome == host::SystemAnswer::Outcome::refused && answer.code == code;
+}
+
+enum class OpeningStage { firstOpening, creating, openingAfterCreating };
+
+// The refusal table of an opening.
+FailureCode openingFailure(FileMode mode, OpeningStage stage, const host::SystemAnswer& answer,
+                           host::OperatingSystemVersion version)
+{
+    if (answer.outcome == host::SystemAnswer::Outcome::deviceFailure)
+        return criticalErrorFailure(answer, version);
+    switch (answer.code) {
+    case host::refusal::nameTooLong:
+        return failure::badFileName;
+    case host::refusal::fileNotFound:
+        return failure::fileNotFound;
+    case host::refusal::pathNotFound:
+        return failure::pathNotFound;
+    case host::refusal::accessDenied:
+        if (stage != OpeningStage::creating)
+            return accessDeniedFailure(answer, version);
+        // Old systems cannot tell a full directory from other refusals; a full directory was by
+        // far the likeliest reason there.
+        if (answer.extendedError == host::extended_error::noFreeDirectoryEntry || version.major < 3)
+            return failure::tooManyFiles;
+        return failure::pathFileAccessError;
+    default:
+        switch (mode) {
+        case FileMode::input:
+            return failure::fileNotFound;
+        case FileMode::output:
+            return failure::tooManyFiles;
+        case FileMode::random:
+            break;
+        }
+        return failure::pathFileAccessError;
+    }
+}
+}  // namespace
+
+FileTable::FileTable(host::FileServices& files, host::MachineServices& machine) : files_(files), machine_(machine)
+{
+}
+
+FileTable::~FileTable()
+{
+    for (auto& [number, channel] : channels_) {
+        files_.close(channel->handle);
+        StringSpace::release(channel->memorySize());
+    }
+}
+
+host::OperatingSystemVersion FileTable::version()
+{
+    return machine_.operatingSystemVersion();
+}
+
+bool FileTable::isOpen(int number) const
+{
+    return channels_.contains(number);
+}
+
+FileChannel& FileTable::channel(int number)
+{
+    const auto found = channels_.find(number);
+    if (found == channels_.end())
+        raiseFailure(failure::badFileNameOrNumber);
+    return *found->second;
+}
+
+void FileTable::openFile(const Text& modeText, int number, const Text& nameText, int recordLength)
+{
+    const FileMode mode = modeOf(modeText);
+
+    const std::string_view name = nameText.bytes();
+    if (name.empty())
+        raiseFailure(failure::badFileNameOrNumber);
+    const bool missingDevice = namesMissingDevice(name);
+    std::string fullPath;
+    if (!missingDevice)
+        fullPath = fullPathOf(name, name.front() == '/' ? std::string() : files_.currentDirectory());
+
+    if (number < lowestNumber || number > highestNumber)
+        raiseFailure(failure::badFileNameOrNumber);
+    if (isOpen(number))
+        raiseFailure(failure::fileAlreadyOpen);
+
+    if (recordLength != defaultRecordLength && recordLength <= 0)
+        raiseFailure(failure::illegalFunctionCall);
+    std::size_t bufferSize = mode == FileMode::random ? FileChannel::recordBufferSize : FileChannel::streamBufferSize;
+    if (recordLength > 0)
+        bufferSize = static_cast<std::size_t>(recordLength);
+
+    if (missingDevice)
+        raiseFailure(failure::deviceUnavailable);
+
+    // Two channels writing one file would each cut it and overwrite the other's bytes.
+    if (mode == FileMode::output) {
+        for (const auto& [openNumber, open] : channels_) {
+            if (open->fullPath == fullPath)
+                raiseFailure(failure::fileAlreadyOpen);
+        }
+    }
+
+    const int handle = openHandle(mode, fullPath);
+    enterChannel(number, mode, handle, bufferSize, std::move(fullPath));
+}
+
+host::SystemAnswer FileTable::openWithEveryAccess(FileMode mode, const std::string& fullPath)
+{
+    host::SystemAnswer answer;
+    for (const host::Access access : accessesFor(mode)) {
+        answer = files_.open(fullPath, access);
+        if (!isRefusal(answer, host::refusal::accessDenied))
+            break;
+    }
+    return answer;
+}
+
+int FileTable::openHandle(FileMode mode, const std::string& fullPath)
+{
+    const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
+    if (answer.done())
+        return static_cast<int>(answer.value);
+    if (mode != FileMode::input && isRefusal(answer, host::refusal::fileNotFound))
+        return createAndReopen(mode, fullPath);
+    raiseFailure(openingFailure(mode, OpeningStage::firstOpening, answer, version()));
+}
+
+int FileTable::createAndReopen(FileMode mode, const std::string& fullPath)
+{
+    const host::SystemAnswer created = files_.create(fullPath);
+    if (!created.done())
+        raiseFailure(openingFailure(mode, OpeningStage::creating, created, version()));
+    // Creating opens the file read/write; it is opened again with the access the mode asks for.
+    const host::SystemAnswer closed = files_.close(static_cast<int>(created.value));
+    if (!closed.done())
+        raiseFailure(transferFailure(closed, DeviceKind::disk, version()));
+
+    const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
+    if (!answer.done())
+        raiseFailure(openingFailure(mode, OpeningStage::openingAfterCreating, answer, version()));
+    return static_cast<int>(answer.value);
+}
+
+void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath)
+{
+    auto channel = std::make_unique<FileChannel>(number, mode, handle, bufferSize, std::move(fullPath));
+    if (!StringSpace::tryClaim(channel->memorySize())) {
+        files_.close(handle);
+        raiseFailure(failure::outOfMemory);
+    }
+    const host::SystemAnswer information = files_.deviceInformation(handle);
+    if (information.done() && (information.value & host::device_information::isCharacterDevice) != 0)
+        channel->device = DeviceKind::characterDevice;
+    channels_.emplace(number, std::move(channel));
+}
+
+void FileTable::forgetChannel(FileChannel& channel)
+{
+    StringSpace::release(channel.memorySize());
+    channels_.erase(channel.number);
+}
+
+void FileTable::dropChannelAndRaise(FileChannel& channel, FailureCode code)
+{
+    // The failure being raised is the one to report; a refused close on top of it adds nothing.
+    files_.close(channel.handle);
+    forgetChannel(channel);
+    raiseFailure(code);
+}
+
+void FileTable::closeChannel(FileChannel& channel)
+{
+    if (channel.isOutput())
+        flush(channel, FlushPurpose::closing);
+    const host::SystemAnswer answer = files_.close(channel.handle);
+    const DeviceKind device = channel.device;
+    if (answer.done() || channelAfterFailure(FileCall::close) == ChannelAfterFailure::removed)
+        forgetChannel(channel);
+    if (!answer.done())
+        raiseFailure(transferFailure(answer, device, version()));
+}
+
+void FileTable::closeFiles(std::initializer_list<int> numbers)
+{
+    if (numbers.size() == 0) {
+        while (!channels_.empty())
+            closeChannel(*channels_.begin()->second);
+        return;
+    }
+    for (const int number : numbers) {
+        const auto found = channels_.find(number);
+        if (found != channels_.end())
+            closeChannel(*found->second);
+    }
+}
+
+int FileTable::endOfFile(int number)
+{
+    FileChannel& open = channel(number);
+    if (open.mode == FileMode::output)
+        raiseFailure(failure::badFileMode);
+    if (!open.moreData)
+        return -1;
+    if (open.mode == FileMode::random)
+        return 0;
+    if (!nextByte(open))
+        return -1;
+    stepBack(open);
+    return 0;
+}
+
+std::int32_t FileTable::fileLength(int number)
+{
+    FileChannel& open = channel(number);
+    if (open.isOutput())
+        flush(open, FlushPurpose::keepOpen);
+    const host::SystemAnswer current = files_.seek(open.handle, 0, host::SeekOrigin::current);
+    if (!current.done())
+        raiseFailure(positioningFailure(current, version()));
+    const host::SystemAnswer end = files_.seek(open.handle, 0, host::SeekOrigin::end);
+    if (!end.done())
+        raiseFailure(positioningFailure(end, version()));
+    const host::SystemAnswer back = files_.seek(open.handle, current.value, host::SeekOrigin::start);
+    if (!back.done())
+        raiseFailure(positioningFailure(back, version()));
+    // A file beyond the 32-bit range still reads as not empty rather than wrapping round.
+    constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(end.value > largest ? largest : end.value);
+}
+
+std::optional<unsigned char> FileTable::nextByte(FileChannel& channel)
+{
+    if (!channel.moreData)
+        return std::nullopt;
+    if (channel.position == channel.count) {
+        const host::SystemAnswer answer = files_.read(channel.handle, channel.buffer.get(), channel.bufferSize);
+        if (!answer.done())
+            raiseFailure(transferFailure(answer, channel.device, version()));
+        if (answer.value == 0) {
+            channel.moreData = false;
+            return std::nullopt;
+        }
+        channel.count = static_cast<std::size_t>(answer.value);
+        channel.position = 0;
+    }
+    const auto byte = static_cast<unsigned char>(channel.buffer[channel.position]);
+    if (byte == endMark) {
+        // The end mark stays unread, and nothing behind it is ever read.
+        channel.moreData = false;
+        return std::nullopt;
+    }
+    ++channel.position;
+    return byte;
+}
+
+void FileTable::stepBack(FileChannel& channel)
+{
+    --channel.position;
+}
+
+void FileTable::putByte(FileChannel& channel, unsigned char byte)
+{
+    if (channel.position == channel.bufferSize)
+        flush(channel, FlushPurpose::keepOpen);
+    channel.buffer[channel.position++] = static_cast<char>(byte);
+    if (byte == carriageReturn)
+        channel.column = 0;
+    else if (byte >= 32)
+        ++channel.column;  // wraps at 256 like the byte it is
+}
+
+void FileTable::flushChannel(FileChannel& channel)
+{
+    flush(channel, FlushPurpose::keepOpen);
+}
+
+void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
+{
+    auto raiseRefusal = [&](const host::SystemAnswer& answer) {
+        const FailureCode code = transferFailure(answer, channel.device, version());
+        const FileCall call = purpose == FlushPurpose::closing ? FileCall::writeWhileClosing : FileCall::write;
+        if (channelAfterFailure(call) == ChannelAfterFailure::removed)
+            dropChannelAndRaise(channel, code);
+        raiseFailure(code);
+    };
+    if (channel.cutPending) {
+        // Opening for output keeps the old contents until the first bytes go out.
+        channel.cutPending = false;
+        const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), 0);
+        if (!answer.done())
+            raiseRefusal(answer);
+    }
+    if (channel.position == 0)
+        return;
+    const std::size_t waiting = channel.position;
+    channel.position = 0;
+    const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), waiting);
+    if (!answer.done())
+        raiseRefusal(answer);
+    if (static_cast<std::size_t>(answer.value) < waiting)
+        dropChannelAndRaise(channel, shortWriteFailure(channel.device));
+}
+
+}  // namespace topscan

@@ -1,0 +1,66 @@
+// The open files, addressed by number (1 to 255), and the buffered byte traffic between a
+// number and the operating system. Every operation either succeeds or raises a failure; the
+// state it leaves behind is put in order before the failure is raised.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/text/text.h"
+#include "files/file_channel.h"
+#include "host/host.h"
+
+namespace topscan {
+
+class FileTable {
+public:
+    static constexpr int lowestNumber = 1;
+    static constexpr int highestNumber = 255;
+    static constexpr int defaultRecordLength = -1;
+
+    FileTable(host::FileServices&, host::MachineServices&);
+    FileTable(const FileTable&) = delete;
+    FileTable& operator=(const FileTable&) = delete;
+    // Whatever is still open at this point is closed by the end of the run, not here: a
+    // destructor cannot report a failed close.
+    ~FileTable();
+
+    void openFile(const Text& mode, int number, const Text& name, int recordLength = defaultRecordLength);
+    // Closes the listed numbers that are open and skips the others; an empty list closes every
+    // open file. A failed close has already taken its channel out of the table, and it stops the
+    // loop: the caller's end sequence reports it and closes the rest with another call.
+    void closeFiles(std::initializer_list<int> numbers);
+    int endOfFile(int number);  // -1 when an input file has no more data, else 0
+    std::int32_t fileLength(int number);
+    bool isOpen(int number) const;
+    std::size_t openCount() const { return channels_.size(); }
+    FileChannel& channel(int number);  // failure 52 when not open
+
+    // The byte traffic the line format is built on.
+    std::optional<unsigned char> nextByte(FileChannel&);  // empty: the end of the data
+    void stepBack(FileChannel&);                          // only right after a byte was handed out
+    void putByte(FileChannel&, unsigned char byte);
+    void flushChannel(FileChannel&);
+
+private:
+    enum class FlushPurpose { keepOpen, closing };
+
+    host::SystemAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
+    int openHandle(FileMode, const std::string& fullPath);
+    int createAndReopen(FileMode, const std::string& fullPath);
+    void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);
+    void closeChannel(FileChannel&);
+    void forgetChannel(FileChannel&);
+    void flush(FileChannel&, FlushPurpose);
+    [[noreturn]] void dropChannelAndRaise(FileChannel&, FailureCode);
+    host::OperatingSystemVersion version();
+
+    host::FileServices& files_;
+    host::MachineServices& machine_;
+    std::map<int, std::unique_ptr<FileChannel>> channels_;
+};
+
+}  // namespace topscan

@@ -1,0 +1,241 @@
+#include "host/file_services-posix.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace topscan::host {
+
+namespace {
+enum class Call { opening, creating, transfer };
+
+// DOS's answer to a positioning it cannot make.
+constexpr std::uint16_t invalidFunction = 1;
+
+bool isDirectory(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string parentOf(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of('/');
+    if (separator == std::string::npos)
+        return ".";
+    if (separator == 0)
+        return "/";
+    return path.substr(0, separator);
+}
+
+bool isCharacterDevice(int handle)
+{
+    struct stat status {};
+    return ::fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// The answer DOS would have given for what the host reports in `error`.
+SystemAnswer answerFor(int error, Call call, const std::string& path = {}, bool onCharacterDevice = false)
+{
+    switch (error) {
+    case ENOENT:
+        // DOS tells a missing file from a missing directory on the way to it.
+        return SystemAnswer::refusal(path.empty() || isDirectory(parentOf(path)) ? refusal::fileNotFound
+                                                                                 : refusal::pathNotFound);
+    case ENOTDIR:
+        return SystemAnswer::refusal(refusal::pathNotFound);
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return SystemAnswer::refusal(refusal::accessDenied);
+    case EAGAIN:
+    case ETXTBSY:
+        // Someone else holds the file: a lock (EWOULDBLOCK is EAGAIN here), or a program running
+        // from it.
+        return SystemAnswer::refusal(refusal::accessDenied, extended_error::sharingViolation);
+    case EMFILE:
+    case ENFILE:
+        return SystemAnswer::refusal(refusal::noFreeHandle);
+    case ENAMETOOLONG:
+        return SystemAnswer::refusal(refusal::nameTooLong);
+    case ENOSPC:
+    case EDQUOT:
+        if (call == Call::creating)
+            return SystemAnswer::refusal(refusal::accessDenied, extended_error::noFreeDirectoryEntry);
+        break;
+    case EROFS:
+        return SystemAnswer::deviceFailure(critical_error::writeProtected, onCharacterDevice);
+    case ENOMEDIUM:
+        return SystemAnswer::deviceFailure(critical_error::notReady, onCharacterDevice);
+    case EMEDIUMTYPE:
+        return SystemAnswer::deviceFailure(critical_error::unknownMedium, onCharacterDevice);
+    case ENXIO:
+    case ENODEV:
+        return SystemAnswer::deviceFailure(critical_error::unknownUnit, onCharacterDevice);
+    default:
+        break;
+    }
+    return SystemAnswer::deviceFailure(critical_error::other, onCharacterDevice);
+}
+
+SystemAnswer transferAnswer(int error, int handle)
+{
+    return answerFor(error, Call::transfer, {}, isCharacterDevice(handle));
+}
+
+int openFlags(Access access)
+{
+    switch (access) {
+    case Access::readOnly:
+        return O_RDONLY;
+    case Access::writeOnly:
+        return O_WRONLY;
+    case Access::readWrite:
+        break;
+    }
+    return O_RDWR;
+}
+
+SystemAnswer openDescriptor(const std::string& path, int flags, Call call)
+{
+    int handle;
+    do {
+        handle = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        return answerFor(errno, call, path);
+    struct stat status {};
+    if (::fstat(handle, &status) == 0 && S_ISDIR(status.st_mode)) {
+        // A directory opens for reading here, but it is no file the program can read.
+        ::close(handle);
+        return SystemAnswer::refusal(refusal::accessDenied);
+    }
+    return SystemAnswer::success(handle);
+}
+
+// Cuts the file at the current position. Devices and pipes have nothing to cut.
+SystemAnswer cutAtCurrentPosition(int handle)
+{
+    struct stat status {};
+    if (::fstat(handle, &status) != 0)
+        return transferAnswer(errno, handle);
+    if (!S_ISREG(status.st_mode))
+        return SystemAnswer::success(0);
+    const off_t position = ::lseek(handle, 0, SEEK_CUR);
+    if (position < 0)
+        return transferAnswer(errno, handle);
+    int result;
+    do {
+        result = ::ftruncate(handle, position);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return transferAnswer(errno, handle);
+    return SystemAnswer::success(0);
+}
+}  // namespace
+
+std::string PosixFileServices::currentDirectory()
+{
+    std::string directory(PATH_MAX, '\0');
+    while (::getcwd(directory.data(), directory.size()) == nullptr) {
+        if (errno != ERANGE)
+            return "/";  // the directory was removed under the program; its names resolve from the root
+        directory.resize(directory.size() * 2);
+    }
+    directory.resize(directory.find('\0'));
+    return directory;
+}
+
+SystemAnswer PosixFileServices::open(const std::string& path, Access access)
+{
+    return openDescriptor(path, openFlags(access), Call::opening);
+}
+
+SystemAnswer PosixFileServices::create(const std::string& path)
+{
+    return openDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, Call::creating);
+}
+
+SystemAnswer PosixFileServices::close(int handle)
+{
+    const bool onCharacterDevice = isCharacterDevice(handle);
+    // No retry on EINTR: the descriptor is released whatever close answers.
+    if (::close(handle) != 0 && errno != EINTR)
+        return answerFor(errno, Call::transfer, {}, onCharacterDevice);
+    return SystemAnswer::success();
+}
+
+SystemAnswer PosixFileServices::read(int handle, char* buffer, std::size_t size)
+{
+    ssize_t count;
+    do {
+        count = ::read(handle, buffer, size);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0)
+        return transferAnswer(errno, handle);
+    return SystemAnswer::success(count);
+}
+
+SystemAnswer PosixFileServices::write(int handle, const char* bytes, std::size_t size)
+{
+    if (size == 0)
+        return cutAtCurrentPosition(handle);
+    std::size_t stored = 0;
+    while (stored < size) {
+        const ssize_t count = ::write(handle, bytes + stored, size - stored);
+        if (count > 0) {
+            stored += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        // A full disk is a short write: what was stored stays stored, and the caller sees how
+        // much that was.
+        if (count == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
+            break;
+        return transferAnswer(errno, handle);
+    }
+    return SystemAnswer::success(static_cast<std::int64_t>(stored));
+}
+
+SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
+{
+    int whence = SEEK_SET;
+    if (origin == SeekOrigin::current)
+        whence = SEEK_CUR;
+    else if (origin == SeekOrigin::end)
+        whence = SEEK_END;
+    const off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
+    if (position >= 0)
+        return SystemAnswer::success(position);
+    // Pipes and bad offsets are refused positionings, as DOS refuses an invalid function.
+    if (errno == ESPIPE || errno == EINVAL)
+        return SystemAnswer::refusal(invalidFunction);
+    return transferAnswer(errno, handle);
+}
+
+SystemAnswer PosixFileServices::deviceInformation(int handle)
+{
+    struct stat status {};
+    if (::fstat(handle, &status) != 0)
+        return transferAnswer(errno, handle);
+    std::int64_t bits = 0;
+    if (S_ISCHR(status.st_mode))
+        bits |= device_information::isCharacterDevice;
+    if (handle == static_cast<int>(StandardHandle::input) && ::isatty(handle))
+        bits |= device_information::isStandardInput;
+    if (handle == static_cast<int>(StandardHandle::output) && ::isatty(handle))
+        bits |= device_information::isStandardOutput;
+    return SystemAnswer::success(bits);
+}
+
+SystemAnswer PosixFileServices::remove(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0)
+        return answerFor(errno, Call::opening, path);
+    return SystemAnswer::success();
+}
+
+}  // namespace topscan::host

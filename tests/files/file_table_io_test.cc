@@ -1,0 +1,263 @@
+#include "file_table_fixture.h"
+#include "files/line_format.h"
+
+namespace topscan {
+namespace {
+
+using testing::FileCallKind;
+using host::SystemAnswer;
+
+std::vector<std::size_t> sizesOf(const std::vector<testing::RecordedCall>& calls)
+{
+    std::vector<std::size_t> sizes;
+    for (const testing::RecordedCall& call : calls)
+        sizes.push_back(call.size);
+    return sizes;
+}
+
+TEST_F(FileTableTest, EndOfFileLooksAheadWithoutConsuming)
+{
+    struct Case {
+        const char* title;
+        std::string bytes;
+        int expected;
+    };
+    const Case cases[] = {
+        {"empty", "", -1},
+        {"end mark first", "\x1A" "abc", -1},
+        {"data", "abc", 0},
+        {"NUL first", std::string(1, '\0'), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        files.addFile("/work/f", c.bytes);
+        open("I", 1, "f");
+        EXPECT_EQ(table->endOfFile(1), c.expected);
+        EXPECT_EQ(table->endOfFile(1), c.expected);
+        if (c.expected == 0) {
+            EXPECT_EQ(table->nextByte(table->channel(1)), static_cast<unsigned char>(c.bytes[0]));
+        }
+        table->closeFiles({1});
+    }
+}
+
+TEST_F(FileTableTest, EndOfFileByMode)
+{
+    files.addFile("/work/empty");
+    open("R", 1, "empty");
+    open("O", 2, "out");
+    EXPECT_EQ(table->endOfFile(1), 0) << "a random file always has data";
+    EXPECT_EQ(testing::failureOf([&] { table->endOfFile(2); }), failure::badFileMode);
+    EXPECT_EQ(testing::failureOf([&] { table->endOfFile(3); }), failure::badFileNameOrNumber);
+    EXPECT_EQ(testing::failureOf([&] { table->fileLength(3); }), failure::badFileNameOrNumber);
+}
+
+TEST_F(FileTableTest, InputIsReadInBlocksOfTheBufferSizeAndNothingAfterTheEnd)
+{
+    files.addFile("/work/f", std::string(1300, 'x'));
+    open("I", 1, "f");
+    FileChannel& channel = table->channel(1);
+    std::size_t bytes = 0;
+    while (table->nextByte(channel))
+        ++bytes;
+    EXPECT_EQ(bytes, 1300u);
+    EXPECT_FALSE(table->nextByte(channel));
+    EXPECT_EQ(table->endOfFile(1), -1);
+    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::read)), (std::vector<std::size_t>{512, 512, 512, 512}))
+        << "three blocks of data, one read that finds the end, and none after it";
+}
+
+TEST_F(FileTableTest, NothingBehindAnEndMarkIsRead)
+{
+    files.addFile("/work/f", std::string(600, 'x') + "\x1A" + std::string(600, 'y'));
+    open("I", 1, "f");
+    FileChannel& channel = table->channel(1);
+    std::size_t bytes = 0;
+    while (table->nextByte(channel))
+        ++bytes;
+    EXPECT_EQ(bytes, 600u);
+    EXPECT_EQ(files.callsOf(FileCallKind::read).size(), 2u);
+    EXPECT_FALSE(table->nextByte(channel));
+    EXPECT_EQ(files.callsOf(FileCallKind::read).size(), 2u);
+}
+
+TEST_F(FileTableTest, FileLengthIsTheLengthOnDiskAndKeepsThePosition)
+{
+    files.addFile("/work/f", "line one\r\nline two\r\n");
+    open("I", 1, "f");
+    Text line;
+    readLine(*table, 1, line);
+    EXPECT_EQ(table->fileLength(1), 20);
+    readLine(*table, 1, line);
+    EXPECT_EQ(line.bytes(), "line two");
+
+    open("R", 2, "f");
+    EXPECT_EQ(table->fileLength(2), 20);
+    table->closeFiles({2});
+    EXPECT_EQ(files.contents("/work/f"), "line one\r\nline two\r\n") << "random opening never shortens";
+}
+
+TEST_F(FileTableTest, RefusedPositioningIsABadRecordNumber)
+{
+    files.addFile("/work/f", "abc");
+    open("R", 1, "f");
+    files.on(FileCallKind::seek, "/work/f", 2).answers(SystemAnswer::refusal(1));
+    EXPECT_EQ(testing::failureOf([&] { table->fileLength(1); }), failure::badRecordNumber);
+    EXPECT_TRUE(table->isOpen(1));
+}
+
+TEST_F(FileTableTest, OutputKeepsTheOldContentsUntilTheFirstFlushCutsThem)
+{
+    files.addFile("/work/f", std::string(1000, 'o'));
+    open("O", 1, "f");
+    EXPECT_EQ(files.contents("/work/f").size(), 1000u);
+    EXPECT_TRUE(table->channel(1).cutPending);
+    table->closeFiles({1});
+    EXPECT_EQ(files.contents("/work/f"), "") << "closed without a byte written";
+
+    files.addFile("/work/g", std::string(1000, 'o'));
+    open("O", 2, "g");
+    writeLine(*table, 2, text("12345678"));
+    EXPECT_EQ(files.contents("/work/g").size(), 1000u) << "nothing is written per line";
+    EXPECT_EQ(table->fileLength(2), 10);
+    EXPECT_EQ(files.contents("/work/g"), "12345678\r\n");
+    writeLine(*table, 2, text("9"));
+    table->closeFiles({2});
+    EXPECT_EQ(files.contents("/work/g"), "12345678\r\n9\r\n") << "no end mark is appended";
+    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write, "/work/g")), (std::vector<std::size_t>{0, 10, 3}))
+        << "one cut, then the waiting bytes at each flush";
+}
+
+TEST_F(FileTableTest, OutputGoesOutInFullBuffersTheRestAtClosing)
+{
+    open("O", 1, "f");
+    writeLine(*table, 1, Text(std::string(600, 'a')));
+    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write)), (std::vector<std::size_t>{0, 512}));
+    EXPECT_EQ(files.contents("/work/f").size(), 512u);
+    table->closeFiles({});
+    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write)), (std::vector<std::size_t>{0, 512, 90}));
+    EXPECT_EQ(files.contents("/work/f"), std::string(600, 'a') + "\r\n");
+}
+
+TEST_F(FileTableTest, TheFullBufferIsWrittenOnlyWhenAFurtherByteComes)
+{
+    open("O", 1, "f");
+    FileChannel& channel = table->channel(1);
+    for (int i = 0; i < 512; ++i)
+        table->putByte(channel, 'b');
+    EXPECT_EQ(writeCount("/work/f"), 0u);
+    table->putByte(channel, 'c');
+    EXPECT_EQ(writeCount("/work/f"), 2u);
+}
+
+TEST_F(FileTableTest, ColumnFollowsPrintableBytesAndCarriageReturns)
+{
+    open("O", 1, "f");
+    FileChannel& channel = table->channel(1);
+    for (const unsigned char byte : {'a', 'b', '\t', '\n'})
+        table->putByte(channel, byte);
+    EXPECT_EQ(channel.column, 2);
+    table->putByte(channel, '\r');
+    EXPECT_EQ(channel.column, 0);
+    for (int i = 0; i < 257; ++i)
+        table->putByte(channel, 0xE1);
+    EXPECT_EQ(channel.column, 1) << "the column wraps at 256";
+    EXPECT_EQ(channel.width, 255);
+}
+
+TEST_F(FileTableTest, ClosingSkipsNumbersThatAreNotOpen)
+{
+    files.addFile("/work/a", "x");
+    open("I", 1, "a");
+    open("I", 3, "a");
+    table->closeFiles({2, 0, 300, 1});
+    EXPECT_FALSE(table->isOpen(1));
+    EXPECT_TRUE(table->isOpen(3));
+    table->closeFiles({});
+    EXPECT_EQ(table->openCount(), 0u);
+    EXPECT_EQ(files.openHandleCount(), 0u);
+    table->closeFiles({});
+}
+
+TEST_F(FileTableTest, DiskFullFreesTheNumberAndKeepsWhatWasStored)
+{
+    open("O", 1, "f");
+    files.on(FileCallKind::write, "/work/f", 2).storesOnly(3);
+    writeLine(*table, 1, Text(std::string(509, 'z')));  // 511 bytes wait, one short of a full buffer
+    EXPECT_EQ(testing::failureOf([&] { writeLine(*table, 1, text("more")); }), failure::diskFull);
+    EXPECT_FALSE(table->isOpen(1));
+    EXPECT_EQ(files.openHandleCount(), 0u);
+    EXPECT_EQ(files.contents("/work/f"), "zzz");
+    open("O", 1, "other");
+}
+
+TEST_F(FileTableTest, ShortWriteOnACharacterDeviceIsADeviceError)
+{
+    files.addCharacterDevice("/work/printer");
+    open("O", 1, "printer");
+    files.on(FileCallKind::write, "/work/printer", 2).storesOnly(0);
+    writeLine(*table, 1, text("x"));
+    EXPECT_EQ(testing::failureOf([&] { table->closeFiles({}); }), failure::deviceInputOutputError);
+    EXPECT_FALSE(table->isOpen(1));
+}
+
+TEST_F(FileTableTest, RefusedWriteKeepsTheChannelUnlessItIsBeingClosed)
+{
+    open("O", 1, "f");
+    writeLine(*table, 1, text("abc"));
+    files.on(FileCallKind::write, "/work/f", 2).answers(SystemAnswer::refusal(5, host::extended_error::lockViolation));
+    EXPECT_EQ(testing::failureOf([&] { table->fileLength(1); }), failure::permissionDenied);
+    EXPECT_TRUE(table->isOpen(1));
+
+    writeLine(*table, 1, text("def"));
+    files.on(FileCallKind::write, "/work/f", 3).answers(SystemAnswer::refusal(5));
+    EXPECT_EQ(testing::failureOf([&] { table->closeFiles({1}); }), failure::pathFileAccessError);
+    EXPECT_FALSE(table->isOpen(1));
+    EXPECT_EQ(files.openHandleCount(), 0u);
+}
+
+TEST_F(FileTableTest, DeviceFailureDuringAWriteLeavesTheChannelForTheEndToClose)
+{
+    open("O", 1, "f");
+    files.on(FileCallKind::write, "/work/f", 1).answers(SystemAnswer::deviceFailure(host::critical_error::writeProtected));
+    EXPECT_EQ(testing::failureOf([&] { table->fileLength(1); }), failure::permissionDenied);
+    EXPECT_TRUE(table->isOpen(1));
+    table->closeFiles({});
+    EXPECT_EQ(files.openHandleCount(), 0u);
+}
+
+TEST_F(FileTableTest, RefusedReadKeepsTheChannelOpen)
+{
+    files.addFile("/work/f", "abc");
+    files.addCharacterDevice("/work/aux");
+    open("I", 1, "f");
+    open("I", 2, "aux");
+    files.on(FileCallKind::read, "/work/f", 1).answers(SystemAnswer::refusal(5, host::extended_error::sharingViolation));
+    files.on(FileCallKind::read, "/work/aux").answers(SystemAnswer::refusal(5, host::extended_error::sharingViolation));
+    EXPECT_EQ(testing::failureOf([&] { table->endOfFile(1); }), failure::permissionDenied);
+    EXPECT_EQ(testing::failureOf([&] { table->endOfFile(2); }), failure::deviceInputOutputError);
+    EXPECT_TRUE(table->isOpen(1));
+    EXPECT_EQ(table->endOfFile(1), 0) << "the next read goes through";
+}
+
+TEST_F(FileTableTest, FailedCloseFreesTheNumberAndStopsClosingAll)
+{
+    files.addFile("/work/a", "x");
+    files.addFile("/work/b", "x");
+    files.addFile("/work/c", "x");
+    open("I", 1, "a");
+    open("I", 2, "b");
+    open("I", 3, "c");
+    files.on(FileCallKind::close, "/work/a").answers(SystemAnswer::deviceFailure(host::critical_error::notReady));
+    files.on(FileCallKind::close, "/work/b").answers(SystemAnswer::refusal(5));
+    EXPECT_EQ(testing::failureOf([&] { table->closeFiles({}); }), failure::diskNotReady);
+    EXPECT_FALSE(table->isOpen(1));
+    EXPECT_EQ(table->openCount(), 2u) << "a failure stops the loop";
+    EXPECT_EQ(testing::failureOf([&] { table->closeFiles({}); }), failure::pathFileAccessError);
+    EXPECT_EQ(table->openCount(), 1u);
+    table->closeFiles({});
+    EXPECT_EQ(table->openCount(), 0u);
+}
+
+}  // namespace
+}  // namespace topscan

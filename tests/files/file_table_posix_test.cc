@@ -1,0 +1,111 @@
+// The file table on this host's real file system.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/text/string_space.h"
+#include "files/file_table.h"
+#include "files/line_format.h"
+#include "host/file_services-posix.h"
+#include "support/failure_of.h"
+#include "support/fake_machine.h"
+#include "support/small_file_system.h"
+
+namespace topscan {
+namespace {
+
+Text text(std::string_view bytes)
+{
+    return Text(bytes);
+}
+
+class PosixFileTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "topscan-table-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+    }
+    void TearDown() override
+    {
+        table.closeFiles({});
+        std::filesystem::remove_all(directory);
+    }
+    std::string path(const std::string& name) const { return directory + "/" + name; }
+    std::string contents(const std::string& name) const
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    host::PosixFileServices files;
+    testing::FakeMachineServices machine;
+    FileTable table{files, machine};
+    std::string directory;
+};
+
+TEST_F(PosixFileTableTest, LinesWrittenAndReadBack)
+{
+    std::ofstream(path("out")) << std::string(1000, 'o');
+    table.openFile(text("O"), 2, text(path("out")));
+    EXPECT_EQ(contents("out").size(), 1000u) << "the old contents stay until the first flush";
+    writeLine(table, 2, text("first"));
+    writeLine(table, 2, Text(std::string(700, 's')));
+    EXPECT_EQ(table.fileLength(2), 7 + 702);
+    table.closeFiles({2});
+
+    table.openFile(text("I"), 1, text(path("out")));
+    Text line;
+    readLine(table, 1, line);
+    EXPECT_EQ(line.bytes(), "first");
+    readLine(table, 1, line);
+    EXPECT_EQ(line.length(), 700u);
+    EXPECT_EQ(table.endOfFile(1), -1);
+}
+
+TEST_F(PosixFileTableTest, OpeningFailuresOnTheRealFileSystem)
+{
+    EXPECT_EQ(testing::failureOf([&] { table.openFile(text("I"), 1, text(path("missing"))); }), failure::fileNotFound);
+    for (const char* mode : {"I", "O", "R"}) {
+        EXPECT_EQ(testing::failureOf([&] { table.openFile(text(mode), 1, text(path("nodir/f"))); }),
+                  failure::pathNotFound)
+            << mode;
+    }
+    table.openFile(text("R"), 3, text(path("new")));
+    EXPECT_EQ(table.fileLength(3), 0);
+    EXPECT_TRUE(std::filesystem::exists(path("new")));
+}
+
+TEST_F(PosixFileTableTest, FillingTheDiskFreesTheNumber)
+{
+    testing::SmallFileSystem disk(8192);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    table.openFile(text("O"), 1, text(disk.directory() + "/full"));
+    const Text line(std::string(100, 'f'));
+    const FailureCode failed = testing::failureOf([&] {
+        for (int i = 0; i < 1000; ++i)
+            writeLine(table, 1, line);
+    });
+    EXPECT_EQ(failed, failure::diskFull);
+    EXPECT_FALSE(table.isOpen(1));
+    EXPECT_GT(std::filesystem::file_size(disk.directory() + "/full"), 0u) << "what was stored stays";
+}
+
+TEST_F(PosixFileTableTest, AFullCharacterDeviceIsADeviceError)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    table.openFile(text("O"), 1, text("/dev/full"));
+    writeLine(table, 1, text("x"));
+    EXPECT_EQ(testing::failureOf([&] { table.closeFiles({1}); }), failure::deviceInputOutputError);
+    EXPECT_FALSE(table.isOpen(1));
+}
+
+}  // namespace
+}  // namespace topscan

@@ -1,0 +1,175 @@
+#include "files/line_format.h"
+
+#include "file_table_fixture.h"
+
+namespace topscan {
+namespace {
+
+using namespace std::string_literals;
+
+class LineFormatTest : public FileTableTest {
+protected:
+    void openInput(const std::string& bytes)
+    {
+        files.addFile("/work/in", bytes);
+        open("I", 1, "in");
+    }
+    FailureCode readFailure(Text& variable)
+    {
+        return testing::failureOf([&] { readLine(*table, 1, variable); });
+    }
+};
+
+std::string repeated(std::size_t count, char byte = 'x')
+{
+    return std::string(count, byte);
+}
+
+// Every way a file's bytes split into lines. After the last line the file has no data left:
+// the end test gives -1 and a further read fails with 62.
+struct LineCase {
+    const char* title;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+const LineCase lineCases[] = {
+    {"CR LF ends", "abc\r\ndef\r\n", {"abc", "def"}},
+    {"LF only stays in one line", "abc\ndef\n", {"abc\ndef\n"}},
+    {"CR alone ends", "abc\rdef", {"abc", "def"}},
+    {"CR after a stored LF is kept", "abc\n\rdef\r\n", {"abc\n\rdef"}},
+    {"only the first CR after an LF is kept", "a\n\r\rb", {"a\n\r", "b"}},
+    {"empty line between", "abc\r\n\r\ndef", {"abc", "", "def"}},
+    {"CR CR LF is two empty lines", "\r\r\n", {"", ""}},
+    {"LF CR is one line ending, not two", "a\r\n\rb", {"a", "", "b"}},
+    {"NUL is dropped", "a\0b\r\n"s, {"ab"}},
+    {"a lone NUL is an empty line", "\0"s, {""}},
+    {"NUL between LF and CR lets the CR end the line", "\n\0\rx\r\n"s, {"\n", "x"}},
+    {"end mark ends the data", "abc\x1A" "def\r\n", {"abc"}},
+    {"end mark right after CR", "abc\r\x1A" "def", {"abc"}},
+    {"last line without an end", "abc\r\nlast", {"abc", "last"}},
+    {"TAB and high bytes unchanged", "\t\x81\xE1\xFF\r\n", {"\t\x81\xE1\xFF"}},
+    {"254 bytes", repeated(254) + "\r\n", {repeated(254)}},
+    {"255 bytes, one full piece", repeated(255) + "\r\n", {repeated(255)}},
+    {"256 bytes", repeated(256) + "\r\n", {repeated(256)}},
+    {"510 bytes, two full pieces", repeated(510) + "\r", {repeated(510)}},
+    {"lines across the 512-byte blocks", repeated(511) + "\r" + "\n" + repeated(700, 'y'), {repeated(511), repeated(700, 'y')}},
+    {"CR LF split over two blocks", repeated(511) + "\r\nz", {repeated(511), "z"}},
+    {"the longest line, 32766 bytes", repeated(32766) + "\r\nnext", {repeated(32766), "next"}},
+};
+
+class LineTableTest : public LineFormatTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineTableTest, ReadsAsItsLines)
+{
+    openInput(GetParam().bytes);
+    Text line;
+    for (const std::string& expected : GetParam().lines) {
+        ASSERT_EQ(table->endOfFile(1), 0);
+        readLine(*table, 1, line);
+        EXPECT_EQ(line.bytes(), expected);
+    }
+    EXPECT_EQ(table->endOfFile(1), -1);
+    EXPECT_EQ(readFailure(line), failure::inputPastEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteSequences, LineTableTest, ::testing::ValuesIn(lineCases),
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(LineFormatTest, NoDataLeftKeepsTheVariable)
+{
+    for (const std::string& bytes : {""s, "\x1A" "abc"s}) {
+        openInput(bytes);
+        Text variable = text("old");
+        EXPECT_EQ(readFailure(variable), failure::inputPastEnd);
+        EXPECT_EQ(variable.bytes(), "old");
+        table->closeFiles({});
+    }
+}
+
+TEST_F(LineFormatTest, LineOverTheTextLimitFailsAndIsConsumedUpToTheFailingPiece)
+{
+    struct Case {
+        std::size_t length;
+        std::string rest;  // what the next read gives
+    };
+    // 32767 bytes fail at the last append, which carries the line's terminating NUL; a longer
+    // line fails when its 129th piece is appended, after 129 * 255 = 32895 bytes.
+    const Case cases[] = {
+        {32767, "next"},
+        {40000, repeated(40000 - 32895)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        openInput(repeated(c.length) + "\r\nnext");
+        Text variable = text("old");
+        EXPECT_EQ(readFailure(variable), failure::illegalFunctionCall);
+        EXPECT_EQ(variable.bytes(), "old");
+        readLine(*table, 1, variable);
+        EXPECT_EQ(variable.bytes(), c.rest);
+        table->closeFiles({});
+    }
+}
+
+TEST_F(LineFormatTest, BuildingALineNeedsRoomForTheCollectedTextAndTheNextAppend)
+{
+    // A 600-byte line: pieces of 255 and 510 bytes, then the last append of 601 bytes while the
+    // 510 still exist, so 1111 bytes on top of the variable's old text at the peak.
+    openInput(repeated(600) + "\r\n" + repeated(600, 'y'));
+    Text variable = text("old");
+    StringSpace::setCapacity(StringSpace::inUse() + 1110);
+    EXPECT_EQ(readFailure(variable), failure::outOfStringSpace);
+    EXPECT_EQ(variable.bytes(), "old");
+
+    StringSpace::setCapacity(StringSpace::inUse() + 1111);
+    readLine(*table, 1, variable);
+    EXPECT_EQ(variable.bytes(), repeated(600, 'y')) << "the failed line was consumed";
+}
+
+TEST_F(LineFormatTest, TheLongestLineFailsWhenTheTextMemoryIsUnderTwiceItsLength)
+{
+    openInput(repeated(32766));
+    Text variable;
+    StringSpace::setCapacity(StringSpace::inUse() + 50000);
+    EXPECT_EQ(readFailure(variable), failure::outOfStringSpace);
+}
+
+TEST_F(LineFormatTest, WrongModesAndNumbers)
+{
+    openInput("abc");
+    open("O", 2, "out");
+    Text variable = text("old");
+    EXPECT_EQ(testing::failureOf([&] { readLine(*table, 2, variable); }), failure::inputPastEnd);
+    EXPECT_EQ(testing::failureOf([&] { readLine(*table, 3, variable); }), failure::badFileNameOrNumber);
+    EXPECT_EQ(testing::failureOf([&] { readLine(*table, 0, variable); }), failure::badFileNameOrNumber);
+    EXPECT_EQ(testing::failureOf([&] { writeLine(*table, 1, variable); }), failure::badFileMode);
+    EXPECT_EQ(testing::failureOf([&] { writeLine(*table, 256, variable); }), failure::badFileNameOrNumber);
+    EXPECT_EQ(variable.bytes(), "old");
+}
+
+TEST_F(LineFormatTest, WrittenLinesEndInCarriageReturnLineFeedAndNothingIsTranslated)
+{
+    open("O", 2, "out");
+    writeLine(*table, 2, Text());
+    writeLine(*table, 2, text("x\ny"));
+    writeLine(*table, 2, Text("\r\x1A\0\xFF"s));
+    writeLine(*table, 2, Text(repeated(300)));
+    table->closeFiles({});
+    EXPECT_EQ(files.contents("/work/out"), "\r\nx\ny\r\n\r\x1A\0\xFF\r\n"s + repeated(300) + "\r\n");
+}
+
+TEST_F(LineFormatTest, CopyingLinesTurnsEveryLineEndIntoCarriageReturnLineFeed)
+{
+    openInput("one\r\ntwo\rthree\nstill three\r\x1A" "gone");
+    open("O", 2, "out");
+    Text line;
+    while (table->endOfFile(1) == 0) {
+        readLine(*table, 1, line);
+        writeLine(*table, 2, line);
+    }
+    table->closeFiles({});
+    EXPECT_EQ(files.contents("/work/out"), "one\r\ntwo\r\nthree\nstill three\r\n");
+}
+
+}  // namespace
+}  // namespace topscan

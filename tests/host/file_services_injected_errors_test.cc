@@ -1,0 +1,146 @@
+// The host errors that this machine will not produce on demand (a full disk, a missing medium,
+// permissions while running as root) are injected with strace into one call of a probe that runs
+// in a child process, and the answer the probe got is compared with the answer DOS would give.
+#include "host/file_services-posix.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace topscan::host {
+namespace {
+
+constexpr const char* probeCallVariable = "TOPSCAN_PROBE_CALL";
+constexpr const char* probePathVariable = "TOPSCAN_PROBE_PATH";
+
+std::string describe(const SystemAnswer& answer)
+{
+    const char* outcome = answer.done() ? "done" : answer.outcome == SystemAnswer::Outcome::refused ? "refused" : "device";
+    return std::string(outcome) + " " + std::to_string(answer.done() ? answer.value : answer.code) + " "
+        + std::to_string(answer.extendedError);
+}
+
+// Runs in the child under strace: makes the one call named in the environment on the file named
+// there and prints what it answered.
+TEST(DISABLED_FileServicesProbe, Answer)
+{
+    const char* call = std::getenv(probeCallVariable);
+    const char* path = std::getenv(probePathVariable);
+    ASSERT_TRUE(call && path);
+    PosixFileServices files;
+    SystemAnswer answer;
+    const std::string name = call;
+    if (name == "open") {
+        answer = files.open(path, Access::readWrite);
+    } else if (name == "create") {
+        answer = files.create(path);
+    } else {
+        const SystemAnswer opened = files.open(path, Access::readWrite);
+        ASSERT_TRUE(opened.done());
+        const int handle = static_cast<int>(opened.value);
+        char buffer[16];
+        if (name == "read")
+            answer = files.read(handle, buffer, sizeof buffer);
+        else if (name == "write")
+            answer = files.write(handle, "abcdef", 6);
+        else if (name == "close")
+            answer = files.close(handle);
+    }
+    // The handle's number depends on what the child inherited; only that there is one counts.
+    if ((name == "open" || name == "create") && answer.done())
+        answer.value = 0;
+    std::printf("ANSWER %s\n", describe(answer).c_str());
+}
+
+class InjectedErrorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("strace -V >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "strace is not installed";
+        std::string pattern = (std::filesystem::temp_directory_path() / "topscan-inject-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+        target = directory + "/target";
+        std::ofstream(target) << "0123456789";
+    }
+    void TearDown() override
+    {
+        if (!directory.empty())
+            std::filesystem::remove_all(directory);
+    }
+
+    // What the probe answers when `syscall` fails with `error` the first time it touches the file.
+    std::string answerWith(const std::string& call, const std::string& syscall, const std::string& error)
+    {
+        const std::string command = std::string(probeCallVariable) + "=" + call + " " + probePathVariable + "=" + target
+            + " strace -f -qq -o /dev/null -P " + target + " -e trace=" + syscall + " -e inject=" + syscall
+            + ":error=" + error + ":when=1 /proc/" + std::to_string(::getpid()) + "/exe"
+            + " --gtest_also_run_disabled_tests --gtest_filter=DISABLED_FileServicesProbe.Answer 2>&1";
+        FILE* output = ::popen(command.c_str(), "r");
+        if (!output)
+            return "no probe";
+        std::string answer = "no answer";
+        std::array<char, 512> line {};
+        while (std::fgets(line.data(), line.size(), output)) {
+            const std::string text = line.data();
+            if (text.rfind("ANSWER ", 0) == 0)
+                answer = text.substr(7, text.size() - 8);
+        }
+        ::pclose(output);
+        return answer;
+    }
+
+    std::string directory;
+    std::string target;
+};
+
+TEST_F(InjectedErrorTest, HostErrorsBecomeTheAnswersDosWouldGive)
+{
+    struct Case {
+        const char* call;
+        const char* syscall;
+        const char* error;
+        const char* answer;  // outcome, code or value, extended error
+    };
+    const Case cases[] = {
+        {"open", "openat", "EACCES", "refused 5 0"},
+        {"open", "openat", "EPERM", "refused 5 0"},
+        {"open", "openat", "EAGAIN", "refused 5 32"},
+        {"open", "openat", "ETXTBSY", "refused 5 32"},
+        {"open", "openat", "EMFILE", "refused 4 0"},
+        {"open", "openat", "ENFILE", "refused 4 0"},
+        {"open", "openat", "ENAMETOOLONG", "refused 206 0"},
+        {"open", "openat", "EROFS", "device 0 0"},
+        {"open", "openat", "ENOMEDIUM", "device 2 0"},
+        {"open", "openat", "EMEDIUMTYPE", "device 7 0"},
+        {"open", "openat", "ENXIO", "device 1 0"},
+        {"open", "openat", "ENODEV", "device 1 0"},
+        {"open", "openat", "EIO", "device 12 0"},
+        {"open", "openat", "EINTR", "done 0 0"},  // retried
+        {"create", "openat", "ENOSPC", "refused 5 82"},
+        {"create", "openat", "EDQUOT", "refused 5 82"},
+        {"read", "read", "EIO", "device 12 0"},
+        {"read", "read", "EINTR", "done 10 0"},
+        {"write", "write", "ENOSPC", "done 0 0"},
+        {"write", "write", "EDQUOT", "done 0 0"},
+        {"write", "write", "EFBIG", "done 0 0"},
+        {"write", "write", "EIO", "device 12 0"},
+        {"write", "write", "EINTR", "done 6 0"},
+        {"close", "close", "EIO", "device 12 0"},
+        {"close", "close", "EINTR", "done 0 0"},  // the descriptor is gone all the same
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(answerWith(c.call, c.syscall, c.error), c.answer) << c.call << " meeting " << c.error;
+    }
+}
+
+}  // namespace
+}  // namespace topscan::host

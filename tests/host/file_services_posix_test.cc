@@ -1,0 +1,267 @@
+#include "host/file_services-posix.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/small_file_system.h"
+
+namespace topscan::host {
+namespace {
+
+class PosixFileServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "topscan-files-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    std::string path(const std::string& name) const { return directory + "/" + name; }
+    void writeFile(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string contents(const std::string& name) const
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    int opened(const std::string& fullPath, Access access)
+    {
+        const SystemAnswer answer = files.open(fullPath, access);
+        EXPECT_TRUE(answer.done()) << fullPath;
+        return static_cast<int>(answer.value);
+    }
+
+    PosixFileServices files;
+    std::string directory;
+};
+
+TEST_F(PosixFileServicesTest, CreateWriteCutSeekAndReadBack)
+{
+    const SystemAnswer created = files.create(path("f"));
+    ASSERT_TRUE(created.done());
+    const int handle = static_cast<int>(created.value);
+    EXPECT_EQ(files.write(handle, "hello world", 11).value, 11);
+    EXPECT_EQ(files.seek(handle, 5, SeekOrigin::start).value, 5);
+    EXPECT_TRUE(files.write(handle, nullptr, 0).done()) << "a write of nothing cuts here";
+    EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).value, 5);
+    EXPECT_EQ(files.seek(handle, -2, SeekOrigin::current).value, 3);
+    char buffer[512];
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).value, 2);
+    EXPECT_EQ(std::string(buffer, 2), "lo");
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).value, 0);
+    EXPECT_TRUE(files.close(handle).done());
+    EXPECT_EQ(contents("f"), "hello");
+    EXPECT_TRUE(files.remove(path("f")).done());
+    EXPECT_FALSE(std::filesystem::exists(path("f")));
+}
+
+TEST_F(PosixFileServicesTest, CreatingEmptiesAnExistingFile)
+{
+    writeFile("f", "old contents");
+    const SystemAnswer created = files.create(path("f"));
+    ASSERT_TRUE(created.done());
+    files.close(static_cast<int>(created.value));
+    EXPECT_EQ(contents("f"), "");
+}
+
+TEST_F(PosixFileServicesTest, HandlesAreNotInheritedByProgramsStartedLater)
+{
+    writeFile("f", "x");
+    const int forReading = opened(path("f"), Access::readOnly);
+    const int created = static_cast<int>(files.create(path("g")).value);
+    for (const int handle : {forReading, created}) {
+        EXPECT_NE(::fcntl(handle, F_GETFD) & FD_CLOEXEC, 0);
+        files.close(handle);
+    }
+}
+
+TEST_F(PosixFileServicesTest, AccessIsTheOneAskedFor)
+{
+    writeFile("f", "abc");
+    char byte;
+    const int writeOnly = opened(path("f"), Access::writeOnly);
+    EXPECT_EQ(files.read(writeOnly, &byte, 1).outcome, SystemAnswer::Outcome::deviceFailure)
+        << "EBADF is no refusal DOS knows";
+    files.close(writeOnly);
+    const int readOnly = opened(path("f"), Access::readOnly);
+    EXPECT_FALSE(files.write(readOnly, "x", 1).done());
+    files.close(readOnly);
+    EXPECT_EQ(contents("f"), "abc");
+}
+
+TEST_F(PosixFileServicesTest, RefusalsOfOpeningAndCreating)
+{
+    writeFile("plain", "x");
+    std::filesystem::create_directory(path("sub"));
+    struct Case {
+        std::string path;
+        std::uint16_t code;
+    };
+    const Case cases[] = {
+        {path("missing"), refusal::fileNotFound},
+        {path("nodir/missing"), refusal::pathNotFound},
+        {path("plain/below"), refusal::pathNotFound},
+        {path("sub"), refusal::accessDenied},
+        {path(std::string(NAME_MAX + 1, 'n')), refusal::nameTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.substr(directory.size()));
+        const SystemAnswer answer = files.open(c.path, Access::readOnly);
+        EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
+        EXPECT_EQ(answer.code, c.code);
+        EXPECT_NE(answer.extendedError, extended_error::sharingViolation);
+    }
+    for (const Case& c : {Case{path("nodir/new"), refusal::pathNotFound}, Case{path("sub"), refusal::accessDenied}}) {
+        const SystemAnswer answer = files.create(c.path);
+        EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
+        EXPECT_EQ(answer.code, c.code);
+    }
+}
+
+TEST_F(PosixFileServicesTest, WritingToARunningProgramIsASharingViolation)
+{
+    const SystemAnswer answer = files.open("/proc/self/exe", Access::writeOnly);
+    if (answer.done()) {
+        files.close(static_cast<int>(answer.value));
+        GTEST_SKIP() << "this kernel lets a running program's file be opened for writing";
+    }
+    EXPECT_EQ(answer.code, refusal::accessDenied);
+    EXPECT_EQ(answer.extendedError, extended_error::sharingViolation);
+}
+
+TEST_F(PosixFileServicesTest, RunningOutOfHandlesIsNoFreeHandle)
+{
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    writeFile("f", "x");
+    std::vector<int> handles;
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    SystemAnswer answer;
+    for (int i = 0; i < 100; ++i) {
+        answer = files.open(path("f"), Access::readOnly);
+        if (!answer.done())
+            break;
+        handles.push_back(static_cast<int>(answer.value));
+    }
+    for (const int handle : handles)
+        files.close(handle);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
+    EXPECT_EQ(answer.code, refusal::noFreeHandle);
+}
+
+TEST_F(PosixFileServicesTest, AFullDeviceIsAShortWrite)
+{
+    const SystemAnswer answer = files.open("/dev/full", Access::writeOnly);
+    if (!answer.done())
+        GTEST_SKIP() << "no /dev/full here";
+    const int handle = static_cast<int>(answer.value);
+    EXPECT_TRUE(files.write(handle, nullptr, 0).done()) << "a device has nothing to cut";
+    const SystemAnswer written = files.write(handle, "abc", 3);
+    EXPECT_TRUE(written.done());
+    EXPECT_EQ(written.value, 0);
+    files.close(handle);
+}
+
+TEST_F(PosixFileServicesTest, AReadOnlyFileSystemIsAWriteProtectedDevice)
+{
+    // Look for a mount that is read-only here; containers usually have some (/sys, /proc parts).
+    std::ifstream mounts("/proc/self/mounts");
+    std::string device, mountPoint, type, options;
+    std::string target;
+    while (mounts >> device >> mountPoint >> type >> options) {
+        mounts.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        if ((options.rfind("ro,", 0) == 0 || options == "ro") && type != "proc" && type != "sysfs") {
+            target = mountPoint + "/topscan-probe";
+            break;
+        }
+    }
+    if (target.empty())
+        GTEST_SKIP() << "no read-only file system is mounted";
+    const SystemAnswer answer = files.create(target);
+    if (answer.done()) {
+        files.close(static_cast<int>(answer.value));
+        files.remove(target);
+        GTEST_SKIP() << "the read-only mount took a new file";
+    }
+    EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::deviceFailure) << target;
+    EXPECT_EQ(answer.code, critical_error::writeProtected);
+}
+
+TEST_F(PosixFileServicesTest, DeviceInformationMarksCharacterDevices)
+{
+    writeFile("f", "x");
+    const int file = opened(path("f"), Access::readOnly);
+    const int null = opened("/dev/null", Access::readWrite);
+    EXPECT_EQ(files.deviceInformation(file).value, 0);
+    EXPECT_EQ(files.deviceInformation(null).value & device_information::isCharacterDevice,
+              device_information::isCharacterDevice);
+    EXPECT_TRUE(files.write(null, nullptr, 0).done());
+    files.close(file);
+    files.close(null);
+}
+
+TEST_F(PosixFileServicesTest, PositioningAPipeIsRefused)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const SystemAnswer answer = files.seek(pipeEnds[0], 0, SeekOrigin::current);
+    EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+TEST_F(PosixFileServicesTest, CurrentDirectoryIsTheProcessWorkingDirectory)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    const std::string reported = files.currentDirectory();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(reported, std::filesystem::canonical(directory).string());
+}
+
+}  // namespace
+}  // namespace topscan::host
+
+namespace topscan::host {
+namespace {
+
+TEST(PosixFileServicesDiskFull, AWriteThatFillsTheDiskReportsWhatItStored)
+{
+    testing::SmallFileSystem disk(8192);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    PosixFileServices files;
+    const SystemAnswer created = files.create(disk.directory() + "/f");
+    ASSERT_TRUE(created.done());
+    const int handle = static_cast<int>(created.value);
+    const std::string bytes(10000, 'b');
+    const SystemAnswer written = files.write(handle, bytes.data(), bytes.size());
+    ASSERT_TRUE(written.done());
+    EXPECT_GT(written.value, 0);
+    EXPECT_LT(written.value, 10000);
+    files.close(handle);
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(disk.directory() + "/f")), written.value)
+        << "the bytes stored stay on disk";
+}
+
+}  // namespace
+}  // namespace topscan::host

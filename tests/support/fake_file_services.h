@@ -1,0 +1,290 @@
+// An in-memory file system for tests: files are byte strings, directories a set of paths, and
+// any call can be scripted to answer otherwise than the files would ("the 2nd write to PATH
+// stores 3 bytes", "opening PATH is refused with 5/32", "closing PATH meets a device failure").
+// Every call is recorded, so a test can check which calls were made and with which sizes.
+#pragma once
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+
+namespace topscan::testing {
+
+enum class FileCallKind { open, create, close, read, write, seek, deviceInformation, remove };
+
+struct RecordedCall {
+    FileCallKind kind;
+    std::string path;  // the file the call concerned, also for calls by handle
+    int handle = -1;
+    std::size_t size = 0;  // bytes asked for by a read, handed over to a write
+    host::Access access = host::Access::readOnly;
+    std::string bytes;  // what a write handed over
+};
+
+class FakeFileServices : public host::FileServices {
+public:
+    // What one call answers instead of what the files would give.
+    struct Script {
+        FileCallKind kind;
+        std::string path;
+        int nth = 0;  // 0: every such call; n: only the n-th such call on that path
+        std::optional<host::Access> access;
+        std::optional<host::SystemAnswer> answer;
+        std::optional<std::size_t> storedBytes;  // a write that stores only this many bytes
+
+        Script& answers(host::SystemAnswer a) { answer = a; return *this; }
+        Script& storesOnly(std::size_t bytes) { storedBytes = bytes; return *this; }
+        Script& withAccess(host::Access a) { access = a; return *this; }
+    };
+
+    FakeFileServices() { setCurrentDirectory("/work"); }
+
+    void setCurrentDirectory(const std::string& directory)
+    {
+        current_ = directory;
+        addDirectory(directory);
+    }
+    void addDirectory(const std::string& path)
+    {
+        for (std::string at = path; !at.empty(); at = parentOf(at)) {
+            directories_.insert(at);
+            if (at == "/")
+                break;
+        }
+    }
+    void addFile(const std::string& path, std::string bytes = {})
+    {
+        addDirectory(parentOf(path));
+        files_[path].bytes = std::move(bytes);
+    }
+    void addCharacterDevice(const std::string& path)
+    {
+        addFile(path);
+        files_[path].characterDevice = true;
+    }
+    bool exists(const std::string& path) const { return files_.contains(path); }
+    std::string contents(const std::string& path) const
+    {
+        const auto found = files_.find(path);
+        return found == files_.end() ? std::string() : found->second.bytes;
+    }
+    std::size_t openHandleCount() const { return handles_.size(); }
+
+    Script& on(FileCallKind kind, const std::string& path, int nth = 0)
+    {
+        scripts_.push_back(Script{kind, path, nth, {}, {}, {}});
+        return scripts_.back();
+    }
+
+    std::vector<RecordedCall> calls;
+    std::vector<RecordedCall> callsOf(FileCallKind kind, const std::string& path = {}) const
+    {
+        std::vector<RecordedCall> found;
+        std::copy_if(calls.begin(), calls.end(), std::back_inserter(found), [&](const RecordedCall& call) {
+            return call.kind == kind && (path.empty() || call.path == path);
+        });
+        return found;
+    }
+
+    std::string currentDirectory() override { return current_; }
+
+    host::SystemAnswer open(const std::string& path, host::Access access) override
+    {
+        record({FileCallKind::open, path, -1, 0, access, {}});
+        if (const Script* script = scripted(FileCallKind::open, path, access); script && script->answer)
+            return *script->answer;
+        if (directories_.contains(path))
+            return host::SystemAnswer::refusal(host::refusal::accessDenied);
+        if (!files_.contains(path))
+            return missing(path);
+        return openHandle(path, access);
+    }
+
+    host::SystemAnswer create(const std::string& path) override
+    {
+        record({FileCallKind::create, path, -1, 0, host::Access::readWrite, {}});
+        if (const Script* script = scripted(FileCallKind::create, path); script && script->answer)
+            return *script->answer;
+        if (!directories_.contains(parentOf(path)))
+            return host::SystemAnswer::refusal(host::refusal::pathNotFound);
+        if (directories_.contains(path))
+            return host::SystemAnswer::refusal(host::refusal::accessDenied);
+        files_[path].bytes.clear();
+        return openHandle(path, host::Access::readWrite);
+    }
+
+    // The handle is gone whatever the answer, as on this host.
+    host::SystemAnswer close(int handle) override
+    {
+        const auto found = handles_.find(handle);
+        if (found == handles_.end())
+            return host::SystemAnswer::refusal(invalidHandle);
+        const std::string path = found->second.path;
+        handles_.erase(found);
+        record({FileCallKind::close, path, handle, 0, host::Access::readOnly, {}});
+        if (const Script* script = scripted(FileCallKind::close, path); script && script->answer)
+            return *script->answer;
+        return host::SystemAnswer::success();
+    }
+
+    host::SystemAnswer read(int handle, char* buffer, std::size_t size) override
+    {
+        OpenFile* open = find(handle);
+        if (!open)
+            return host::SystemAnswer::refusal(invalidHandle);
+        record({FileCallKind::read, open->path, handle, size, open->access, {}});
+        if (const Script* script = scripted(FileCallKind::read, open->path); script && script->answer)
+            return *script->answer;
+        if (open->access == host::Access::writeOnly)
+            return host::SystemAnswer::refusal(host::refusal::accessDenied);
+        const std::string& bytes = files_[open->path].bytes;
+        const std::size_t count = open->position >= bytes.size() ? 0 : std::min(size, bytes.size() - open->position);
+        bytes.copy(buffer, count, open->position);
+        open->position += count;
+        return host::SystemAnswer::success(static_cast<std::int64_t>(count));
+    }
+
+    host::SystemAnswer write(int handle, const char* bytes, std::size_t size) override
+    {
+        OpenFile* open = find(handle);
+        if (!open)
+            return host::SystemAnswer::refusal(invalidHandle);
+        record({FileCallKind::write, open->path, handle, size, open->access, std::string(bytes, size)});
+        std::size_t stored = size;
+        if (const Script* script = scripted(FileCallKind::write, open->path)) {
+            if (script->answer)
+                return *script->answer;
+            if (script->storedBytes)
+                stored = std::min(size, *script->storedBytes);
+        }
+        if (open->access == host::Access::readOnly)
+            return host::SystemAnswer::refusal(host::refusal::accessDenied);
+        FakeFile& file = files_[open->path];
+        if (file.characterDevice)
+            return host::SystemAnswer::success(static_cast<std::int64_t>(stored));
+        if (size == 0) {
+            file.bytes.resize(open->position);
+            return host::SystemAnswer::success(0);
+        }
+        if (file.bytes.size() < open->position)
+            file.bytes.resize(open->position, '\0');
+        file.bytes.replace(open->position, std::min(stored, file.bytes.size() - open->position), bytes, stored);
+        open->position += stored;
+        return host::SystemAnswer::success(static_cast<std::int64_t>(stored));
+    }
+
+    host::SystemAnswer seek(int handle, std::int64_t offset, host::SeekOrigin origin) override
+    {
+        OpenFile* open = find(handle);
+        if (!open)
+            return host::SystemAnswer::refusal(invalidHandle);
+        record({FileCallKind::seek, open->path, handle, 0, open->access, {}});
+        if (const Script* script = scripted(FileCallKind::seek, open->path); script && script->answer)
+            return *script->answer;
+        std::int64_t base = 0;
+        if (origin == host::SeekOrigin::current)
+            base = static_cast<std::int64_t>(open->position);
+        else if (origin == host::SeekOrigin::end)
+            base = static_cast<std::int64_t>(files_[open->path].bytes.size());
+        if (base + offset < 0)
+            return host::SystemAnswer::refusal(invalidFunction);
+        open->position = static_cast<std::size_t>(base + offset);
+        return host::SystemAnswer::success(base + offset);
+    }
+
+    host::SystemAnswer deviceInformation(int handle) override
+    {
+        OpenFile* open = find(handle);
+        if (!open)
+            return host::SystemAnswer::refusal(invalidHandle);
+        record({FileCallKind::deviceInformation, open->path, handle, 0, open->access, {}});
+        if (const Script* script = scripted(FileCallKind::deviceInformation, open->path); script && script->answer)
+            return *script->answer;
+        return host::SystemAnswer::success(files_[open->path].characterDevice ? host::device_information::isCharacterDevice
+                                                                              : 0);
+    }
+
+    host::SystemAnswer remove(const std::string& path) override
+    {
+        record({FileCallKind::remove, path, -1, 0, host::Access::readOnly, {}});
+        if (const Script* script = scripted(FileCallKind::remove, path); script && script->answer)
+            return *script->answer;
+        if (!files_.contains(path))
+            return missing(path);
+        files_.erase(path);
+        return host::SystemAnswer::success();
+    }
+
+private:
+    static constexpr std::uint16_t invalidFunction = 1;
+    static constexpr std::uint16_t invalidHandle = 6;
+
+    struct FakeFile {
+        std::string bytes;
+        bool characterDevice = false;
+    };
+    struct OpenFile {
+        std::string path;
+        host::Access access;
+        std::size_t position = 0;
+    };
+
+    static std::string parentOf(const std::string& path)
+    {
+        const std::size_t separator = path.find_last_of('/');
+        return separator == 0 || separator == std::string::npos ? "/" : path.substr(0, separator);
+    }
+
+    host::SystemAnswer missing(const std::string& path) const
+    {
+        return host::SystemAnswer::refusal(directories_.contains(parentOf(path)) ? host::refusal::fileNotFound
+                                                                                 : host::refusal::pathNotFound);
+    }
+
+    host::SystemAnswer openHandle(const std::string& path, host::Access access)
+    {
+        const int handle = nextHandle_++;
+        handles_[handle] = OpenFile{path, access, 0};
+        return host::SystemAnswer::success(handle);
+    }
+
+    OpenFile* find(int handle)
+    {
+        const auto found = handles_.find(handle);
+        return found == handles_.end() ? nullptr : &found->second;
+    }
+
+    void record(RecordedCall call)
+    {
+        ++callCounts_[{call.kind, call.path}];
+        calls.push_back(std::move(call));
+    }
+
+    const Script* scripted(FileCallKind kind, const std::string& path, std::optional<host::Access> access = {})
+    {
+        const int count = callCounts_[{kind, path}];
+        for (const Script& script : scripts_) {
+            if (script.kind == kind && script.path == path && (script.nth == 0 || script.nth == count)
+                && (!script.access || script.access == access))
+                return &script;
+        }
+        return nullptr;
+    }
+
+    std::string current_;
+    std::set<std::string> directories_;
+    std::map<std::string, FakeFile> files_;
+    std::map<int, OpenFile> handles_;
+    int nextHandle_ = 5;  // 0 to 4 are the standard devices
+    std::deque<Script> scripts_;  // stays put while tests hold on to a Script
+    std::map<std::pair<FileCallKind, std::string>, int> callCounts_;
+};
+
+}  // namespace topscan::testing
