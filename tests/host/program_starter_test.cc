@@ -126,7 +126,7 @@ TEST_F(ProgramStarterTest, AnswersWithTheRefusalCodeWhenNothingRuns)
 TEST_F(ProgramStarterTest, ChildGetsBreakSignalsWhileTheProgramIgnoresThem)
 {
     // The child reports its own and its parent's signal sets as the kernel keeps them.
-    ASSERT_EQ(starter_.runProgram("/bin/sh", {"-c", "grep -E '^Sig(Ign|Blk)' /proc/$$/status /proc/$PPID/status > sets"}), 0);
+    ASSERT_EQ(starter_.runProgram("/bin/sh", {"-c", "exec grep -E '^Sig(Ign|Blk)' /proc/self/status /proc/$PPID/status > sets"}), 0);
     auto value = [](const std::string& text, const std::string& key) {
         std::size_t at = text.find(key);
         return at == std::string::npos ? 0ULL : std::strtoull(text.c_str() + at + key.size(), nullptr, 16);
