@@ -1,4 +1,6 @@
-int main()
+#include "shell/interpreter.h"
+
+int main(int argc, char** argv)
 {
-    return 0;
+    return topscan::shell::interpreterMain(argc, argv);
 }

@@ -1,0 +1,121 @@
+#include "host/program_starter-posix.h"
+
+#include "host/signals_around_command-posix.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace topscan::host {
+
+namespace {
+
+std::uint16_t refusalFor(int error)
+{
+    if (error == ENOENT)
+        return refusal::fileNotFound;
+    if (error == ENOMEM || error == EAGAIN)
+        return refusal::notEnoughMemory;
+    return refusal::accessDenied;
+}
+
+// Stopping ourselves only helps when a job-control shell will see it and can continue us: we
+// must be the terminal's foreground job and not lead the session (a session leader that stops
+// has nobody to wake it).
+bool jobControlMakesSense()
+{
+    int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        return false;
+    bool foreground = ::tcgetpgrp(terminal) == ::getpgrp();
+    ::close(terminal);
+    return foreground && ::getsid(0) != ::getpid();
+}
+
+// The child stopped (Ctrl+Z). When the same keystroke stopped us too, the shell has already
+// continued us both and there is nothing to do. Otherwise we would sit waiting for a stopped
+// child while the user's shell waits for us, so we stop as well and wake the child when we are
+// continued.
+void followStoppedChild(pid_t child)
+{
+    int status = 0;
+    pid_t changed = ::waitpid(child, &status, WNOHANG | WCONTINUED);
+    if (changed != 0 || !jobControlMakesSense())
+        return;
+    ::raise(SIGSTOP);
+    ::kill(child, SIGCONT);
+}
+
+void waitForChild(pid_t child)
+{
+    while (true) {
+        int status = 0;
+        pid_t changed = ::waitpid(child, &status, WUNTRACED);
+        if (changed < 0) {
+            if (errno == EINTR)
+                continue;
+            return;  // reaped elsewhere; nothing left to wait for
+        }
+        if (!WIFSTOPPED(status))
+            return;
+        followStoppedChild(child);
+    }
+}
+
+class SpawnAttributes {
+public:
+    explicit SpawnAttributes(const SignalsAroundChild& signals)
+    {
+        posix_spawnattr_init(&attributes_);
+        posix_spawnattr_setsigdefault(&attributes_, &signals.defaultsForChild());
+        posix_spawnattr_setsigmask(&attributes_, &signals.maskForChild());
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
+}  // namespace
+
+PosixProgramStarter::PosixProgramStarter(BundledInterpreter interpreter, std::atomic<bool>& interruptionFlag)
+    : interpreter_(interpreter), interruptionFlag_(interruptionFlag)
+{
+}
+
+std::uint16_t PosixProgramStarter::runProgram(const std::string& path, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    SignalsAroundChild signals;
+    SpawnAttributes attributes(signals);
+    pid_t child = 0;
+    int error = ::posix_spawn(&child, path.c_str(), nullptr, attributes.get(), argv.data(), environ);
+    if (error != 0)
+        return refusalFor(error);
+    waitForChild(child);
+    return 0;
+}
+
+void PosixProgramStarter::runBundledInterpreter(std::string_view commandText)
+{
+    SignalsAroundBundledInterpreter signals(interruptionFlag_);
+    interpreter_(commandText);
+}
+
+}  // namespace topscan::host

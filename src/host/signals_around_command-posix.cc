@@ -1,0 +1,76 @@
+#include "host/signals_around_command-posix.h"
+
+#include <pthread.h>
+
+namespace topscan::host {
+
+namespace {
+
+// A signal handler can reach only static storage; one command runs at a time.
+std::atomic<std::atomic<bool>*> flagForHandler{nullptr};
+
+void noteInterruption(int)
+{
+    if (std::atomic<bool>* flag = flagForHandler.load())
+        flag->store(true);
+}
+
+sigset_t endRequests()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+void holdEndRequests(sigset_t& savedMask)
+{
+    sigset_t held = endRequests();
+    pthread_sigmask(SIG_BLOCK, &held, &savedMask);
+}
+
+}  // namespace
+
+SignalsAroundChild::SignalsAroundChild()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &savedInterrupt_);
+    sigaction(SIGQUIT, &ignore, &savedQuit_);
+    holdEndRequests(savedMask_);
+    sigemptyset(&defaultsForChild_);
+    if (savedInterrupt_.sa_handler != SIG_IGN)
+        sigaddset(&defaultsForChild_, SIGINT);
+    if (savedQuit_.sa_handler != SIG_IGN)
+        sigaddset(&defaultsForChild_, SIGQUIT);
+}
+
+SignalsAroundChild::~SignalsAroundChild()
+{
+    sigaction(SIGINT, &savedInterrupt_, nullptr);
+    sigaction(SIGQUIT, &savedQuit_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
+}
+
+SignalsAroundBundledInterpreter::SignalsAroundBundledInterpreter(std::atomic<bool>& interruptionFlag)
+{
+    interruptionFlag.store(false);
+    flagForHandler.store(&interruptionFlag);
+    struct sigaction onBreak {};
+    onBreak.sa_handler = noteInterruption;
+    onBreak.sa_flags = SA_RESTART;
+    sigemptyset(&onBreak.sa_mask);
+    sigaction(SIGINT, &onBreak, &savedInterrupt_);
+    holdEndRequests(savedMask_);
+}
+
+SignalsAroundBundledInterpreter::~SignalsAroundBundledInterpreter()
+{
+    sigaction(SIGINT, &savedInterrupt_, nullptr);
+    flagForHandler.store(nullptr);
+    pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
+}
+
+}  // namespace topscan::host

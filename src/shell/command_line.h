@@ -1,0 +1,36 @@
+// One command line taken apart the way the interpreter reads it: a command word, blank-separated
+// arguments ("..." makes one argument, quotes removed), switches (words that begin with "/") and at
+// most one output redirection. Nothing here touches the file system.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace topscan::shell {
+
+struct Redirection {
+    enum class Mode { truncate, append };
+
+    std::string target;
+    Mode mode = Mode::truncate;
+
+    bool operator==(const Redirection&) const = default;
+};
+
+struct CommandLine {
+    std::string commandWord;  // lower-cased; empty for a blank line
+    std::vector<std::string> arguments;
+    std::vector<std::string> switches;  // lower-cased, without the "/"
+    std::optional<Redirection> redirection;
+};
+
+// A text that cannot be run as it stands (input redirection, a pipe, command chaining, a second
+// or an empty redirection target) is refused here, so that nothing of it runs.
+CommandLine parseCommandLine(std::string_view text);
+
+// ASCII letters only: the selection arrives lower-cased that way, and code page letters stay.
+std::string lowerCased(std::string_view text);
+
+}  // namespace topscan::shell

@@ -1,0 +1,147 @@
+#include "shell/dir_command.h"
+
+#include "shell/command_refusal.h"
+#include "shell/directory_entries.h"
+#include "shell/full_listing.h"
+#include "shell/interruption.h"
+#include "shell/messages.h"
+#include "shell/name_pattern.h"
+
+#include <algorithm>
+
+namespace topscan::shell {
+
+namespace {
+
+enum class ListingStyle { bare, full };
+enum class NamedDirectory { listItsFiles, ignore };
+
+struct SplitPattern {
+    std::string directoryPart;  // "" or ending in "/"
+    std::string namePattern;
+};
+
+SplitPattern splitPattern(std::string_view pattern)
+{
+    std::string path(pattern);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::size_t slash = path.rfind('/');
+    SplitPattern split;
+    if (slash != std::string::npos) {
+        split.directoryPart = path.substr(0, slash + 1);
+        split.namePattern = path.substr(slash + 1);
+    } else {
+        split.namePattern = path;
+    }
+    if (split.namePattern == "." || split.namePattern == "..") {
+        split.directoryPart += split.namePattern + "/";
+        split.namePattern.clear();
+    }
+    if (split.namePattern.empty())
+        split.namePattern = "*";
+    return split;
+}
+
+// A name holding a quote or a control byte could not be handed back inside "..." in a copy
+// command, so listing it would only make that command fail in a confusing way.
+bool canBeHandedBack(std::string_view name)
+{
+    for (char c : name) {
+        if (c == '"' || static_cast<unsigned char>(c) < 32)
+            return false;
+    }
+    return true;
+}
+
+struct Matches {
+    std::string prefix;
+    std::vector<std::string> names;
+    bool namesLeftOut = false;
+};
+
+void collect(Matches& matches, const std::string& namePattern, NamedDirectory namedDirectory)
+{
+    std::optional<std::string> directoryNamed;
+    {
+        DirectoryReader reader(matches.prefix);
+        bool lookForDirectory = namedDirectory == NamedDirectory::listItsFiles && !hasWildcards(namePattern);
+        while (auto name = reader.next()) {
+            stopIfInterrupted();
+            if (!matchesNamePattern(namePattern, *name))
+                continue;
+            EntryKind kind = reader.kindOfCurrent();
+            if (kind == EntryKind::file) {
+                if (canBeHandedBack(*name)) {
+                    matches.names.emplace_back(*name);
+                } else {
+                    writeMessage(message::naming(message::unusableName, matches.prefix + std::string(*name)));
+                    matches.namesLeftOut = true;
+                }
+            } else if (kind == EntryKind::directory && lookForDirectory) {
+                if (!directoryNamed || comesBeforeInListing(*name, *directoryNamed))
+                    directoryNamed = std::string(*name);
+            }
+        }
+    }
+    if (matches.names.empty() && !matches.namesLeftOut && directoryNamed) {
+        matches.prefix += *directoryNamed + "/";
+        collect(matches, "*", NamedDirectory::ignore);
+    }
+}
+
+// False when nothing could be listed for the pattern; the message is written here.
+bool listPattern(std::string_view pattern, ListingStyle style, std::string& listing)
+{
+    SplitPattern split = splitPattern(pattern);
+    auto directory = findDirectory(split.directoryPart);
+    if (!directory) {
+        writeMessage(message::naming(message::pathNotFound, pattern));
+        return false;
+    }
+    Matches matches{*directory, {}, false};
+    collect(matches, split.namePattern, NamedDirectory::listItsFiles);
+    std::sort(matches.names.begin(), matches.names.end(),
+              [](const std::string& a, const std::string& b) { return comesBeforeInListing(a, b); });
+    if (matches.names.empty()) {
+        if (!matches.namesLeftOut)
+            writeMessage(message::naming(message::fileNotFound, pattern));
+        return false;
+    }
+    if (style == ListingStyle::full) {
+        appendFullListing(listing, matches.prefix, matches.names);
+    } else {
+        for (const auto& name : matches.names) {
+            listing += matches.prefix;
+            listing += name;
+            listing += message::lineEnd;
+        }
+    }
+    return !matches.namesLeftOut;
+}
+
+}  // namespace
+
+int runDir(const CommandLine& line, const CommandOutput& output)
+{
+    ListingStyle style = ListingStyle::full;
+    for (const auto& option : line.switches) {
+        if (option != "b")
+            refuseCommand(message::naming(message::invalidSwitch, "/" + option));
+        style = ListingStyle::bare;
+    }
+    std::vector<std::string> patterns = line.arguments;
+    if (patterns.empty())
+        patterns.emplace_back("*");
+    std::string listing;
+    bool everyPatternListed = true;
+    for (const auto& pattern : patterns) {
+        if (!listPattern(pattern, style, listing))
+            everyPatternListed = false;
+    }
+    stopIfInterrupted();
+    if (!listing.empty())
+        writeOutput(output, listing);
+    return everyPatternListed ? 0 : 1;
+}
+
+}  // namespace topscan::shell

@@ -1,0 +1,12 @@
+// dir: lists the files that patterns name. With /b the bare listing that TopScan reads back: one
+// name per line, each as copy must be given it from the current directory.
+#pragma once
+
+#include "shell/command_line.h"
+#include "shell/output.h"
+
+namespace topscan::shell {
+
+int runDir(const CommandLine&, const CommandOutput&);
+
+}  // namespace topscan::shell

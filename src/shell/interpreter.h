@@ -1,0 +1,16 @@
+// TopScan's own command interpreter: the few commands the program hands to a command interpreter
+// (dir and copy), parsed here and run without any system shell.
+#pragma once
+
+#include <string_view>
+
+namespace topscan::shell {
+
+// Runs one command text as after "/C"; returns the exit status. Writes to fds 1 and 2. An empty
+// text reads command lines from standard input until "exit" or the end of input.
+int runCommandText(std::string_view commandText);
+
+// The executable's entry: topscan-cmd /C TEXT  |  topscan-cmd  (reads commands from stdin)
+int interpreterMain(int argc, char** argv);
+
+}  // namespace topscan::shell

@@ -1,0 +1,16 @@
+#include "shell/interruption.h"
+
+#include "shell/command_refusal.h"
+#include "shell/messages.h"
+
+namespace topscan::shell {
+
+std::atomic<bool> interruptionRequested{false};
+
+void stopIfInterrupted()
+{
+    if (interruptionRequested.load(std::memory_order_relaxed))
+        refuseCommand(std::string(message::interrupted));
+}
+
+}  // namespace topscan::shell

@@ -1,0 +1,67 @@
+#include "shell/command_line.h"
+
+#include "shell/command_refusal.h"
+
+#include <gtest/gtest.h>
+
+namespace topscan::shell {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Mode = Redirection::Mode;
+
+struct ParseCase {
+    const char* text;
+    const char* commandWord;
+    Strings arguments;
+    Strings switches;
+    std::optional<Redirection> redirection;
+};
+
+const ParseCase parseCases[] = {
+    {"", "", {}, {}, std::nullopt},
+    {"   \t ", "", {}, {}, std::nullopt},
+    {"DIR", "dir", {}, {}, std::nullopt},
+    {"dir *.txt /b >topscan.tmp", "dir", {"*.txt"}, {"b"}, Redirection{"topscan.tmp", Mode::truncate}},
+    {"dir *.txt /B > topscan.tmp", "dir", {"*.txt"}, {"b"}, Redirection{"topscan.tmp", Mode::truncate}},
+    {"dir *.txt>>list", "dir", {"*.txt"}, {}, Redirection{"list", Mode::append}},
+    {"dir >> \"my list\" a", "dir", {"a"}, {}, Redirection{"my list", Mode::append}},
+    {"dir/b", "dir", {}, {"b"}, std::nullopt},
+    {"dir /b/w x", "dir", {"x"}, {"b", "w"}, std::nullopt},
+    {"dir docs/*.txt", "dir", {"docs/*.txt"}, {}, std::nullopt},
+    {"copy \"MY FILE.TXT\" topscan.sng", "copy", {"MY FILE.TXT", "topscan.sng"}, {}, std::nullopt},
+    {"copy topscan.ous \"MY FILE.TXT.lns\"", "copy", {"topscan.ous", "MY FILE.TXT.lns"}, {}, std::nullopt},
+    {"copy \"/abs/x\" y", "copy", {"/abs/x", "y"}, {}, std::nullopt},
+    {"copy \"a|b&c<d>e\" f", "copy", {"a|b&c<d>e", "f"}, {}, std::nullopt},
+    {"copy a\"b c\"d e", "copy", {"ab cd", "e"}, {}, std::nullopt},
+    {"copy \"\" x", "copy", {"", "x"}, {}, std::nullopt},
+    {"copy \"open ended", "copy", {"open ended"}, {}, std::nullopt},
+    {"\tcopy\ta\tb\t", "copy", {"a", "b"}, {}, std::nullopt},
+};
+
+TEST(CommandLineParse, TakesTheLineApart)
+{
+    for (const auto& c : parseCases) {
+        SCOPED_TRACE(c.text);
+        CommandLine line = parseCommandLine(c.text);
+        EXPECT_EQ(line.commandWord, c.commandWord);
+        EXPECT_EQ(line.arguments, c.arguments);
+        EXPECT_EQ(line.switches, c.switches);
+        EXPECT_EQ(line.redirection, c.redirection);
+    }
+}
+
+TEST(CommandLineParse, RefusesWhatItCannotRun)
+{
+    const char* refused[] = {
+        "dir <in", "dir | more", "dir & del x", "dir *.txt /b >", "dir > a > b", "dir >a >>b", "copy a b&",
+        "dir >\"\"",
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(parseCommandLine(text), CommandRefusal);
+    }
+}
+
+}  // namespace
+}  // namespace topscan::shell

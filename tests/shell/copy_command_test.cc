@@ -1,0 +1,253 @@
+#include "shell/interpreter.h"
+#include "shell/interruption.h"
+#include "shell_test_support.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace topscan::shell {
+namespace {
+
+using testing::CapturedHandle;
+using testing::readFile;
+using testing::ScratchDirectory;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+constexpr const char* confirmation = "        1 Datei(en) kopiert\r\n";
+
+std::string randomBytes(std::size_t size)
+{
+    std::mt19937 generator(26);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator());
+    return bytes;
+}
+
+int temporaryFilesIn(const fs::path& directory)
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(directory))
+        count += entry.path().filename().string().rfind(".topscan-cmd.", 0) == 0;
+    return count;
+}
+
+mode_t currentUmask()
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+class CopyCommand : public ::testing::Test {
+protected:
+    CopyCommand() { interruptionRequested = false; }
+    ~CopyCommand() override { interruptionRequested = false; }
+
+    void copy(const std::string& arguments)
+    {
+        CapturedHandle output(1);
+        CapturedHandle error(2);
+        // A copy that waited on a FIFO or read a device endlessly would hang here; the alarm
+        // turns that into a failed test run.
+        ::alarm(60);
+        status_ = runCommandText("copy " + arguments);
+        ::alarm(0);
+        errors_ = error.text();
+        output_ = output.text();
+    }
+
+    ScratchDirectory scratch_;
+    int status_ = -1;
+    std::string output_;
+    std::string errors_;
+};
+
+TEST_F(CopyCommand, CopiesByteForByte)
+{
+    const std::string contents[] = {
+        "",
+        std::string("line 1\r\n\0\x1a" "after the end mark\x1a\r\n\xff", 32),
+        randomBytes(3 << 20),
+    };
+    for (const auto& content : contents) {
+        SCOPED_TRACE(content.size());
+        writeFile("source.bin", content);
+        for (const char* target : {"new.bin", "old.bin"}) {
+            fs::remove("new.bin");
+            writeFile("old.bin", std::string(5 << 20, 'o'));
+            copy(std::string("source.bin ") + target);
+            EXPECT_EQ(status_, 0);
+            EXPECT_EQ(output_, confirmation);
+            EXPECT_EQ(errors_, "");
+            EXPECT_TRUE(readFile(target) == content);
+        }
+    }
+    EXPECT_EQ(temporaryFilesIn("."), 0);
+}
+
+TEST_F(CopyCommand, TakesQuotedNamesAsTopScanBuildsThem)
+{
+    writeFile("MY FILE.TXT", "first\r\nsecond\r\n");
+    copy("\"MY FILE.TXT\" topscan.sng");
+    EXPECT_EQ(readFile("topscan.sng"), "first\r\nsecond\r\n");
+    writeFile("topscan.ous", "first\r\n");
+    copy("topscan.ous \"MY FILE.TXT.lns\"");
+    EXPECT_EQ(readFile("MY FILE.TXT.lns"), "first\r\n");
+    EXPECT_EQ(status_, 0);
+}
+
+TEST_F(CopyCommand, CopiesIntoANamedDirectory)
+{
+    writeFile("a.txt", "a");
+    fs::create_directory("sub");
+    copy("a.txt sub");
+    EXPECT_EQ(readFile("sub/a.txt"), "a");
+    copy("a.txt sub/");
+    EXPECT_EQ(status_, 0);
+}
+
+TEST_F(CopyCommand, SendsTheConfirmationWhereItIsRedirected)
+{
+    writeFile("a.txt", "a");
+    copy("a.txt b.txt >said");
+    EXPECT_EQ(output_, "");
+    EXPECT_EQ(readFile("said"), confirmation);
+}
+
+TEST_F(CopyCommand, GivesNewTargetsTheUsualModeAndKeepsReplacedOnes)
+{
+    writeFile("a.txt", "a");
+    ASSERT_EQ(::chmod("a.txt", 0600), 0);
+    copy("a.txt new.txt");
+    EXPECT_EQ(fs::status("new.txt").permissions(), static_cast<fs::perms>(0666 & ~currentUmask()));
+    for (mode_t mode : {0600, 0640, 0666}) {
+        writeFile("kept.txt", "old");
+        ASSERT_EQ(::chmod("kept.txt", mode), 0);
+        copy("a.txt kept.txt");
+        EXPECT_EQ(readFile("kept.txt"), "a");
+        EXPECT_EQ(fs::status("kept.txt").permissions(), static_cast<fs::perms>(mode));
+    }
+}
+
+struct RefusedCopy {
+    const char* arguments;
+    const char* message;
+};
+
+const RefusedCopy refusedCopies[] = {
+    {"missing.txt target", "Datei nicht gefunden - missing.txt\r\n"},
+    {"folder target", "Quelle ist ein Verzeichnis - folder\r\n"},
+    {"fifo target", "Keine gew\x94hnliche Datei (Ger\x84t oder Pipe) - fifo\r\n"},
+    {"\"/dev/zero\" target", "Keine gew\x94hnliche Datei (Ger\x84t oder Pipe) - /dev/zero\r\n"},
+    {"target target", "Datei kann nicht auf sich selbst kopiert werden - target\r\n"},
+    {"target ./target", "Datei kann nicht auf sich selbst kopiert werden - target\r\n"},
+    {"hardlink target", "Datei kann nicht auf sich selbst kopiert werden - hardlink\r\n"},
+    {"target .", "Datei kann nicht auf sich selbst kopiert werden - target\r\n"},
+    {"a.txt fifo", "Keine gew\x94hnliche Datei (Ger\x84t oder Pipe) - fifo\r\n"},
+    {"a.txt nodir/target", "Pfad nicht gefunden - nodir/target\r\n"},
+    {"a.txt target /v", "Ung\x81ltiger Schalter - /v\r\n"},
+    {"", "Ung\x81ltige Anzahl von Parametern\r\n"},
+    {"a.txt target more", "Ung\x81ltige Anzahl von Parametern\r\n"},
+};
+
+TEST_F(CopyCommand, RefusesWithAMessageAndLeavesTheTargetAlone)
+{
+    writeFile("a.txt", "new");
+    fs::create_directory("folder");
+    ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+    for (const auto& c : refusedCopies) {
+        SCOPED_TRACE(c.arguments);
+        writeFile("target", "old");
+        fs::remove("hardlink");
+        fs::create_hard_link("target", "hardlink");
+        copy(c.arguments);
+        EXPECT_NE(status_, 0);
+        EXPECT_EQ(errors_, c.message);
+        EXPECT_EQ(output_, "");
+        EXPECT_EQ(readFile("target"), "old");
+        EXPECT_TRUE(fs::is_fifo("fifo"));
+        EXPECT_EQ(temporaryFilesIn("."), 0);
+    }
+}
+
+// Ways to make the target's file system give out part way through a large copy.
+struct HalfwayFailure {
+    const char* name;
+    // Prepares the failure for a target in `directory`; returns a reason when it cannot.
+    std::function<std::string(const fs::path& directory)> setUp;
+    std::function<void(const fs::path& directory)> tearDown;
+};
+
+rlimit savedFileSizeLimit;
+
+const HalfwayFailure halfwayFailures[] = {
+    {"full file system",
+     [](const fs::path& directory) -> std::string {
+         return ::mount("topscan-test", directory.c_str(), "tmpfs", 0, "size=256k") == 0
+                    ? std::string()
+                    : std::string("cannot mount a small tmpfs here: ") + std::strerror(errno);
+     },
+     [](const fs::path& directory) { ::umount2(directory.c_str(), MNT_DETACH); }},
+    {"file size limit",
+     [](const fs::path&) -> std::string {
+         std::signal(SIGXFSZ, SIG_IGN);
+         ::getrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
+         rlimit small = savedFileSizeLimit;
+         small.rlim_cur = 256 << 10;
+         return ::setrlimit(RLIMIT_FSIZE, &small) == 0 ? std::string() : std::string("setrlimit refused");
+     },
+     [](const fs::path&) {
+         ::setrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
+         std::signal(SIGXFSZ, SIG_DFL);
+     }},
+};
+
+class CopyFailingHalfway : public CopyCommand, public ::testing::WithParamInterface<const HalfwayFailure*> {};
+
+TEST_P(CopyFailingHalfway, LeavesTheTargetUntouched)
+{
+    const HalfwayFailure& failure = *GetParam();
+    writeFile("big.bin", randomBytes(1 << 20));
+    fs::path directory = scratch_.path() / "failing";
+    fs::create_directory(directory);
+    if (std::string reason = failure.setUp(directory); !reason.empty())
+        GTEST_SKIP() << reason;
+    writeFile(directory / "target", "old");
+    std::string target = (directory / "target").string();
+    copy("big.bin \"" + target + "\"");
+    std::string left = readFile(directory / "target");
+    int temporaries = temporaryFilesIn(directory);
+    failure.tearDown(directory);
+    EXPECT_EQ(left, "old");
+    EXPECT_EQ(temporaries, 0);
+    EXPECT_NE(status_, 0);
+    EXPECT_EQ(errors_, "Zu wenig Speicherplatz auf dem Datentr\x84ger - " + target + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CopyFailingHalfway, ::testing::Values(&halfwayFailures[0], &halfwayFailures[1]),
+                         [](const auto& info) { return info.index == 0 ? "FullFileSystem" : "FileSizeLimit"; });
+
+TEST_F(CopyCommand, BreakKeyStopsWithoutAPartialTarget)
+{
+    writeFile("big.bin", randomBytes(1 << 20));
+    writeFile("target", "old");
+    interruptionRequested = true;
+    copy("big.bin target");
+    copy("big.bin fresh");
+    EXPECT_NE(status_, 0);
+    EXPECT_EQ(errors_, "Befehl abgebrochen\r\n");
+    EXPECT_EQ(readFile("target"), "old");
+    EXPECT_FALSE(fs::exists("fresh"));
+    EXPECT_EQ(temporaryFilesIn("."), 0);
+}
+
+}  // namespace
+}  // namespace topscan::shell

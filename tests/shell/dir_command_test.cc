@@ -1,0 +1,165 @@
+#include "shell/interpreter.h"
+#include "shell/interruption.h"
+#include "shell_test_support.h"
+
+#include <sys/stat.h>
+
+namespace topscan::shell {
+namespace {
+
+using testing::CapturedHandle;
+using testing::readFile;
+using testing::ScratchDirectory;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+// The listing goes to ../listing so that it never lists itself.
+class DirCommand : public ::testing::Test {
+protected:
+    DirCommand()
+    {
+        fs::create_directory(scratch_.path() / "tree");
+        fs::current_path(scratch_.path() / "tree");
+        interruptionRequested = false;
+    }
+    ~DirCommand() override { interruptionRequested = false; }
+
+    void makeTree()
+    {
+        for (const char* name : {"A.TXT", "b.txt", "c.Txt.lns", "noext", ".hidden", ".hidden.txt", "my file.txt",
+                                 "Docs/One.txt", "Docs/two.TXT", "Docs/.h.txt", "Docs/Sub/x.txt",
+                                 "dirlike.txt/inner"}) {
+            fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
+            writeFile(name, "x");
+        }
+        fs::create_symlink("b.txt", "link-to-file.txt");
+        fs::create_symlink("nowhere", "dangling.txt");
+        fs::create_directory_symlink("Docs", "linkdir.txt");
+        ASSERT_EQ(::mkfifo("fifo.txt", 0644), 0);
+    }
+
+    // Runs the command with its output redirected and returns the listing.
+    std::string list(const std::string& arguments)
+    {
+        CapturedHandle error(2);
+        status_ = runCommandText("dir " + arguments + " /b >../listing");
+        errors_ = error.text();
+        return readFile("../listing");
+    }
+
+    ScratchDirectory scratch_;
+    int status_ = -1;
+    std::string errors_;
+};
+
+struct ListingCase {
+    const char* arguments;
+    const char* listing;
+};
+
+const ListingCase listingCases[] = {
+    {"*.txt", "A.TXT\r\nb.txt\r\nlink-to-file.txt\r\nmy file.txt\r\n"},
+    {"*.*", "A.TXT\r\nb.txt\r\nc.Txt.lns\r\nlink-to-file.txt\r\nmy file.txt\r\nnoext\r\n"},
+    {"*", "A.TXT\r\nb.txt\r\nc.Txt.lns\r\nlink-to-file.txt\r\nmy file.txt\r\nnoext\r\n"},
+    {"?.txt", "A.TXT\r\nb.txt\r\n"},
+    {".*", ".hidden\r\n.hidden.txt\r\n"},
+    {"\"my file.txt\"", "my file.txt\r\n"},
+    {"a.txt", "A.TXT\r\n"},
+    {"docs/*.txt", "Docs/One.txt\r\nDocs/two.TXT\r\n"},
+    {"docs\\*.txt", "Docs/One.txt\r\nDocs/two.TXT\r\n"},
+    {"docs/sub\\*", "Docs/Sub/x.txt\r\n"},
+    {"docs", "Docs/One.txt\r\nDocs/two.TXT\r\n"},
+    {"docs/", "Docs/One.txt\r\nDocs/two.TXT\r\n"},
+    {"dirlike.txt", "dirlike.txt/inner\r\n"},
+    {"linkdir.txt", "linkdir.txt/One.txt\r\nlinkdir.txt/two.TXT\r\n"},
+    {"./b.txt", "./b.txt\r\n"},
+    {"b.txt a.txt docs/one.txt", "b.txt\r\nA.TXT\r\nDocs/One.txt\r\n"},
+};
+
+TEST_F(DirCommand, ListsTheMatchingFilesAsCopyMustBeGivenThem)
+{
+    makeTree();
+    for (const auto& c : listingCases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(list(c.arguments), c.listing);
+        EXPECT_EQ(status_, 0);
+        EXPECT_EQ(errors_, "");
+    }
+}
+
+TEST_F(DirCommand, ListsAbsolutePatternsWithTheirDirectory)
+{
+    makeTree();
+    std::string directory = fs::current_path().string();
+    EXPECT_EQ(list("\"" + directory + "/docs/*.txt\""), directory + "/Docs/One.txt\r\n" + directory + "/Docs/two.TXT\r\n");
+}
+
+TEST_F(DirCommand, LeavesOutNamesThatCannotBeHandedBack)
+{
+    writeFile("ok.txt", "x");
+    writeFile("with\"quote.txt", "x");
+    writeFile("control\x01.txt", "x");
+    EXPECT_EQ(list("*.txt"), "ok.txt\r\n");
+    EXPECT_NE(errors_.find("ausgelassen - with\"quote.txt\r\n"), std::string::npos) << errors_;
+    EXPECT_NE(errors_.find("ausgelassen - control?.txt\r\n"), std::string::npos) << errors_;
+    EXPECT_NE(status_, 0);
+}
+
+TEST_F(DirCommand, NothingFoundLeavesAnEmptyListing)
+{
+    makeTree();
+    const std::pair<const char*, const char*> cases[] = {
+        {"*.zzz", "Datei nicht gefunden - *.zzz\r\n"},
+        {"fifo.txt", "Datei nicht gefunden - fifo.txt\r\n"},
+        {"dangling.txt", "Datei nicht gefunden - dangling.txt\r\n"},
+        {"nodir/*.txt", "Pfad nicht gefunden - nodir/*.txt\r\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments);
+        writeFile("../listing", "old listing");
+        EXPECT_EQ(list(arguments), "");
+        EXPECT_EQ(errors_, message);
+        EXPECT_NE(status_, 0);
+    }
+}
+
+TEST_F(DirCommand, OneMissingPatternDoesNotStopTheOthers)
+{
+    makeTree();
+    EXPECT_EQ(list("*.zzz b.txt"), "b.txt\r\n");
+    EXPECT_EQ(errors_, "Datei nicht gefunden - *.zzz\r\n");
+    EXPECT_NE(status_, 0);
+}
+
+TEST_F(DirCommand, FullListingHasHeadingSizesAndCount)
+{
+    writeFile("a.txt", "12345");
+    writeFile("b.txt", std::string(1234, 'x'));
+    CapturedHandle output(1);
+    EXPECT_EQ(runCommandText("dir *.txt"), 0);
+    std::string listing = output.text();
+    EXPECT_NE(listing.find(" Verzeichnis von " + fs::current_path().string() + "\r\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("     5 a.txt\r\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" 1.234 b.txt\r\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("2 Datei(en)"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("1.239 Bytes\r\n"), std::string::npos) << listing;
+}
+
+TEST_F(DirCommand, RefusesAnUnknownSwitchBeforeListing)
+{
+    writeFile("a.txt", "x");
+    EXPECT_EQ(list("/x"), "");
+    EXPECT_EQ(errors_, "Ung\x81ltiger Schalter - /x\r\n");
+}
+
+TEST_F(DirCommand, BreakKeyStopsTheListing)
+{
+    makeTree();
+    interruptionRequested = true;
+    EXPECT_EQ(list("*.txt"), "");
+    EXPECT_EQ(errors_, "Befehl abgebrochen\r\n");
+    EXPECT_NE(status_, 0);
+}
+
+}  // namespace
+}  // namespace topscan::shell
