@@ -125,6 +125,21 @@ FileChannel& FileTable::channel(int number)
     return *found->second;
 }
 
+void FileTable::removeFile(const Text& nameText)
+{
+    const std::string_view name = nameText.bytes();
+    if (name.empty())
+        raiseFailure(failure::badFileNameOrNumber);
+    const std::string fullPath = fullPathOf(name, name.front() == '/' ? std::string() : files_.currentDirectory());
+    const host::SystemAnswer answer = files_.remove(fullPath);
+    if (answer.done())
+        return;
+    if (answer.outcome == host::SystemAnswer::Outcome::deviceFailure)
+        raiseFailure(criticalErrorFailure(answer, version()));
+    if (answer.code != host::refusal::fileNotFound && answer.code != host::refusal::pathNotFound)
+        raiseFailure(accessDeniedFailure(answer, version()));
+}
+
 void FileTable::openFile(const Text& modeText, int number, const Text& nameText, int recordLength)
 {
     const FileMode mode = modeOf(modeText);

@@ -36,6 +36,8 @@ public:
     int endOfFile(int number);  // -1 when an input file has no more data, else 0
     std::int32_t fileLength(int number);
     bool isOpen(int number) const;
+    // Removes the named file when it exists; a file that is not there is no failure.
+    void removeFile(const Text& name);
     std::size_t openCount() const { return channels_.size(); }
     FileChannel& channel(int number);  // failure 52 when not open
 

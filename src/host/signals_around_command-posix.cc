@@ -45,6 +45,8 @@ SignalsAroundChild::SignalsAroundChild()
         sigaddset(&defaultsForChild_, SIGINT);
     if (savedQuit_.sa_handler != SIG_IGN)
         sigaddset(&defaultsForChild_, SIGQUIT);
+    // The program ignores SIGPIPE for its own console writes; a command should not inherit that.
+    sigaddset(&defaultsForChild_, SIGPIPE);
 }
 
 SignalsAroundChild::~SignalsAroundChild()

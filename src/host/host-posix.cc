@@ -1,0 +1,35 @@
+#include "host/host-posix.h"
+
+#include <csignal>
+
+extern char** environ;
+
+namespace topscan::host {
+
+namespace {
+std::vector<std::string> currentEnvironment()
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        entries.emplace_back(*entry);
+    return entries;
+}
+}  // namespace
+
+PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
+                     std::atomic<bool>& interpreterInterrupted)
+    : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc),
+      console_(currentEnvironment()),
+      programs_(bundledInterpreter, interpreterInterrupted)
+{
+    // A closed pipe on standard output must not end the run: console output is not checked, and
+    // the files still have to be closed with their data.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::vector<std::string> PosixHost::environment()
+{
+    return currentEnvironment();
+}
+
+}  // namespace topscan::host

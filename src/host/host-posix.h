@@ -1,0 +1,37 @@
+// The real platform: POSIX file services, the terminal and standard handles, signals for keys,
+// and child processes for a named command interpreter.
+#pragma once
+
+#include <atomic>
+
+#include "host/console_device-posix.h"
+#include "host/file_services-posix.h"
+#include "host/keyboard-posix.h"
+#include "host/machine-posix.h"
+#include "host/program_starter-posix.h"
+
+namespace topscan::host {
+
+class PosixHost final : public Host {
+public:
+    PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
+              std::atomic<bool>& interpreterInterrupted);
+
+    std::vector<std::string> arguments() override { return arguments_; }
+    std::vector<std::string> environment() override;
+    MachineServices& machine() override { return machine_; }
+    FileServices& files() override { return files_; }
+    ConsoleDevice& console() override { return console_; }
+    KeyboardDevice& keyboard() override { return keyboard_; }
+    ProgramStarter& programs() override { return programs_; }
+
+private:
+    std::vector<std::string> arguments_;
+    PosixMachine machine_;
+    PosixFileServices files_;
+    PosixConsoleDevice console_;
+    PosixKeyboard keyboard_;
+    PosixProgramStarter programs_;
+};
+
+}  // namespace topscan::host
