@@ -86,10 +86,14 @@ inline std::vector<std::string> environmentWith(const std::vector<std::string>& 
     return entries;
 }
 
+// A program that signals its whole process group must get one of its own, or the test gets the
+// signal too.
+enum class ProcessGroup { shared, own };
+
 // Standard output and error go to files, so the bytes are exact and nothing is a terminal.
 inline ProgramResult runIn(const std::filesystem::path& directory, const std::vector<std::string>& argv,
                            const std::vector<std::string>& environment = environmentWith({}),
-                           const std::string& standardInput = "")
+                           const std::string& standardInput = "", ProcessGroup group = ProcessGroup::shared)
 {
     TemporaryDirectory capture;
     capture.write("stdin", standardInput);
@@ -110,13 +114,20 @@ inline ProgramResult runIn(const std::filesystem::path& directory, const std::ve
         env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
 
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (group == ProcessGroup::own) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+
     pid_t child;
     ProgramResult result;
-    if (posix_spawn(&child, args[0], &actions, nullptr, args.data(), env.data()) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return result;
-    }
+    int spawned = posix_spawn(&child, args[0], &actions, &attributes, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
+        return result;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
     }

@@ -1,0 +1,128 @@
+// The command lines handed to a named command interpreter, seen through a recorder that logs its
+// arguments and then runs the bundled interpreter with them.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "e2e/e2e.h"
+
+namespace topscan::e2e {
+namespace {
+
+using testing::TemporaryDirectory;
+
+class CommandInterpreterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeScript("recorder",
+                    "printf '%s' \"$#\" >> \"$TOPSCAN_LOG\"\n"
+                    "for argument in \"$@\"; do printf ' [%s]' \"$argument\" >> \"$TOPSCAN_LOG\"; done\n"
+                    "echo >> \"$TOPSCAN_LOG\"\n"
+                    "exec \"" + topscanCmd + "\" \"$@\"\n");
+    }
+
+    void writeScript(const std::string& name, const std::string& body)
+    {
+        tools.write(name, "#!/bin/sh\n" + body);
+        ::chmod((tools / name).c_str(), 0755);
+    }
+
+    std::vector<std::string> environment(const std::string& comspecEntry)
+    {
+        return testing::environmentWith({"COMSPEC", comspecEntry, "TOPSCAN_LOG=" + (tools / "log"), "LANG=C", "LC_ALL"});
+    }
+
+    std::string log() { return tools.read("log"); }
+
+    TemporaryDirectory tools;
+    TemporaryDirectory work;
+};
+
+TEST_F(CommandInterpreterTest, RecorderSeesTheExactCommandLines)
+{
+    work.write("A.TXT", "eins\r\nzwei\r\ndrei\r\n");
+    work.write("B.TXT", "");
+    auto run = runTopscan(work, "*.txt [2]", environment("COMSPEC=" + (tools / "recorder")));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(log(),
+              "2 [/C] [dir *.txt /b >topscan.tmp]\n"
+              "2 [/C] [copy \"A.TXT\" topscan.sng]\n"
+              "2 [/C] [copy topscan.ous \"A.TXT.lns\"]\n"
+              "2 [/C] [copy \"B.TXT\" topscan.sng]\n");
+    EXPECT_EQ(run.standardOutput, bannerBytes + copied + copied + copied);
+    EXPECT_EQ(work.read("topscan.out"), "eins\r\n");
+    EXPECT_EQ(work.read("A.TXT.lns"), "eins\r\nzwei\r\n");
+}
+
+TEST_F(CommandInterpreterTest, CommandOf124BytesRunsAnd125DoesNot)
+{
+    auto runs = runTopscan(work, std::string(104, 'q'), environment("COMSPEC=" + (tools / "recorder")));
+    EXPECT_EQ(runs.exitCode, 0);
+    EXPECT_EQ(log(), "2 [/C] [dir " + std::string(104, 'q') + " /b >topscan.tmp]\n");
+
+    TemporaryDirectory other;
+    auto refused = runTopscan(other, std::string(105, 'q'), environment("COMSPEC=" + (tools / "recorder")));
+    EXPECT_EQ(refused.exitCode, 5);
+    EXPECT_EQ(refused.standardOutput, bannerBytes + report("Unzul\x84ssiger Funktionsaufruf", "0F3A:0118"));
+    EXPECT_EQ(log(), "2 [/C] [dir " + std::string(104, 'q') + " /b >topscan.tmp]\n") << "nothing more ran";
+}
+
+TEST_F(CommandInterpreterTest, OnlyTheUpperCaseNameCounts)
+{
+    work.write("a.txt", "line\r\n");
+    auto run = runTopscan(work, "a.txt", environment("comspec=" + (tools / "recorder")));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(log(), "<missing>") << "the bundled interpreter ran instead";
+    EXPECT_EQ(work.read("topscan.out"), "line\r\n");
+}
+
+TEST_F(CommandInterpreterTest, InterpreterThatCannotBeStartedIsFailure5)
+{
+    tools.write("not-executable", "#!/bin/sh\n");
+    for (std::string comspec : {tools / "missing", tools / "not-executable", tools.path().string(), std::string()}) {
+        TemporaryDirectory dir;
+        auto run = runTopscan(dir, "*.txt", environment("COMSPEC=" + comspec));
+        EXPECT_EQ(run.exitCode, 5) << comspec;
+        EXPECT_EQ(run.standardOutput, bannerBytes + report("Unzul\x84ssiger Funktionsaufruf", "0F3A:0118")) << comspec;
+        EXPECT_FALSE(dir.exists("topscan.out"));
+    }
+}
+
+TEST_F(CommandInterpreterTest, BreakSignalDuringACommandDoesNotDisturbTheRun)
+{
+    // The interpreter sends the break key's signal to its parent, then to its whole process
+    // group (ignoring it itself), while the program waits for the command.
+    writeScript("breaker",
+                "kill -INT $PPID\n"
+                "trap '' INT\n"
+                "kill -INT 0\n"
+                "exec \"" + topscanCmd + "\" \"$@\"\n");
+    work.write("a.txt", "one\r\ntwo\r\n");
+    work.write("b.txt", "three\r\n");
+    auto run = testing::runIn(work.path(), {topscan, "*.txt [2]"}, environment("COMSPEC=" + (tools / "breaker")), "",
+                              testing::ProcessGroup::own);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, bannerBytes + copied + copied + copied + copied);
+    EXPECT_EQ(work.read("topscan.out"), "one\r\nthree\r\n");
+    EXPECT_EQ(work.read("b.txt.lns"), "three\r\n");
+}
+
+TEST_F(CommandInterpreterTest, CopyThatFailsLeavesNoStaleScratchCopy)
+{
+    // The listing names a file that is not there between two that are.
+    writeScript("lister",
+                "case \"$2\" in\n"
+                "dir*) printf 'a.txt\\r\\ngone.txt\\r\\nb.txt\\r\\n' > topscan.tmp ;;\n"
+                "*) exec \"" + topscanCmd + "\" \"$@\" ;;\n"
+                "esac\n");
+    work.write("a.txt", "first of a\r\nsecond of a\r\n");
+    work.write("b.txt", "first of b\r\n");
+    auto run = runTopscan(work, "*.txt [2]", environment("COMSPEC=" + (tools / "lister")));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of b\r\n");
+    EXPECT_FALSE(work.exists("gone.txt.lns"));
+}
+
+}  // namespace
+}  // namespace topscan::e2e
