@@ -3,7 +3,7 @@
 # clean, then shows what it wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOPSCAN_TESTS=OFF >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build topscan topscan-cmd >/dev/null
 
 work=$(mktemp -d)
