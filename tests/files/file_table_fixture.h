@@ -38,7 +38,7 @@ protected:
     std::size_t writeCount(const std::string& path) { return files.callsOf(testing::FileCallKind::write, path).size(); }
 
     testing::FakeFileServices files;
-    testing::FakeMachineServices machine;
+    testing::FakeMachine machine;
     std::size_t spaceInUseBefore = StringSpace::inUse();
     std::optional<FileTable> table{std::in_place, files, machine};
 };

@@ -44,7 +44,7 @@ protected:
     }
 
     host::PosixFileServices files;
-    testing::FakeMachineServices machine;
+    testing::FakeMachine machine;
     FileTable table{files, machine};
     std::string directory;
 };

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "host/key_event_flags.h"
 #include "support/fake_file_services.h"
+#include "support/fake_machine.h"
 
 namespace topscan::testing {
 
@@ -41,31 +42,6 @@ public:
     std::string standardError;
     std::string printer;
     std::vector<std::pair<host::StandardHandle, std::string>> writes;
-};
-
-class FakeMachine final : public host::MachineServices {
-public:
-    host::OperatingSystemVersion operatingSystemVersion() override { return version; }
-    bool dataAreaFits() override { return dataAreaFitsAnswer; }
-    host::MemoryAnswer claimFarMemory() override { return farMemory; }
-    host::MemoryAnswer reclaimMemoryAfterCommand() override { return memoryAfterCommand; }
-    std::size_t textStorageSize() override { return textStorage; }
-    bool startFloatingPoint() override
-    {
-        ++floatingPointStarts;
-        if (divideFaultAtStart)
-            throw host::DivideFault{};
-        return floatingPointStarts <= floatingPointStartsThatWork;
-    }
-
-    host::OperatingSystemVersion version{7, 10};
-    bool divideFaultAtStart = false;
-    bool dataAreaFitsAnswer = true;
-    host::MemoryAnswer farMemory = host::MemoryAnswer::granted;
-    host::MemoryAnswer memoryAfterCommand = host::MemoryAnswer::granted;
-    std::size_t textStorage = 1024 * 1024;
-    int floatingPointStartsThatWork = 1000000;
-    int floatingPointStarts = 0;
 };
 
 class FakeKeyboard final : public host::KeyboardDevice {

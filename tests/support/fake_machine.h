@@ -6,16 +6,29 @@
 
 namespace topscan::testing {
 
-class FakeMachineServices : public host::MachineServices {
+class FakeMachine final : public host::MachineServices {
 public:
-    host::OperatingSystemVersion version{7, 10};
-
     host::OperatingSystemVersion operatingSystemVersion() override { return version; }
-    bool dataAreaFits() override { return true; }
-    host::MemoryAnswer claimFarMemory() override { return host::MemoryAnswer::granted; }
-    host::MemoryAnswer reclaimMemoryAfterCommand() override { return host::MemoryAnswer::granted; }
-    std::size_t textStorageSize() override { return StringSpace::defaultCapacity; }
-    bool startFloatingPoint() override { return true; }
+    bool dataAreaFits() override { return dataAreaFitsAnswer; }
+    host::MemoryAnswer claimFarMemory() override { return farMemory; }
+    host::MemoryAnswer reclaimMemoryAfterCommand() override { return memoryAfterCommand; }
+    std::size_t textStorageSize() override { return textStorage; }
+    bool startFloatingPoint() override
+    {
+        ++floatingPointStarts;
+        if (divideFaultAtStart)
+            throw host::DivideFault{};
+        return floatingPointStarts <= floatingPointStartsThatWork;
+    }
+
+    host::OperatingSystemVersion version{7, 10};
+    bool divideFaultAtStart = false;
+    bool dataAreaFitsAnswer = true;
+    host::MemoryAnswer farMemory = host::MemoryAnswer::granted;
+    host::MemoryAnswer memoryAfterCommand = host::MemoryAnswer::granted;
+    std::size_t textStorage = StringSpace::defaultCapacity;
+    int floatingPointStartsThatWork = 1000000;
+    int floatingPointStarts = 0;
 };
 
 }  // namespace topscan::testing

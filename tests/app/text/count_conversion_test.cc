@@ -1,6 +1,6 @@
 #include "app/text/count_conversion.h"
 
-#include "support/expect_failure.h"
+#include "support/failure_of.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace topscan {
 namespace {
 
 using namespace std::string_view_literals;
-using test_support::expectFailure;
+using testing::expectFailure;
 
 struct ReadCase {
     std::string_view text;

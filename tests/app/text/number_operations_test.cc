@@ -1,6 +1,6 @@
 #include "app/text/number_operations.h"
 
-#include "support/expect_failure.h"
+#include "support/failure_of.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace topscan {
 namespace {
 
-using test_support::expectFailure;
+using testing::expectFailure;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 

@@ -2,7 +2,7 @@
 
 #include "app/text/text.h"
 #include "app/text/text_operations.h"
-#include "support/expect_failure.h"
+#include "support/failure_of.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace topscan {
 namespace {
 
 using namespace std::string_view_literals;
-using test_support::expectFailure;
+using testing::expectFailure;
 
 // Leaves exactly `room` bytes of string space free for the test and restores the old size after.
 class StringSpaceWithRoom : public ::testing::Test {

@@ -1,7 +1,7 @@
 #include "app/text/text_operations.h"
 
 #include "app/text/string_space.h"
-#include "support/expect_failure.h"
+#include "support/failure_of.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace topscan {
 namespace {
 
 using namespace std::string_view_literals;
-using test_support::expectFailure;
+using testing::expectFailure;
 
 Text t(std::string_view bytes)
 {
