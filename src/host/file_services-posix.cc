@@ -244,4 +244,11 @@ SystemAnswer PosixFileServices::remove(const std::string& path)
     return SystemAnswer::success();
 }
 
+bool PosixFileServices::sameFile(int handle, int otherHandle)
+{
+    struct stat one {}, other {};
+    return ::fstat(handle, &one) == 0 && ::fstat(otherHandle, &other) == 0 && one.st_dev == other.st_dev
+        && one.st_ino == other.st_ino;
+}
+
 }  // namespace topscan::host
