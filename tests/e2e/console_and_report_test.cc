@@ -58,6 +58,11 @@ struct CountFailureCase {
     int exitCode;
 };
 
+void PrintTo(const CountFailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CountFailureTest : public ::testing::TestWithParam<CountFailureCase> {};
 
 TEST_P(CountFailureTest, ReportAtTheCountBeforeAnyCommand)

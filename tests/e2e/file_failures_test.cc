@@ -28,6 +28,7 @@ const std::string diskFull = "Diskette/Festplatte voll";
 const std::string pathFileAccessError = "Pfad-/Datei-Zugriffsfehler";
 const std::string permissionDenied = "Zugriff nicht gestattet";
 const std::string deviceInputOutputError = "Ger\x84te-E/A-Fehler";
+const std::string fileAlreadyOpen = "Datei bereits ge\x94" "ffnet";
 
 std::string addressOf(Statement statement)
 {
@@ -92,6 +93,11 @@ struct CommandCase {
     std::string summary;   // topscan.out afterwards, "<missing>" when never made
 };
 
+void PrintTo(const CommandCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CommandLeavesTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandLeavesTest, NextOpeningFails)
@@ -124,6 +130,44 @@ INSTANTIATE_TEST_SUITE_P(
                     pathNotFound, 76, 1, "<missing>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The program's own numbers and names never clash; only a link can make the excerpt file, opened
+// while the listing, the summary and the scratch copy are open, one of those.
+struct LinkCase {
+    const char* name;
+    std::string target;
+    std::string targetAfterwards;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExcerptLinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(ExcerptLinkTest, ExcerptOpeningFindsTheFileOpen)
+{
+    const LinkCase& c = GetParam();
+    TemporaryDirectory dir;
+    dir.write("a.txt", "x\r\ny\r\n");
+    std::filesystem::create_symlink(c.target, dir / "topscan.ous");
+
+    auto run = runTopscan(dir, "a.txt [2]");
+
+    EXPECT_EQ(run.exitCode, 55);
+    EXPECT_EQ(run.standardOutput, failureOutput(1, fileAlreadyOpen, Statement::openExcerpt));
+    EXPECT_EQ(dir.read(c.target), c.targetAfterwards);
+    EXPECT_FALSE(dir.exists("a.txt.lns"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ExcerptLinkTest,
+    ::testing::Values(
+        LinkCase{"ToTheSummary", "topscan.out", ""},
+        LinkCase{"ToTheListing", "topscan.tmp", "a.txt\r\n"},
+        LinkCase{"ToTheScratchCopy", "topscan.sng", "x\r\ny\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The disk fills once the copy command has made the scratch copy: only `reservedPages` are left
 // for the summary file.
 struct FullDiskCase {
@@ -132,6 +176,11 @@ struct FullDiskCase {
     std::size_t reservedPages;
     Statement failingStatement;
 };
+
+void PrintTo(const FullDiskCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FullDiskTest : public ::testing::TestWithParam<FullDiskCase> {};
 
@@ -189,6 +238,13 @@ std::string programOnPath(const std::string& name)
 // An opening for output keeps a file as it is until the first bytes go out.
 const std::string earlierSummary = "from an earlier run\r\n";
 
+// The leak checker of a sanitizer build cannot work under a tracer and would end the run with
+// its own exit code.
+std::vector<std::string> tracedEnvironment()
+{
+    return withoutComspec({"ASAN_OPTIONS=detect_leaks=0"});
+}
+
 // One system call on one scratch file fails the `when`-th time the program makes it on that file.
 struct InjectedCase {
     const char* name;
@@ -204,6 +260,11 @@ struct InjectedCase {
     std::string excerpt;         // topscan.ous afterwards
     std::string perFileExcerpt;  // a.txt.lns afterwards
 };
+
+void PrintTo(const InjectedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class InjectedRefusalTest : public ::testing::TestWithParam<InjectedCase> {
 protected:
@@ -231,7 +292,7 @@ TEST_P(InjectedRefusalTest, ReportAndFilesLeftBehind)
                               {strace, "-f", "-qq", "-o", "/dev/null", "-P", target, "-e", "trace=" + c.syscall, "-e",
                                "inject=" + c.syscall + ":error=" + c.error + ":when=" + std::to_string(c.when), topscan,
                                "a.txt [2]"},
-                              withoutComspec());
+                              tracedEnvironment());
 
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.standardOutput, failureOutput(c.copies, c.text, c.failingStatement));
