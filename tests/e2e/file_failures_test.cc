@@ -62,8 +62,8 @@ void writeFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A command interpreter of the test's own: it runs the bundled one and then does `afterCopy` in
-// the current directory once a copy command has run. TopScan hands it "/C" and the command text.
+// A command interpreter of the test's own, a shell script that TopScan runs with "/C" and the
+// command text.
 std::string writeInterpreter(const TemporaryDirectory& tools, const std::string& body)
 {
     const std::string path = tools / "interpreter.sh";
@@ -72,6 +72,8 @@ std::string writeInterpreter(const TemporaryDirectory& tools, const std::string&
     return path;
 }
 
+// A script body that has the bundled interpreter run the command and then, once it was a copy
+// command, does `afterCopy` in the current directory.
 std::string delegatingThen(const std::string& afterCopy)
 {
     return "'" + topscanCmd + "' \"$@\" || exit $?\ncase \"$2\" in\ncopy*) " + afterCopy + " ;;\nesac";
