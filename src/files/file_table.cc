@@ -175,7 +175,22 @@ void FileTable::openFile(const Text& modeText, int number, const Text& nameText,
     }
 
     const int handle = openHandle(mode, fullPath);
+    // A name can reach an open file under another path on this host (a link); opening does not
+    // touch the file, so it is left as it was.
+    if (mode == FileMode::output && reachesOpenFile(handle)) {
+        files_.close(handle);
+        raiseFailure(failure::fileAlreadyOpen);
+    }
     enterChannel(number, mode, handle, bufferSize, std::move(fullPath));
+}
+
+bool FileTable::reachesOpenFile(int handle)
+{
+    for (const auto& [openNumber, open] : channels_) {
+        if (files_.sameFile(handle, open->handle))
+            return true;
+    }
+    return false;
 }
 
 host::SystemAnswer FileTable::openWithEveryAccess(FileMode mode, const std::string& fullPath)

@@ -53,6 +53,7 @@ private:
     host::SystemAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
     int openHandle(FileMode, const std::string& fullPath);
     int createAndReopen(FileMode, const std::string& fullPath);
+    bool reachesOpenFile(int handle);
     void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);
     void closeChannel(FileChannel&);
     void forgetChannel(FileChannel&);

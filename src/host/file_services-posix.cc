@@ -14,6 +14,12 @@ enum class Call { opening, creating, transfer };
 // DOS's answer to a positioning it cannot make.
 constexpr std::uint16_t invalidFunction = 1;
 
+// Where the names of a current directory that was removed under the program (a command may do
+// that) lead: nowhere, as they do for the system itself, and not into another directory such as
+// the root. /dev/null exists everywhere and is never a directory, so every opening under it finds
+// its path missing.
+constexpr const char* directoryThatHoldsNothing = "/dev/null";
+
 bool isDirectory(const std::string& path)
 {
     struct stat status {};
@@ -141,7 +147,7 @@ std::string PosixFileServices::currentDirectory()
     std::string directory(PATH_MAX, '\0');
     while (::getcwd(directory.data(), directory.size()) == nullptr) {
         if (errno != ERANGE)
-            return "/";  // the directory was removed under the program; its names resolve from the root
+            return directoryThatHoldsNothing;
         directory.resize(directory.size() * 2);
     }
     directory.resize(directory.find('\0'));
@@ -236,6 +242,13 @@ SystemAnswer PosixFileServices::remove(const std::string& path)
     if (::unlink(path.c_str()) != 0)
         return answerFor(errno, Call::opening, path);
     return SystemAnswer::success();
+}
+
+bool PosixFileServices::sameFile(int handle, int otherHandle)
+{
+    struct stat one {}, other {};
+    return ::fstat(handle, &one) == 0 && ::fstat(otherHandle, &other) == 0 && one.st_dev == other.st_dev
+        && one.st_ino == other.st_ino;
 }
 
 }  // namespace topscan::host

@@ -98,6 +98,8 @@ public:
     virtual SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) = 0;  // value: new position
     virtual SystemAnswer deviceInformation(int handle) = 0;  // value: device information bits
     virtual SystemAnswer remove(const std::string& path) = 0;
+    // Whether two open handles reach one file, whatever names led to them (links, for one).
+    virtual bool sameFile(int handle, int otherHandle) = 0;
 };
 
 // The console device: the standard handles as the program's console output sees them.

@@ -238,6 +238,28 @@ TEST_F(PosixFileServicesTest, CurrentDirectoryIsTheProcessWorkingDirectory)
     EXPECT_EQ(reported, std::filesystem::canonical(directory).string());
 }
 
+// A command may remove the directory the program runs in. Names in it must then lead nowhere,
+// as relative names do for the system, rather than into the root or another directory.
+TEST_F(PosixFileServicesTest, NamesInARemovedCurrentDirectoryHaveNoPath)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::string removed = path("removed");
+    std::filesystem::create_directory(removed);
+    std::filesystem::current_path(removed);
+    std::filesystem::remove(removed);
+    const std::string reported = files.currentDirectory();
+    std::filesystem::current_path(before);
+
+    for (const Access access : {Access::readOnly, Access::writeOnly, Access::readWrite}) {
+        const SystemAnswer opened = files.open(reported + "/topscan.sng", access);
+        EXPECT_EQ(opened.outcome, SystemAnswer::Outcome::refused);
+        EXPECT_EQ(opened.code, refusal::pathNotFound);
+    }
+    const SystemAnswer created = files.create(reported + "/topscan.sng");
+    EXPECT_EQ(created.outcome, SystemAnswer::Outcome::refused);
+    EXPECT_EQ(created.code, refusal::pathNotFound);
+}
+
 }  // namespace
 }  // namespace topscan::host
 

@@ -222,6 +222,14 @@ public:
         return host::SystemAnswer::success();
     }
 
+    // The fake knows no links: a file has one path.
+    bool sameFile(int handle, int otherHandle) override
+    {
+        const OpenFile* one = find(handle);
+        const OpenFile* other = find(otherHandle);
+        return one && other && one->path == other->path;
+    }
+
 private:
     static constexpr std::uint16_t invalidFunction = 1;
     static constexpr std::uint16_t invalidHandle = 6;

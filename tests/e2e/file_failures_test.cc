@@ -1,0 +1,334 @@
+// Failures of the file layer met for real by the built program: a command that leaves the
+// directory in an unexpected state, a disk that fills up, and refusals that strace injects into
+// the program's own calls on its scratch files. Each run is checked by its exact standard output,
+// its exit code and the files it leaves behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/statements.h"
+#include "e2e/e2e.h"
+#include "support/small_file_system.h"
+
+namespace topscan::e2e {
+namespace {
+
+using testing::TemporaryDirectory;
+
+const std::string fileNotFound = "Datei nicht gefunden";
+const std::string pathNotFound = "Pfad nicht gefunden";
+const std::string diskFull = "Diskette/Festplatte voll";
+const std::string pathFileAccessError = "Pfad-/Datei-Zugriffsfehler";
+const std::string permissionDenied = "Zugriff nicht gestattet";
+const std::string deviceInputOutputError = "Ger\x84te-E/A-Fehler";
+const std::string fileAlreadyOpen = "Datei bereits ge\x94" "ffnet";
+
+std::string addressOf(Statement statement)
+{
+    const ProgramLocation location = locationOf(statement);
+    char text[10];
+    std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(location.segment),
+                  static_cast<unsigned>(location.offset));
+    return text;
+}
+
+std::string failureOutput(int copies, const std::string& text, Statement statement)
+{
+    std::string output = bannerBytes;
+    for (int i = 0; i < copies; ++i)
+        output += copied;
+    return output + report(text, addressOf(statement));
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "<missing>";
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A command interpreter of the test's own, a shell script that TopScan runs with "/C" and the
+// command text.
+std::string writeInterpreter(const TemporaryDirectory& tools, const std::string& body)
+{
+    const std::string path = tools / "interpreter.sh";
+    writeFile(path, "#!/bin/sh\n" + body + "\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+// A script body that has the bundled interpreter run the command and then, once it was a copy
+// command, does `afterCopy` in the current directory.
+std::string delegatingThen(const std::string& afterCopy)
+{
+    return "'" + topscanCmd + "' \"$@\" || exit $?\ncase \"$2\" in\ncopy*) " + afterCopy + " ;;\nesac";
+}
+
+std::vector<std::string> withInterpreter(const std::string& path)
+{
+    return testing::environmentWith({"COMSPEC=" + path, "LANG=C", "LC_ALL"});
+}
+
+// What a command leaves behind decides the failure of the next opening.
+struct CommandCase {
+    const char* name;
+    std::string interpreter;  // the script's body
+    Statement failingStatement;
+    std::string text;
+    int exitCode;
+    int copies;            // "1 Datei(en) kopiert" lines before the report
+    std::string summary;   // topscan.out afterwards, "<missing>" when never made
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CommandLeavesTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLeavesTest, NextOpeningFails)
+{
+    const CommandCase& c = GetParam();
+    TemporaryDirectory tools, dir;
+    dir.write("work/a.txt", "x\r\ny\r\n");
+    const std::string work = dir / "work";
+    const bool rootHeldScratch = std::filesystem::exists("/topscan.sng");
+
+    auto run = testing::runIn(work, {topscan, "a.txt"}, withInterpreter(writeInterpreter(tools, c.interpreter)));
+
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.standardOutput, failureOutput(c.copies, c.text, c.failingStatement));
+    EXPECT_EQ(readFile(work + "/topscan.out"), c.summary);
+    if (!rootHeldScratch && std::filesystem::exists("/topscan.sng")) {
+        std::filesystem::remove("/topscan.sng");
+        ADD_FAILURE() << "a scratch file went into the root directory";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandLeavesTest,
+    ::testing::Values(
+        CommandCase{"ListingNotMade", "exit 0", Statement::openListing, fileNotFound, 53, 0, "<missing>"},
+        CommandCase{"ListingIsADirectory", "mkdir topscan.tmp", Statement::openListing, pathFileAccessError, 75, 0,
+                    "<missing>"},
+        // The scratch copy is opened by name in a directory that no longer exists.
+        CommandCase{"DirectoryRemovedByTheCopy", delegatingThen("rm -rf \"$PWD\""), Statement::openScratchRandom,
+                    pathNotFound, 76, 1, "<missing>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The program's own numbers and names never clash; only a link can make the excerpt file, opened
+// while the listing, the summary and the scratch copy are open, one of those.
+struct LinkCase {
+    const char* name;
+    std::string target;
+    std::string targetAfterwards;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExcerptLinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(ExcerptLinkTest, ExcerptOpeningFindsTheFileOpen)
+{
+    const LinkCase& c = GetParam();
+    TemporaryDirectory dir;
+    dir.write("a.txt", "x\r\ny\r\n");
+    std::filesystem::create_symlink(c.target, dir / "topscan.ous");
+
+    auto run = runTopscan(dir, "a.txt [2]");
+
+    EXPECT_EQ(run.exitCode, 55);
+    EXPECT_EQ(run.standardOutput, failureOutput(1, fileAlreadyOpen, Statement::openExcerpt));
+    EXPECT_EQ(dir.read(c.target), c.targetAfterwards);
+    EXPECT_FALSE(dir.exists("a.txt.lns"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ExcerptLinkTest,
+    ::testing::Values(
+        LinkCase{"ToTheSummary", "topscan.out", ""},
+        LinkCase{"ToTheListing", "topscan.tmp", "a.txt\r\n"},
+        LinkCase{"ToTheScratchCopy", "topscan.sng", "x\r\ny\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The disk fills once the copy command has made the scratch copy: only `reservedPages` are left
+// for the summary file.
+struct FullDiskCase {
+    const char* name;
+    std::size_t firstLineLength;
+    std::size_t reservedPages;
+    Statement failingStatement;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FullDiskTest : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDiskTest, SummaryKeepsWhatFitted)
+{
+    const FullDiskCase& c = GetParam();
+    testing::SmallFileSystem disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::string firstLine(c.firstLineLength, 'x');
+    writeFile(disk.directory() + "/a.txt", firstLine + "\r\nzwei\r\n");
+    writeFile(disk.directory() + "/reserve", std::string(c.reservedPages * page, 'r'));
+    TemporaryDirectory tools;
+    const std::string interpreter =
+        writeInterpreter(tools, delegatingThen("cat /dev/zero >filler 2>/dev/null; rm -f reserve"));
+
+    auto run = testing::runIn(disk.directory(), {topscan, "a.txt"}, withInterpreter(interpreter));
+
+    EXPECT_EQ(run.exitCode, 61);
+    // One report only: the summary's number was freed with the failure, so the end of the run
+    // does not try to write it again.
+    EXPECT_EQ(run.standardOutput, failureOutput(1, diskFull, c.failingStatement));
+    const std::string summary = readFile(disk.directory() + "/topscan.out");
+    const std::size_t fitted = c.reservedPages * page;
+    ASSERT_LT(fitted, firstLine.size() + 2) << "the line must not fit";
+    EXPECT_EQ(summary.size(), fitted);
+    EXPECT_EQ(summary, firstLine.substr(0, fitted)) << "the stored blocks are the line's first bytes";
+    EXPECT_EQ(summary.size() % 512, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, FullDiskTest,
+    ::testing::Values(
+        // The line goes out in blocks of 512 while it is written; the disk fills part way.
+        FullDiskCase{"WhileTheSummaryLineIsWritten", 20000, 2, Statement::writeSummaryLine},
+        // A short line stays in the buffer until the summary is closed.
+        FullDiskCase{"WhenTheSummaryIsClosed", 5, 0, Statement::closeSummary}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The absolute path of a program found on PATH, for starting it without a shell.
+std::string programOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream directories(path ? path : "/usr/bin:/bin");
+    std::string directory;
+    while (std::getline(directories, directory, ':')) {
+        const std::string candidate = directory + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// An opening for output keeps a file as it is until the first bytes go out.
+const std::string earlierSummary = "from an earlier run\r\n";
+
+// The leak checker of a sanitizer build cannot work under a tracer and would end the run with
+// its own exit code.
+std::vector<std::string> tracedEnvironment()
+{
+    return withoutComspec({"ASAN_OPTIONS=detect_leaks=0"});
+}
+
+// One system call on one scratch file fails the `when`-th time the program makes it on that file.
+struct InjectedCase {
+    const char* name;
+    std::string file;
+    std::string syscall;
+    std::string error;
+    int when;
+    Statement failingStatement;
+    std::string text;
+    int exitCode;
+    int copies;
+    std::string summary;
+    std::string excerpt;         // topscan.ous afterwards
+    std::string perFileExcerpt;  // a.txt.lns afterwards
+};
+
+void PrintTo(const InjectedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class InjectedRefusalTest : public ::testing::TestWithParam<InjectedCase> {
+protected:
+    void SetUp() override
+    {
+        strace = programOnPath("strace");
+        if (strace.empty())
+            GTEST_SKIP() << "strace is not installed";
+        if (std::system((strace + " -f -qq -o /dev/null true >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << "strace cannot trace programs here";
+    }
+
+    std::string strace;
+};
+
+TEST_P(InjectedRefusalTest, ReportAndFilesLeftBehind)
+{
+    const InjectedCase& c = GetParam();
+    TemporaryDirectory dir;
+    dir.write("a.txt", "x\r\ny\r\n");
+    dir.write("topscan.out", earlierSummary);
+    const std::string target = std::filesystem::canonical(dir.path()).string() + "/" + c.file;
+
+    auto run = testing::runIn(dir.path(),
+                              {strace, "-f", "-qq", "-o", "/dev/null", "-P", target, "-e", "trace=" + c.syscall, "-e",
+                               "inject=" + c.syscall + ":error=" + c.error + ":when=" + std::to_string(c.when), topscan,
+                               "a.txt [2]"},
+                              tracedEnvironment());
+
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.standardOutput, failureOutput(c.copies, c.text, c.failingStatement));
+    EXPECT_EQ(dir.read("topscan.out"), c.summary);
+    EXPECT_EQ(dir.read("topscan.ous"), c.excerpt);
+    EXPECT_EQ(dir.read("a.txt.lns"), c.perFileExcerpt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, InjectedRefusalTest,
+    ::testing::Values(
+        // The first read of the listing is the end test before its first line. The summary is
+        // open by then and is emptied when the end of the run closes it.
+        InjectedCase{"ListingReadDenied", "topscan.tmp", "read", "EACCES", 1, Statement::testListingEnd,
+                     pathFileAccessError, 75, 0, "", "<missing>", "<missing>"},
+        InjectedCase{"ListingReadLocked", "topscan.tmp", "read", "EAGAIN", 1, Statement::testListingEnd,
+                     permissionDenied, 70, 0, "", "<missing>", "<missing>"},
+        InjectedCase{"ListingPathNotADirectory", "topscan.tmp", "openat", "ENOTDIR", 1, Statement::openListing,
+                     pathNotFound, 76, 0, earlierSummary, "<missing>", "<missing>"},
+        InjectedCase{"SummaryHeldByARunningProgram", "topscan.out", "openat", "ETXTBSY", 1, Statement::openSummary,
+                     permissionDenied, 70, 0, earlierSummary, "<missing>", "<missing>"},
+        // The summary's only write comes when it is closed; it has been cut to nothing by then.
+        InjectedCase{"SummaryWriteDenied", "topscan.out", "write", "EACCES", 1, Statement::closeSummary,
+                     pathFileAccessError, 75, 2, "", "x\r\ny\r\n", "x\r\ny\r\n"},
+        InjectedCase{"SummaryOnAReadOnlyDisk", "topscan.out", "write", "EROFS", 1, Statement::closeSummary,
+                     permissionDenied, 70, 2, "", "x\r\ny\r\n", "x\r\ny\r\n"},
+        // The excerpt file has been opened, and so emptied, before the first line is read.
+        InjectedCase{"ScratchReadFails", "topscan.sng", "read", "EIO", 1, Statement::readFirstLine,
+                     deviceInputOutputError, 57, 1, "", "", "<missing>"},
+        // The first close is the one right after creating the excerpt file. The second one's
+        // refusal comes after the flush, so the excerpt is on disk but never copied.
+        InjectedCase{"ExcerptCloseFails", "topscan.ous", "close", "EIO", 2, Statement::closeExcerpt,
+                     deviceInputOutputError, 57, 1, "", "x\r\ny\r\n", "<missing>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace topscan::e2e
