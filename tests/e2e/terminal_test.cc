@@ -305,6 +305,8 @@ struct FailureCase {
     std::string reportOnScreen;
     std::string reportBytes;
     std::string key;  // answers the prompt
+
+    friend void PrintTo(const FailureCase& failureCase, std::ostream* out) { *out << failureCase.name; }
 };
 
 class TerminalFailureTest : public TerminalTest, public ::testing::WithParamInterface<FailureCase> {};
