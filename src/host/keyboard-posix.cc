@@ -1,6 +1,8 @@
 #include "host/keyboard-posix.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -52,6 +54,20 @@ bool setSingleKeyMode(int descriptor, const termios& found, KeySignals signals)
     return ::tcsetattr(descriptor, TCSANOW, &raw) == 0;
 }
 
+bool sameSettings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag
+           && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+// Setting or flushing the terminal from a background job makes the terminal stop the whole job
+// (SIGTTOU) until someone brings it to the foreground; and what is typed ahead then belongs to the
+// job in the foreground.
+bool ownsTheTerminal(int descriptor)
+{
+    return ::tcgetpgrp(descriptor) == ::getpgrp();
+}
+
 }  // namespace
 
 void PosixKeyboard::takeOver(KeyEventFlags& flags)
@@ -78,7 +94,11 @@ void PosixKeyboard::giveBack()
         return;
     for (std::size_t i = 0; i < std::size(keySignals); ++i)
         ::sigaction(keySignals[i], &found_[i], nullptr);
-    if (foundTerminal_)
+    // Only settings that were changed are put back: a run that never paused has nothing to undo,
+    // and as a background job it must not touch the terminal at all.
+    termios current{};
+    if (foundTerminal_ && ::tcgetattr(terminal_, &current) == 0 && !sameSettings(current, *foundTerminal_)
+        && ownsTheTerminal(terminal_))
         ::tcsetattr(terminal_, TCSANOW, &*foundTerminal_);
     installed_ = false;
 }
@@ -127,7 +147,7 @@ bool PosixKeyboard::waitForKeyWhilePaused()
 
 void PosixKeyboard::discardTypeAhead()
 {
-    if (::isatty(STDIN_FILENO) == 1)
+    if (::isatty(STDIN_FILENO) == 1 && ownsTheTerminal(STDIN_FILENO))
         ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
