@@ -36,12 +36,6 @@ std::string parentOf(const std::string& path)
     return path.substr(0, separator);
 }
 
-bool isCharacterDevice(int handle)
-{
-    struct stat status {};
-    return ::fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
-}
-
 // The answer DOS would have given for what the host reports in `error`.
 SystemAnswer answerFor(int error, Call call, const std::string& path = {}, bool onCharacterDevice = false)
 {
@@ -86,11 +80,6 @@ SystemAnswer answerFor(int error, Call call, const std::string& path = {}, bool 
     return SystemAnswer::deviceFailure(critical_error::other, onCharacterDevice);
 }
 
-SystemAnswer transferAnswer(int error, int handle)
-{
-    return answerFor(error, Call::transfer, {}, isCharacterDevice(handle));
-}
-
 int openFlags(Access access)
 {
     switch (access) {
@@ -104,25 +93,50 @@ int openFlags(Access access)
     return O_RDWR;
 }
 
-SystemAnswer openDescriptor(const std::string& path, int flags, Call call)
+}  // namespace
+
+SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flags, bool creating)
 {
     int handle;
     do {
         handle = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     } while (handle < 0 && errno == EINTR);
     if (handle < 0)
-        return answerFor(errno, call, path);
+        return answerFor(errno, creating ? Call::creating : Call::opening, path);
     struct stat status {};
-    if (::fstat(handle, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
         // A directory opens for reading here, but it is no file the program can read.
         ::close(handle);
         return SystemAnswer::refusal(refusal::accessDenied);
     }
+    if (opened_.size() <= static_cast<std::size_t>(handle))
+        opened_.resize(static_cast<std::size_t>(handle) + 1);
+    opened_[static_cast<std::size_t>(handle)] = OpenedFile{status.st_dev, status.st_ino, S_ISCHR(status.st_mode)};
     return SystemAnswer::success(handle);
 }
 
+const PosixFileServices::OpenedFile* PosixFileServices::openedFile(int handle) const
+{
+    if (handle < 0 || static_cast<std::size_t>(handle) >= opened_.size() || !opened_[static_cast<std::size_t>(handle)])
+        return nullptr;
+    return &*opened_[static_cast<std::size_t>(handle)];
+}
+
+bool PosixFileServices::isCharacterDevice(int handle) const
+{
+    if (const OpenedFile* file = openedFile(handle))
+        return file->characterDevice;
+    struct stat status {};
+    return ::fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+SystemAnswer PosixFileServices::transferAnswer(int error, int handle) const
+{
+    return answerFor(error, Call::transfer, {}, isCharacterDevice(handle));
+}
+
 // Cuts the file at the current position. Devices and pipes have nothing to cut.
-SystemAnswer cutAtCurrentPosition(int handle)
+SystemAnswer PosixFileServices::cutAtCurrentPosition(int handle)
 {
     struct stat status {};
     if (::fstat(handle, &status) != 0)
@@ -132,6 +146,10 @@ SystemAnswer cutAtCurrentPosition(int handle)
     const off_t position = ::lseek(handle, 0, SEEK_CUR);
     if (position < 0)
         return transferAnswer(errno, handle);
+    // Nothing to cut at the end of the file. Worth the test: ext4 writes out at its closing any
+    // file cut to zero length, and a new output file is cut before its first write.
+    if (status.st_size == position)
+        return SystemAnswer::success(0);
     int result;
     do {
         result = ::ftruncate(handle, position);
@@ -140,7 +158,6 @@ SystemAnswer cutAtCurrentPosition(int handle)
         return transferAnswer(errno, handle);
     return SystemAnswer::success(0);
 }
-}  // namespace
 
 std::string PosixFileServices::currentDirectory()
 {
@@ -156,17 +173,19 @@ std::string PosixFileServices::currentDirectory()
 
 SystemAnswer PosixFileServices::open(const std::string& path, Access access)
 {
-    return openDescriptor(path, openFlags(access), Call::opening);
+    return openDescriptor(path, openFlags(access), false);
 }
 
 SystemAnswer PosixFileServices::create(const std::string& path)
 {
-    return openDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, Call::creating);
+    return openDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, true);
 }
 
 SystemAnswer PosixFileServices::close(int handle)
 {
     const bool onCharacterDevice = isCharacterDevice(handle);
+    if (handle >= 0 && static_cast<std::size_t>(handle) < opened_.size())
+        opened_[static_cast<std::size_t>(handle)].reset();
     // No retry on EINTR: the descriptor is released whatever close answers.
     if (::close(handle) != 0 && errno != EINTR)
         return answerFor(errno, Call::transfer, {}, onCharacterDevice);
@@ -224,11 +243,17 @@ SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin
 
 SystemAnswer PosixFileServices::deviceInformation(int handle)
 {
-    struct stat status {};
-    if (::fstat(handle, &status) != 0)
-        return transferAnswer(errno, handle);
+    bool characterDevice;
+    if (const OpenedFile* file = openedFile(handle)) {
+        characterDevice = file->characterDevice;
+    } else {
+        struct stat status {};
+        if (::fstat(handle, &status) != 0)
+            return transferAnswer(errno, handle);
+        characterDevice = S_ISCHR(status.st_mode);
+    }
     std::int64_t bits = 0;
-    if (S_ISCHR(status.st_mode))
+    if (characterDevice)
         bits |= device_information::isCharacterDevice;
     if (handle == static_cast<int>(StandardHandle::input) && ::isatty(handle))
         bits |= device_information::isStandardInput;
@@ -246,9 +271,13 @@ SystemAnswer PosixFileServices::remove(const std::string& path)
 
 bool PosixFileServices::sameFile(int handle, int otherHandle)
 {
-    struct stat one {}, other {};
-    return ::fstat(handle, &one) == 0 && ::fstat(otherHandle, &other) == 0 && one.st_dev == other.st_dev
-        && one.st_ino == other.st_ino;
+    const OpenedFile* one = openedFile(handle);
+    const OpenedFile* other = openedFile(otherHandle);
+    if (one != nullptr && other != nullptr)
+        return one->device == other->device && one->inode == other->inode;
+    struct stat oneStatus {}, otherStatus {};
+    return ::fstat(handle, &oneStatus) == 0 && ::fstat(otherHandle, &otherStatus) == 0
+        && oneStatus.st_dev == otherStatus.st_dev && oneStatus.st_ino == otherStatus.st_ino;
 }
 
 }  // namespace topscan::host

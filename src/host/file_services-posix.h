@@ -4,6 +4,10 @@
 
 #include "host/host.h"
 
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
 namespace topscan::host {
 
 class PosixFileServices : public FileServices {
@@ -18,6 +22,23 @@ public:
     SystemAnswer deviceInformation(int handle) override;
     SystemAnswer remove(const std::string& path) override;
     bool sameFile(int handle, int otherHandle) override;
+
+private:
+    // What an opening learnt of its file, kept so that the questions asked of an open handle later
+    // (its kind, whether two handles reach one file) take no further system call each.
+    struct OpenedFile {
+        dev_t device;
+        ino_t inode;
+        bool characterDevice;
+    };
+
+    SystemAnswer openDescriptor(const std::string& path, int flags, bool creating);
+    const OpenedFile* openedFile(int handle) const;
+    bool isCharacterDevice(int handle) const;
+    SystemAnswer transferAnswer(int error, int handle) const;
+    SystemAnswer cutAtCurrentPosition(int handle);
+
+    std::vector<std::optional<OpenedFile>> opened_;  // by handle
 };
 
 }  // namespace topscan::host

@@ -1,5 +1,7 @@
 #include "host/keyboard-posix.h"
 
+#include "host/key_hook-posix.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -18,6 +20,14 @@ void keyHook(int signalNumber)
     KeyEventFlags* flags = hookFlags;
     if (flags == nullptr)
         return;
+    if (std::atomic<bool>* command = key_hook::commandInterruption.load()) {
+        // The program does not see the break and echo keys while a command runs; an end request
+        // waits for the next statement check after the command, as the pause key does.
+        if (signalNumber == SIGINT)
+            command->store(true);
+        if (signalNumber == SIGINT || signalNumber == SIGQUIT)
+            return;
+    }
     switch (signalNumber) {
     case SIGINT:
         // The break key ends a pause rather than the run.
@@ -86,12 +96,14 @@ void PosixKeyboard::takeOver(KeyEventFlags& flags)
     for (std::size_t i = 0; i < std::size(keySignals); ++i)
         ::sigaction(keySignals[i], &hook, &found_[i]);
     installed_ = true;
+    key_hook::installed = true;
 }
 
 void PosixKeyboard::giveBack()
 {
     if (!installed_)
         return;
+    key_hook::installed = false;
     for (std::size_t i = 0; i < std::size(keySignals); ++i)
         ::sigaction(keySignals[i], &found_[i], nullptr);
     // Only settings that were changed are put back: a run that never paused has nothing to undo,

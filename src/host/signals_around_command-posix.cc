@@ -1,17 +1,16 @@
 #include "host/signals_around_command-posix.h"
 
+#include "host/key_hook-posix.h"
+
 #include <pthread.h>
 
 namespace topscan::host {
 
 namespace {
 
-// A signal handler can reach only static storage; one command runs at a time.
-std::atomic<std::atomic<bool>*> flagForHandler{nullptr};
-
 void noteInterruption(int)
 {
-    if (std::atomic<bool>* flag = flagForHandler.load())
+    if (std::atomic<bool>* flag = key_hook::commandInterruption.load())
         flag->store(true);
 }
 
@@ -59,7 +58,10 @@ SignalsAroundChild::~SignalsAroundChild()
 SignalsAroundBundledInterpreter::SignalsAroundBundledInterpreter(std::atomic<bool>& interruptionFlag)
 {
     interruptionFlag.store(false);
-    flagForHandler.store(&interruptionFlag);
+    key_hook::commandInterruption.store(&interruptionFlag);
+    if (key_hook::installed.load())
+        return;
+    changed_ = true;
     struct sigaction onBreak {};
     onBreak.sa_handler = noteInterruption;
     onBreak.sa_flags = SA_RESTART;
@@ -70,9 +72,11 @@ SignalsAroundBundledInterpreter::SignalsAroundBundledInterpreter(std::atomic<boo
 
 SignalsAroundBundledInterpreter::~SignalsAroundBundledInterpreter()
 {
-    sigaction(SIGINT, &savedInterrupt_, nullptr);
-    flagForHandler.store(nullptr);
-    pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
+    if (changed_) {
+        sigaction(SIGINT, &savedInterrupt_, nullptr);
+        pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
+    }
+    key_hook::commandInterruption.store(nullptr);
 }
 
 }  // namespace topscan::host

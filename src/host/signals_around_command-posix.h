@@ -32,6 +32,8 @@ private:
 };
 
 // While the bundled interpreter runs in this process: SIGINT only sets the interpreter's flag.
+// Under the program's key hook that takes no system call, which matters with a command per file;
+// without the hook the signal state is changed and put back.
 class SignalsAroundBundledInterpreter {
 public:
     explicit SignalsAroundBundledInterpreter(std::atomic<bool>& interruptionFlag);
@@ -40,6 +42,7 @@ public:
     SignalsAroundBundledInterpreter& operator=(const SignalsAroundBundledInterpreter&) = delete;
 
 private:
+    bool changed_ = false;
     struct sigaction savedInterrupt_ {};
     sigset_t savedMask_;
 };

@@ -3,7 +3,7 @@
 #include "shell/command_refusal.h"
 #include "shell/interruption.h"
 #include "shell/messages.h"
-#include "shell/temporary_target.h"
+#include "shell/copy_target.h"
 
 #include <cerrno>
 #include <linux/fs.h>

@@ -19,7 +19,7 @@ struct CopyEnds {
 };
 
 // Copies the source's bytes onto the (empty) target. Stops with a message when reading or writing
-// fails or the break key was pressed; the caller's temporary target then removes what was written.
+// fails or the break key was pressed; the caller's copy target then removes what was written.
 void copyContents(const CopyEnds&);
 
 }  // namespace topscan::shell

@@ -4,7 +4,7 @@
 #include "shell/content_copy.h"
 #include "shell/file_descriptor.h"
 #include "shell/messages.h"
-#include "shell/temporary_target.h"
+#include "shell/copy_target.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -105,13 +105,18 @@ int runCopy(const CommandLine& line, const CommandOutput& output)
     const std::string& sourceName = line.arguments[0];
     OpenSource source;
     openSource(sourceName, source);
-    TargetPlace target = findTarget(line.arguments.size() == 2 ? line.arguments[1] : ".", source, sourceName);
-    TemporaryTarget temporary(target.path, target.modeToKeep);
-    std::string targetDirectory = directoryOf(target.path);
+    std::string targetPath = line.arguments.size() == 2 ? line.arguments[1] : ".";
+    CopyTarget written;
+    if (!written.createNew(targetPath)) {
+        TargetPlace target = findTarget(targetPath, source, sourceName);
+        targetPath = target.path;
+        written.createOrReplace(targetPath, target.modeToKeep);
+    }
+    std::string targetDirectory = directoryOf(targetPath);
     copyContents(CopyEnds{source.file.get(), sourceName, source.status.st_dev,
-                          static_cast<std::uint64_t>(source.status.st_size), temporary.fd(), target.path,
+                          static_cast<std::uint64_t>(source.status.st_size), written.fd(), targetPath,
                           targetDirectory});
-    temporary.commit();
+    written.commit();
     writeTextLine(output.fd, message::filesCopied);
     return 0;
 }

@@ -132,8 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                     pathNotFound, 76, 1, "<missing>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The program's own numbers and names never clash; only a link can make the excerpt file, opened
-// while the listing, the summary and the scratch copy are open, one of those.
+// The program's own numbers and names never clash; only a link could make the excerpt file,
+// opened while the listing, the summary and the scratch copy are open, one of those. The excerpt
+// file is made anew for every file, so such a link is replaced and the file it led to stays whole.
 struct LinkCase {
     const char* name;
     std::string target;
@@ -147,7 +148,7 @@ void PrintTo(const LinkCase& c, std::ostream* out)
 
 class ExcerptLinkTest : public ::testing::TestWithParam<LinkCase> {};
 
-TEST_P(ExcerptLinkTest, ExcerptOpeningFindsTheFileOpen)
+TEST_P(ExcerptLinkTest, ALinkInTheExcerptFilesPlaceIsReplaced)
 {
     const LinkCase& c = GetParam();
     TemporaryDirectory dir;
@@ -156,16 +157,18 @@ TEST_P(ExcerptLinkTest, ExcerptOpeningFindsTheFileOpen)
 
     auto run = runTopscan(dir, "a.txt [2]");
 
-    EXPECT_EQ(run.exitCode, 55);
-    EXPECT_EQ(run.standardOutput, failureOutput(1, fileAlreadyOpen, Statement::openExcerpt));
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
     EXPECT_EQ(dir.read(c.target), c.targetAfterwards);
-    EXPECT_FALSE(dir.exists("a.txt.lns"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "topscan.ous"));
+    EXPECT_EQ(dir.read("topscan.ous"), "x\r\ny\r\n");
+    EXPECT_EQ(dir.read("a.txt.lns"), "x\r\ny\r\n");
+    EXPECT_EQ(dir.read("topscan.out"), "x\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Links, ExcerptLinkTest,
     ::testing::Values(
-        LinkCase{"ToTheSummary", "topscan.out", ""},
+        LinkCase{"ToTheSummary", "topscan.out", "x\r\n"},
         LinkCase{"ToTheListing", "topscan.tmp", "a.txt\r\n"},
         LinkCase{"ToTheScratchCopy", "topscan.sng", "x\r\ny\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,5 +1,8 @@
 #include "host/program_starter-posix.h"
 
+#include "host/key_event_flags.h"
+#include "host/keyboard-posix.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -256,6 +259,42 @@ TEST_F(ProgramStarterTest, BundledInterpreterTurnsTheBreakKeyIntoItsFlag)
     EXPECT_EQ(insideView.text, "copy a b");
     EXPECT_TRUE(SignalState::now() == before);
     interruptionFlag = false;
+}
+
+// Under the program's key hook nothing is changed around a command; the hook itself routes the
+// keys: the break key to the command, the echo key nowhere, an end request to the next statement
+// check.
+int keysDuringCommand(std::string_view)
+{
+    insideView.flagClearAtStart = !interruptionFlag.load();
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM})
+        ::kill(::getpid(), signal);
+    insideView.flagSetByBreak = interruptionFlag.load();
+    return 0;
+}
+
+TEST_F(ProgramStarterTest, UnderTheKeyHookABundledCommandGetsTheBreakKeyAndTheRunItsEndRequest)
+{
+    KeyEventFlags flags;
+    PosixKeyboard keyboard;
+    keyboard.takeOver(flags);
+    PosixProgramStarter starter(&keysDuringCommand, interruptionFlag);
+    interruptionFlag = true;
+    insideView = {};
+    starter.runBundledInterpreter("copy a b");
+    EXPECT_TRUE(insideView.flagClearAtStart);
+    EXPECT_TRUE(insideView.flagSetByBreak);
+    EXPECT_EQ(flags.breakRequest.load(), 0);
+    EXPECT_EQ(flags.echoRequest.load(), 0);
+    EXPECT_EQ(flags.endRequest.load(), 1);
+    EXPECT_EQ(flags.eventPending.load(), 1);
+
+    // After the command the break key is the run's again.
+    interruptionFlag = false;
+    ::kill(::getpid(), SIGINT);
+    EXPECT_EQ(flags.breakRequest.load(), 1);
+    EXPECT_FALSE(interruptionFlag.load());
+    keyboard.giveBack();
 }
 
 }  // namespace

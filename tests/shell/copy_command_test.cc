@@ -232,6 +232,25 @@ TEST_P(CopyFailingHalfway, LeavesTheTargetUntouched)
     EXPECT_EQ(errors_, "Zu wenig Speicherplatz auf dem Datentr\x84ger - " + target + "\r\n");
 }
 
+TEST_P(CopyFailingHalfway, LeavesNoNewTargetBehind)
+{
+    const HalfwayFailure& failure = *GetParam();
+    writeFile("big.bin", randomBytes(1 << 20));
+    fs::path directory = scratch_.path() / "failing";
+    fs::create_directory(directory);
+    if (std::string reason = failure.setUp(directory); !reason.empty())
+        GTEST_SKIP() << reason;
+    std::string target = (directory / "fresh").string();
+    copy("big.bin \"" + target + "\"");
+    bool left = fs::exists(target);
+    int temporaries = temporaryFilesIn(directory);
+    failure.tearDown(directory);
+    EXPECT_FALSE(left);
+    EXPECT_EQ(temporaries, 0);
+    EXPECT_NE(status_, 0);
+    EXPECT_EQ(errors_, "Zu wenig Speicherplatz auf dem Datentr\x84ger - " + target + "\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, CopyFailingHalfway, ::testing::Values(&halfwayFailures[0], &halfwayFailures[1]),
                          [](const auto& info) { return info.index == 0 ? "FullFileSystem" : "FileSizeLimit"; });
 

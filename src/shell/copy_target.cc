@@ -1,4 +1,4 @@
-#include "shell/temporary_target.h"
+#include "shell/copy_target.h"
 
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
@@ -58,9 +58,35 @@ void refuseWrite(int error, const std::string& name)
     }
 }
 
-TemporaryTarget::TemporaryTarget(std::string targetPath, std::optional<mode_t> modeToKeep)
-    : targetPath_(std::move(targetPath))
+bool CopyTarget::createNew(const std::string& targetPath)
 {
+    // Writing a new target in place spares a look at the target and a rename per copy; TopScan's
+    // copies mostly go to names that it has just removed.
+    int fd = ::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    file_.reset(fd);
+    targetPath_ = targetPath;
+    writtenPath_ = targetPath;
+    return true;
+}
+
+void CopyTarget::createOrReplace(const std::string& targetPath, std::optional<mode_t> modeToKeep)
+{
+    if (!modeToKeep) {
+        if (createNew(targetPath))
+            return;
+        if (errno != EEXIST)
+            refuseWrite(errno, targetPath);
+        // Created by someone else since it was looked at: replace it like any existing target.
+    }
+    targetPath_ = targetPath;
+    createBeside(modeToKeep);
+}
+
+void CopyTarget::createBeside(std::optional<mode_t> modeToKeep)
+{
+    replacing_ = true;
     std::string directory = directoryOf(targetPath_);
     for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
         std::string candidate = directory + ".topscan-cmd." + uniquePart() + ".tmp";
@@ -69,7 +95,7 @@ TemporaryTarget::TemporaryTarget(std::string targetPath, std::optional<mode_t> m
             refuseWrite(errno, targetPath_);
         if (fd >= 0) {
             file_.reset(fd);
-            temporaryPath_ = std::move(candidate);
+            writtenPath_ = std::move(candidate);
         }
     }
     if (!file_.isOpen())
@@ -78,17 +104,17 @@ TemporaryTarget::TemporaryTarget(std::string targetPath, std::optional<mode_t> m
         ::fchmod(file_.get(), *modeToKeep & 07777);
 }
 
-TemporaryTarget::~TemporaryTarget()
+CopyTarget::~CopyTarget()
 {
-    if (!committed_ && !temporaryPath_.empty())
-        ::unlink(temporaryPath_.c_str());
+    if (!committed_ && !writtenPath_.empty())
+        ::unlink(writtenPath_.c_str());
 }
 
-void TemporaryTarget::commit()
+void CopyTarget::commit()
 {
     if (!file_.close())
         refuseWrite(errno, targetPath_);
-    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)
+    if (replacing_ && ::rename(writtenPath_.c_str(), targetPath_.c_str()) != 0)
         refuseWrite(errno, targetPath_);
     committed_ = true;
 }
