@@ -142,7 +142,16 @@ note_memory() { memory_rows+=("$(printf '%-34s %7s KiB  < %d KiB  %s' "$1" "$2" 
 
 # --- the cases --------------------------------------------------------------------------------
 
-reset_small() { rm -f "$work/small"/*.lns "$work/small"/topscan.* "$work/head.out"; }
+# The outputs of a run are moved aside, not removed, until the end: ext4 without a journal skips
+# inodes freed in the last minutes when it allocates new ones, so thousands of removed excerpts
+# would slow every later run and measure the file system's memory instead of the program.
+set_aside=0
+reset_small() {
+    local aside="$work/aside/$((set_aside++))"
+    mkdir -p "$aside"
+    find "$work/small" -maxdepth 1 \( -name '*.lns' -o -name 'topscan.*' \) -exec mv -t "$aside" {} +
+    rm -f "$work/head.out"
+}
 reset_big() { rm -f "$work/big"/*.lns "$work/big"/topscan.* "$work/big/copy.txt"; }
 reset_lines() { rm -f "$work/lines"/*.lns "$work/lines"/topscan.* "$work/head.out"; }
 
@@ -193,7 +202,7 @@ for count in 1 5; do
         "${inprocess_seconds[$count]}" "" "${r}x" ">= 20x slower" "$(verdict_at_least "$r" 20)"
     note_memory "10000 files [$count] child/command" "$peak_kib"
 done
-rm -rf "$work/small"
+rm -rf "$work/small" "$work/aside"
 
 if [ "$(free_kib)" -lt $((4 * 1024 * 1024)) ]; then
     echo "(skipping the 1 GiB cases: less than 4 GiB free under $work)"

@@ -1,5 +1,7 @@
 #include "host/console_device-posix.h"
 
+#include "host/write_all-posix.h"
+
 #include <cerrno>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -41,15 +43,7 @@ bool PosixConsoleDevice::write(StandardHandle handle, std::string_view bytes)
         translated = codePage437ToUtf8(bytes);
         bytes = translated;
     }
-    while (!bytes.empty()) {
-        ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return writeAllBytes(descriptor, bytes);
 }
 
 }  // namespace topscan::host

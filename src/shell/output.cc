@@ -1,6 +1,7 @@
 #include "shell/output.h"
 
 #include "host/code_page.h"
+#include "host/write_all-posix.h"
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
 
@@ -12,20 +13,9 @@ extern char** environ;
 
 namespace topscan::shell {
 
-namespace {
+using host::writeAllBytes;
 
-bool writeAllBytes(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
+namespace {
 
 bool hasUpperHalfBytes(std::string_view text)
 {

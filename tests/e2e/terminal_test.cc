@@ -200,6 +200,16 @@ protected:
     }
 
     // The run sits in the write of a summary line into the full pipe.
+    // A run over all files, held while it writes its summary into the full pipe, so that a key
+    // surely arrives in the middle of the loop.
+    pid_t startHeldInSummaryWrite(const SummaryPipe& summary)
+    {
+        start("'*.txt'");
+        pid_t pid = topscanPid();
+        waitUntilHeldInSummaryWrite(pid, summary);
+        return pid;
+    }
+
     void waitUntilHeldInSummaryWrite(pid_t pid, const SummaryPipe& summary)
     {
         bool held = waitUntil([&] { return summary.full() && sleepingIn(pid).find("pipe_write") != std::string::npos; });
@@ -233,9 +243,7 @@ TEST_F(TerminalTest, BreakKeyEndsTheRunWithItsFilesClosedAndWaitsForAKey)
 {
     writeFiles();
     SummaryPipe summary(dir);
-    start("'*.txt'");
-    pid_t pid = topscanPid();
-    waitUntilHeldInSummaryWrite(pid, summary);
+    pid_t pid = startHeldInSummaryWrite(summary);
     if (IsSkipped() || HasFatalFailure())
         return;
 
@@ -267,9 +275,7 @@ TEST_F(TerminalTest, PauseKeyHoldsTheRunUntilAKeyThatIsConsumed)
 {
     writeFiles();
     SummaryPipe summary(dir);
-    start("'*.txt'");
-    pid_t pid = topscanPid();
-    waitUntilHeldInSummaryWrite(pid, summary);
+    pid_t pid = startHeldInSummaryWrite(summary);
     if (IsSkipped() || HasFatalFailure())
         return;
 

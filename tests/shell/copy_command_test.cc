@@ -210,16 +210,28 @@ const HalfwayFailure halfwayFailures[] = {
      }},
 };
 
-class CopyFailingHalfway : public CopyCommand, public ::testing::WithParamInterface<const HalfwayFailure*> {};
+class CopyFailingHalfway : public CopyCommand, public ::testing::WithParamInterface<const HalfwayFailure*> {
+protected:
+    // A source too large for the failing directory, which is returned; skips when the failure
+    // cannot be set up here.
+    fs::path prepare()
+    {
+        writeFile("big.bin", randomBytes(1 << 20));
+        fs::path directory = scratch_.path() / "failing";
+        fs::create_directory(directory);
+        if (std::string reason = GetParam()->setUp(directory); !reason.empty())
+            skip(reason);
+        return directory;
+    }
+    void skip(const std::string& reason) { GTEST_SKIP() << reason; }
+};
 
 TEST_P(CopyFailingHalfway, LeavesTheTargetUntouched)
 {
     const HalfwayFailure& failure = *GetParam();
-    writeFile("big.bin", randomBytes(1 << 20));
-    fs::path directory = scratch_.path() / "failing";
-    fs::create_directory(directory);
-    if (std::string reason = failure.setUp(directory); !reason.empty())
-        GTEST_SKIP() << reason;
+    fs::path directory = prepare();
+    if (IsSkipped())
+        return;
     writeFile(directory / "target", "old");
     std::string target = (directory / "target").string();
     copy("big.bin \"" + target + "\"");
@@ -235,11 +247,9 @@ TEST_P(CopyFailingHalfway, LeavesTheTargetUntouched)
 TEST_P(CopyFailingHalfway, LeavesNoNewTargetBehind)
 {
     const HalfwayFailure& failure = *GetParam();
-    writeFile("big.bin", randomBytes(1 << 20));
-    fs::path directory = scratch_.path() / "failing";
-    fs::create_directory(directory);
-    if (std::string reason = failure.setUp(directory); !reason.empty())
-        GTEST_SKIP() << reason;
+    fs::path directory = prepare();
+    if (IsSkipped())
+        return;
     std::string target = (directory / "fresh").string();
     copy("big.bin \"" + target + "\"");
     bool left = fs::exists(target);
