@@ -166,6 +166,13 @@ protected:
         tmux->typeLine("stty -g >stty.before; " + run + "; echo \"[exit $?]\"; stty -g >stty.after");
     }
 
+    // Types any command line and has the shell show its exit status, as `start` does.
+    void typeCommand(const std::string& commandLine)
+    {
+        exitsBefore_ = exitStatuses().size();
+        tmux->typeLine(commandLine + "; echo \"[exit $?]\"");
+    }
+
     pid_t topscanPid()
     {
         std::string text;
@@ -369,6 +376,17 @@ TEST_F(TerminalTest, CodePage437ReadsAsUtf8OnTheScreenAndStaysBytesInAFile)
     EXPECT_NE(out.find("\r\nUnzul\x84ssiger Dateiname in Zeile"), std::string::npos) << out;
     EXPECT_EQ(out.find("\xC3\xA4"), std::string::npos) << "nothing translated into a file";
     expectTerminalAsBefore();
+}
+
+TEST_F(TerminalTest, InterpreterMessagesReadAsUtf8OnTheScreenAndStayBytesInAFile)
+{
+    typeCommand("'" + topscanCmd + "' /C 'copy a b /x'");
+    EXPECT_TRUE(tmux->waitForScreen("Ung\xC3\xBCltiger Schalter - /x")) << tmux->screen();
+    ASSERT_TRUE(waitForExit().has_value()) << tmux->screen();
+
+    typeCommand("'" + topscanCmd + "' /C 'copy a b /x' 2>err.log");
+    ASSERT_TRUE(waitForExit().has_value()) << tmux->screen();
+    EXPECT_EQ(dir.read("err.log"), "Ung\x81ltiger Schalter - /x\r\n");
 }
 
 TEST_F(TerminalTest, NormalEndGivesTheTerminalBackUntouched)
