@@ -173,6 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"ToTheScratchCopy", "topscan.sng", "x\r\ny\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The summary, opened while the listing is open, reached through a link to the listing: the
+// opening fails and the listing keeps what the listing command wrote.
+TEST(SummaryLinkTest, SummaryLinkedToTheOpenListingIsFailure55)
+{
+    TemporaryDirectory dir;
+    dir.write("a.txt", "x\r\n");
+    std::filesystem::create_symlink("topscan.tmp", dir / "topscan.out");
+
+    auto run = runTopscan(dir, "a.txt");
+
+    EXPECT_EQ(run.exitCode, 55);
+    EXPECT_EQ(run.standardOutput, failureOutput(0, fileAlreadyOpen, Statement::openSummary));
+    EXPECT_EQ(dir.read("topscan.tmp"), "a.txt\r\n");
+}
+
 // The disk fills once the copy command has made the scratch copy: only `reservedPages` are left
 // for the summary file.
 struct FullDiskCase {
