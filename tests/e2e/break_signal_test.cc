@@ -173,7 +173,8 @@ protected:
     // Checks one run that got `signalNumber` at some moment; tells how it ended.
     Outcome expectSoundEnding(const TemporaryDirectory& dir, int status, const StartedRun& run, int signalNumber)
     {
-        const std::string summary = dir.read("topscan.out");
+        // A break before the summary was opened leaves none.
+        const std::string summary = dir.exists("topscan.out") ? dir.read("topscan.out") : std::string();
         const std::string out = run.output();
         const int commandsStopped = count(run.errors(), commandStopped);
         const std::vector<int> names = listed(dir);
