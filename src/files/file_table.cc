@@ -125,12 +125,17 @@ FileChannel& FileTable::channel(int number)
     return *found->second;
 }
 
+std::string FileTable::fullPathFor(std::string_view name)
+{
+    return fullPathOf(name, name.front() == '/' ? std::string() : files_.currentDirectory());
+}
+
 void FileTable::removeFile(const Text& nameText)
 {
     const std::string_view name = nameText.bytes();
     if (name.empty())
         raiseFailure(failure::badFileNameOrNumber);
-    const std::string fullPath = fullPathOf(name, name.front() == '/' ? std::string() : files_.currentDirectory());
+    const std::string fullPath = fullPathFor(name);
     const host::SystemAnswer answer = files_.remove(fullPath);
     if (answer.done())
         return;
@@ -150,7 +155,7 @@ void FileTable::openFile(const Text& modeText, int number, const Text& nameText,
     const bool missingDevice = namesMissingDevice(name);
     std::string fullPath;
     if (!missingDevice)
-        fullPath = fullPathOf(name, name.front() == '/' ? std::string() : files_.currentDirectory());
+        fullPath = fullPathFor(name);
 
     if (number < lowestNumber || number > highestNumber)
         raiseFailure(failure::badFileNameOrNumber);

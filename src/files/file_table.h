@@ -53,6 +53,8 @@ private:
     host::SystemAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
     int openHandle(FileMode, const std::string& fullPath);
     int createAndReopen(FileMode, const std::string& fullPath);
+    // The name made absolute against the current directory, "." and ".." resolved.
+    std::string fullPathFor(std::string_view name);
     bool reachesOpenFile(int handle);
     void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);
     void closeChannel(FileChannel&);

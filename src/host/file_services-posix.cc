@@ -109,9 +109,7 @@ SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
         ::close(handle);
         return SystemAnswer::refusal(refusal::accessDenied);
     }
-    if (opened_.size() <= static_cast<std::size_t>(handle))
-        opened_.resize(static_cast<std::size_t>(handle) + 1);
-    opened_[static_cast<std::size_t>(handle)] = OpenedFile{status.st_dev, status.st_ino, S_ISCHR(status.st_mode)};
+    remember(handle, OpenedFile{status.st_dev, status.st_ino, S_ISCHR(status.st_mode)});
     return SystemAnswer::success(handle);
 }
 
@@ -120,6 +118,20 @@ const PosixFileServices::OpenedFile* PosixFileServices::openedFile(int handle) c
     if (handle < 0 || static_cast<std::size_t>(handle) >= opened_.size() || !opened_[static_cast<std::size_t>(handle)])
         return nullptr;
     return &*opened_[static_cast<std::size_t>(handle)];
+}
+
+void PosixFileServices::remember(int handle, const OpenedFile& file)
+{
+    const auto slot = static_cast<std::size_t>(handle);
+    if (opened_.size() <= slot)
+        opened_.resize(slot + 1);
+    opened_[slot] = file;
+}
+
+void PosixFileServices::forget(int handle)
+{
+    if (openedFile(handle) != nullptr)
+        opened_[static_cast<std::size_t>(handle)].reset();
 }
 
 bool PosixFileServices::isCharacterDevice(int handle) const
@@ -184,8 +196,7 @@ SystemAnswer PosixFileServices::create(const std::string& path)
 SystemAnswer PosixFileServices::close(int handle)
 {
     const bool onCharacterDevice = isCharacterDevice(handle);
-    if (handle >= 0 && static_cast<std::size_t>(handle) < opened_.size())
-        opened_[static_cast<std::size_t>(handle)].reset();
+    forget(handle);
     // No retry on EINTR: the descriptor is released whatever close answers.
     if (::close(handle) != 0 && errno != EINTR)
         return answerFor(errno, Call::transfer, {}, onCharacterDevice);

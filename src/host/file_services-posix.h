@@ -34,6 +34,8 @@ private:
 
     SystemAnswer openDescriptor(const std::string& path, int flags, bool creating);
     const OpenedFile* openedFile(int handle) const;
+    void remember(int handle, const OpenedFile&);
+    void forget(int handle);
     bool isCharacterDevice(int handle) const;
     SystemAnswer transferAnswer(int error, int handle) const;
     SystemAnswer cutAtCurrentPosition(int handle);

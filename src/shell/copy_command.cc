@@ -4,6 +4,7 @@
 #include "shell/content_copy.h"
 #include "shell/file_descriptor.h"
 #include "shell/messages.h"
+#include "shell/path_parts.h"
 #include "shell/copy_target.h"
 
 #include <cerrno>
@@ -24,18 +25,6 @@ bool isSameFile(const struct stat& a, const struct stat& b)
     if (error == EACCES || error == EPERM)
         refuseCommand(message::naming(message::accessDenied, name));
     refuseCommand(message::naming(message::fileNotFound, name));
-}
-
-std::string baseName(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string directoryOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 struct OpenSource {

@@ -2,6 +2,7 @@
 
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
+#include "shell/path_parts.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,12 +22,6 @@ mode_t newFileMode()
         return static_cast<mode_t>(0666 & ~mask);
     }();
     return mode;
-}
-
-std::string directoryOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // Not getpid() per copy: the name only has to be unlikely to exist, O_EXCL settles the rest.

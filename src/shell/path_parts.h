@@ -1,0 +1,22 @@
+// The two halves of a path as the interpreter's commands name files: the directory part, which
+// keeps its separator so that a name can be appended, and the last component.
+#pragma once
+
+#include <string>
+
+namespace topscan::shell {
+
+// "" for a name without a directory, else everything up to and including the last "/".
+inline std::string directoryOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+inline std::string baseName(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace topscan::shell
