@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/text/string_space.h"
 #include "files/file_table.h"
 #include "files/line_format.h"
 #include "host/file_services-posix.h"
 #include "support/failure_of.h"
 #include "support/fake_machine.h"
 #include "support/small_file_system.h"
+#include "text/string_space.h"
 
 namespace topscan {
 namespace {
