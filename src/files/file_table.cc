@@ -5,9 +5,9 @@
 #include <span>
 #include <utility>
 
-#include "app/text/string_space.h"
 #include "files/file_name.h"
 #include "report/failure.h"
+#include "text/string_space.h"
 
 namespace topscan {
 
@@ -268,8 +268,8 @@ void FileTable::closeChannel(FileChannel& channel)
         flush(channel, FlushPurpose::closing);
     const host::SystemAnswer answer = files_.close(channel.handle);
     const DeviceKind device = channel.device;
-    if (answer.done() || channelAfterFailure(FileCall::close) == ChannelAfterFailure::removed)
-        forgetChannel(channel);
+    // A refused close leaves nothing to close again: the channel goes whatever the answer.
+    forgetChannel(channel);
     if (!answer.done())
         raiseFailure(transferFailure(answer, device, version()));
 }
@@ -368,12 +368,22 @@ void FileTable::flushChannel(FileChannel& channel)
     flush(channel, FlushPurpose::keepOpen);
 }
 
+FileTable::ChannelAfterFailure FileTable::channelAfterRefusedWrite(FlushPurpose purpose)
+{
+    switch (purpose) {
+    case FlushPurpose::closing:
+        return ChannelAfterFailure::removed;
+    case FlushPurpose::keepOpen:
+        break;
+    }
+    return ChannelAfterFailure::staysOpen;
+}
+
 void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
 {
     auto raiseRefusal = [&](const host::SystemAnswer& answer) {
         const FailureCode code = transferFailure(answer, channel.device, version());
-        const FileCall call = purpose == FlushPurpose::closing ? FileCall::writeWhileClosing : FileCall::write;
-        if (channelAfterFailure(call) == ChannelAfterFailure::removed)
+        if (channelAfterRefusedWrite(purpose) == ChannelAfterFailure::removed)
             dropChannelAndRaise(channel, code);
         raiseFailure(code);
     };
