@@ -1,6 +1,8 @@
 #include "files/file_table.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <utility>
@@ -322,21 +324,26 @@ std::int32_t FileTable::fileLength(int number)
     return static_cast<std::int32_t>(end.position() > largest ? largest : end.position());
 }
 
+bool FileTable::refill(FileChannel& channel)
+{
+    const host::SystemAnswer answer = files_.read(channel.handle, channel.buffer.get(), channel.bufferSize);
+    if (!answer.done())
+        raiseFailure(transferFailure(answer, channel.device, version()));
+    if (answer.byteCount() == 0) {
+        channel.moreData = false;
+        return false;
+    }
+    channel.count = answer.byteCount();
+    channel.position = 0;
+    return true;
+}
+
 std::optional<unsigned char> FileTable::nextByte(FileChannel& channel)
 {
     if (!channel.moreData)
         return std::nullopt;
-    if (channel.position == channel.count) {
-        const host::SystemAnswer answer = files_.read(channel.handle, channel.buffer.get(), channel.bufferSize);
-        if (!answer.done())
-            raiseFailure(transferFailure(answer, channel.device, version()));
-        if (answer.byteCount() == 0) {
-            channel.moreData = false;
-            return std::nullopt;
-        }
-        channel.count = answer.byteCount();
-        channel.position = 0;
-    }
+    if (channel.position == channel.count && !refill(channel))
+        return std::nullopt;
     const auto byte = static_cast<unsigned char>(channel.buffer[channel.position]);
     if (byte == endMark) {
         // The end mark stays unread, and nothing behind it is ever read.
@@ -350,6 +357,44 @@ std::optional<unsigned char> FileTable::nextByte(FileChannel& channel)
 void FileTable::stepBack(FileChannel& channel)
 {
     --channel.position;
+}
+
+std::string_view FileTable::bufferedInput(FileChannel& channel)
+{
+    if (!channel.moreData)
+        return {};
+    if (channel.position == channel.count && !refill(channel))
+        return {};
+    return {channel.buffer.get() + channel.position, channel.count - channel.position};
+}
+
+void FileTable::consume(FileChannel& channel, std::size_t count)
+{
+    channel.position += count;
+}
+
+void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
+{
+    for (std::string_view rest = bytes; !rest.empty();) {
+        if (channel.position == channel.bufferSize)
+            flush(channel, FlushPurpose::keepOpen);
+        const std::size_t part = std::min(rest.size(), channel.bufferSize - channel.position);
+        std::memcpy(channel.buffer.get() + channel.position, rest.data(), part);
+        channel.position += part;
+        rest.remove_prefix(part);
+    }
+    // The column as putByte leaves it: the printable bytes after the last CR, or added to the
+    // column so far when there is no CR.
+    std::size_t printable = 0;
+    for (std::size_t i = bytes.size(); i > 0; --i) {
+        const auto byte = static_cast<unsigned char>(bytes[i - 1]);
+        if (byte == carriageReturn) {
+            channel.column = 0;
+            break;
+        }
+        printable += byte >= 32 ? 1 : 0;
+    }
+    channel.column = static_cast<std::uint8_t>(channel.column + printable);  // wraps at 256
 }
 
 void FileTable::putByte(FileChannel& channel, unsigned char byte)

@@ -167,6 +167,36 @@ TEST_F(FileTableTest, ColumnFollowsPrintableBytesAndCarriageReturns)
     EXPECT_EQ(channel.width, 255);
 }
 
+// A run of bytes put at once leaves the file and the column as putting them one by one does.
+TEST_F(FileTableTest, PuttingARunOfBytesIsPuttingEachOfThem)
+{
+    const std::string cases[] = {
+        "plain", "ab\t\ncd", "x\ryz", "\r\n", "a\rb\rcd\x01", std::string(300, '\xE1'), std::string(1100, 'q') + "\r12",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 20));
+        open("O", 1, "each");
+        open("O", 2, "run");
+        FileChannel& each = table->channel(1);
+        FileChannel& run = table->channel(2);
+        for (const std::string_view before : {"a", "bc"}) {
+            for (const char byte : before)
+                table->putByte(each, static_cast<unsigned char>(byte));
+            table->putBytes(run, before);
+            for (const char byte : bytes)
+                table->putByte(each, static_cast<unsigned char>(byte));
+            table->putBytes(run, bytes);
+            EXPECT_EQ(run.column, each.column);
+            EXPECT_EQ(run.position, each.position);
+        }
+        table->closeFiles({});
+        EXPECT_EQ(files.contents("/work/run"), files.contents("/work/each"));
+    }
+    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write, "/work/run")),
+              sizesOf(files.callsOf(FileCallKind::write, "/work/each")))
+        << "the same 512-byte writes";
+}
+
 TEST_F(FileTableTest, ClosingSkipsNumbersThatAreNotOpen)
 {
     files.addFile("/work/a", "x");
