@@ -32,4 +32,12 @@ std::vector<std::string> PosixHost::environment()
     return currentEnvironment();
 }
 
+void PosixHost::walkEnvironment(const std::function<bool(std::string_view entry)>& visit)
+{
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (visit(*entry))
+            return;
+    }
+}
+
 }  // namespace topscan::host
