@@ -310,25 +310,35 @@ std::int32_t FileTable::fileLength(int number)
     FileChannel& open = channel(number);
     if (open.isOutput())
         flush(open, FlushPurpose::keepOpen);
-    const host::SystemAnswer current = files_.seek(open.handle, 0, host::SeekOrigin::current);
-    if (!current.done())
-        raiseFailure(positioningFailure(current, version()));
+    // The channel knows its position, so one positioning gives the length. The position is set
+    // back when the channel next reads or writes: a channel that is only asked its length and
+    // closed, as the scratch copy is, is not positioned again.
     const host::SystemAnswer end = files_.seek(open.handle, 0, host::SeekOrigin::end);
     if (!end.done())
         raiseFailure(positioningFailure(end, version()));
-    const host::SystemAnswer back = files_.seek(open.handle, current.position(), host::SeekOrigin::start);
-    if (!back.done())
-        raiseFailure(positioningFailure(back, version()));
+    open.repositionPending = end.position() != open.filePosition;
     // A file beyond the 32-bit range still reads as not empty rather than wrapping round.
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(end.position() > largest ? largest : end.position());
 }
 
+void FileTable::restorePosition(FileChannel& channel)
+{
+    if (!channel.repositionPending)
+        return;
+    const host::SystemAnswer back = files_.seek(channel.handle, channel.filePosition, host::SeekOrigin::start);
+    if (!back.done())
+        raiseFailure(positioningFailure(back, version()));
+    channel.repositionPending = false;
+}
+
 bool FileTable::refill(FileChannel& channel)
 {
+    restorePosition(channel);
     const host::SystemAnswer answer = files_.read(channel.handle, channel.buffer.get(), channel.bufferSize);
     if (!answer.done())
         raiseFailure(transferFailure(answer, channel.device, version()));
+    channel.filePosition += static_cast<std::int64_t>(answer.byteCount());
     if (answer.byteCount() == 0) {
         channel.moreData = false;
         return false;
@@ -432,6 +442,9 @@ void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
             dropChannelAndRaise(channel, code);
         raiseFailure(code);
     };
+    if (!channel.cutPending && channel.position == 0)
+        return;
+    restorePosition(channel);
     if (channel.cutPending) {
         // Opening for output keeps the old contents until the first bytes go out.
         channel.cutPending = false;
@@ -446,6 +459,7 @@ void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
     const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), waiting);
     if (!answer.done())
         raiseRefusal(answer);
+    channel.filePosition += static_cast<std::int64_t>(answer.byteCount());
     if (answer.byteCount() < waiting)
         dropChannelAndRaise(channel, shortWriteFailure(channel.device));
 }

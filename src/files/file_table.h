@@ -76,7 +76,8 @@ private:
     void closeChannel(FileChannel&);
     void forgetChannel(FileChannel&);
     void flush(FileChannel&, FlushPurpose);
-    bool refill(FileChannel&);  // false at the end of the data
+    bool refill(FileChannel&);           // false at the end of the data
+    void restorePosition(FileChannel&);  // back where the channel's reads and writes go on
     [[noreturn]] void dropChannelAndRaise(FileChannel&, FailureCode);
     host::OperatingSystemVersion version();
 

@@ -97,13 +97,44 @@ TEST_F(FileTableTest, FileLengthIsTheLengthOnDiskAndKeepsThePosition)
     EXPECT_EQ(files.contents("/work/f"), "line one\r\nline two\r\n") << "random opening never shortens";
 }
 
+TEST_F(FileTableTest, TheLengthTakesOnePositioningAndTheNextReadGoesOnWhereItWas)
+{
+    const std::string second(600, 'a');
+    files.addFile("/work/f", "first\r\n" + second + "\r\n");
+    open("R", 1, "f");
+    EXPECT_EQ(table->fileLength(1), 609);
+    table->closeFiles({1});
+    EXPECT_EQ(files.callsOf(FileCallKind::seek).size(), 1u) << "a channel only asked its length is not positioned back";
+
+    open("I", 1, "f");
+    Text line;
+    readLine(*table, 1, line);
+    EXPECT_EQ(table->fileLength(1), 609);
+    EXPECT_EQ(table->fileLength(1), 609);
+    readLine(*table, 1, line);
+    EXPECT_EQ(line.bytes(), second) << "the second block read from where the first ended";
+    EXPECT_EQ(files.callsOf(FileCallKind::seek).size(), 4u) << "two lengths, then back once before the read";
+}
+
 TEST_F(FileTableTest, RefusedPositioningIsABadRecordNumber)
 {
-    files.addFile("/work/f", "abc");
+    files.addFile("/work/f", std::string(600, 'a'));
     open("R", 1, "f");
-    files.on(FileCallKind::seek, "/work/f", 2).answers(SystemAnswer::refusal(1));
+    files.on(FileCallKind::seek, "/work/f", 1).answers(SystemAnswer::refusal(1));
     EXPECT_EQ(testing::failureOf([&] { table->fileLength(1); }), failure::badRecordNumber);
     EXPECT_TRUE(table->isOpen(1));
+
+    // Going back for the next read is a positioning too.
+    open("I", 2, "f");
+    EXPECT_EQ(table->endOfFile(2), 0);
+    EXPECT_EQ(table->fileLength(2), 600);
+    files.on(FileCallKind::seek, "/work/f", 3).answers(SystemAnswer::refusal(1));
+    FileChannel& input = table->channel(2);
+    EXPECT_EQ(testing::failureOf([&] {
+        while (table->nextByte(input)) {
+        }
+    }), failure::badRecordNumber);
+    EXPECT_TRUE(table->isOpen(2));
 }
 
 TEST_F(FileTableTest, OutputKeepsTheOldContentsUntilTheFirstFlushCutsThem)
