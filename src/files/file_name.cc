@@ -35,9 +35,13 @@ void checkBytes(std::string_view name)
         raiseFailure(failure::badFileName);
 }
 
+enum class ClimbingOut { isABadName, isReported };
+
 // Adds the components of `path` to `components`, dropping "." and letting ".." remove the
-// component before it.
-void resolveInto(std::vector<std::string_view>& components, std::string_view path)
+// component before it. False for a ".." with no component left to remove, which raises failure
+// 64 unless the caller asks to hear of it.
+bool resolveInto(std::vector<std::string_view>& components, std::string_view path,
+                 ClimbingOut climbingOut = ClimbingOut::isABadName)
 {
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -46,14 +50,18 @@ void resolveInto(std::vector<std::string_view>& components, std::string_view pat
             end = path.size();
         const std::string_view component = path.substr(start, end - start);
         if (component == "..") {
-            if (components.empty())
+            if (components.empty()) {
+                if (climbingOut == ClimbingOut::isReported)
+                    return false;
                 raiseFailure(failure::badFileName);
+            }
             components.pop_back();
         } else if (!component.empty() && component != ".") {
             components.push_back(component);
         }
         start = end + 1;
     }
+    return true;
 }
 }  // namespace
 
@@ -90,6 +98,23 @@ std::string fullPathOf(std::string_view name, std::string_view currentDirectory)
     }
     if (path.size() > hostPathLimit)
         raiseFailure(failure::badFileName);
+    return path;
+}
+
+std::optional<std::string> pathInsideCurrentDirectory(std::string_view name)
+{
+    if (name.empty() || name.front() == '/')
+        return std::nullopt;
+    std::vector<std::string_view> components;
+    if (!resolveInto(components, name, ClimbingOut::isReported))
+        return std::nullopt;
+    if (components.empty())
+        return std::string(1, '.');
+    std::string path(components.front());
+    for (std::size_t i = 1; i < components.size(); ++i) {
+        path += '/';
+        path += components[i];
+    }
     return path;
 }
 

@@ -1,6 +1,7 @@
 // From the name a program passes to an opening to the full path that the file table keeps.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,10 @@ bool namesMissingDevice(std::string_view name);
 // characters are checked in the name as given, not in the current directory, which may well
 // hold a "+" or a "[" on this host.
 std::string fullPathOf(std::string_view name, std::string_view currentDirectory);
+
+// For a name that stays inside the current directory, its path relative to that directory with
+// "." and ".." resolved lexically ("." for the directory itself); nothing for an absolute name or
+// one whose ".." climbs out of the directory. Checks nothing: fullPathOf does that.
+std::optional<std::string> pathInsideCurrentDirectory(std::string_view name);
 
 }  // namespace topscan

@@ -127,9 +127,30 @@ FileChannel& FileTable::channel(int number)
     return *found->second;
 }
 
-std::string FileTable::fullPathFor(std::string_view name)
+const std::string& FileTable::knownCurrentDirectory()
 {
-    return fullPathOf(name, name.front() == '/' ? std::string() : files_.currentDirectory());
+    if (currentDirectory_.empty())
+        currentDirectory_ = files_.currentDirectory();
+    return currentDirectory_;
+}
+
+FileTable::ResolvedName FileTable::resolveName(std::string_view name)
+{
+    if (std::optional<std::string> inside = pathInsideCurrentDirectory(name))
+        return {fullPathOf(name, knownCurrentDirectory()), std::move(*inside)};
+    // Absolute, or climbing out of the current directory: the system gets the full path, made
+    // from the current directory as it is named now.
+    std::string fullPath = fullPathOf(name, name.front() == '/' ? std::string() : files_.currentDirectory());
+    std::string systemPath = fullPath;
+    return {std::move(fullPath), std::move(systemPath)};
+}
+
+host::SystemAnswer FileTable::missingDirectoryTold(host::SystemAnswer answer, const ResolvedName& name)
+{
+    if (name.relative() && isRefusal(answer, host::refusal::fileNotFound)
+        && !files_.isDirectory(files_.currentDirectory()))
+        answer.code = host::refusal::pathNotFound;
+    return answer;
 }
 
 void FileTable::removeFile(const Text& nameText)
@@ -137,8 +158,7 @@ void FileTable::removeFile(const Text& nameText)
     const std::string_view name = nameText.bytes();
     if (name.empty())
         raiseFailure(failure::badFileNameOrNumber);
-    const std::string fullPath = fullPathFor(name);
-    const host::SystemAnswer answer = files_.remove(fullPath);
+    const host::SystemAnswer answer = files_.remove(resolveName(name).systemPath);
     if (answer.done())
         return;
     if (answer.outcome == host::SystemAnswer::Outcome::deviceFailure)
@@ -155,9 +175,9 @@ void FileTable::openFile(const Text& modeText, int number, const Text& nameText,
     if (name.empty())
         raiseFailure(failure::badFileNameOrNumber);
     const bool missingDevice = namesMissingDevice(name);
-    std::string fullPath;
+    ResolvedName resolved;
     if (!missingDevice)
-        fullPath = fullPathFor(name);
+        resolved = resolveName(name);
 
     if (number < lowestNumber || number > highestNumber)
         raiseFailure(failure::badFileNameOrNumber);
@@ -176,19 +196,19 @@ void FileTable::openFile(const Text& modeText, int number, const Text& nameText,
     // Two channels writing one file would each cut it and overwrite the other's bytes.
     if (mode == FileMode::output) {
         for (const auto& [openNumber, open] : channels_) {
-            if (open->fullPath == fullPath)
+            if (open->fullPath == resolved.fullPath)
                 raiseFailure(failure::fileAlreadyOpen);
         }
     }
 
-    const int handle = openHandle(mode, fullPath);
+    const int handle = openHandle(mode, resolved);
     // A name can reach an open file under another path on this host (a link); opening does not
     // touch the file, so it is left as it was.
     if (mode == FileMode::output && reachesOpenFile(handle)) {
         files_.close(handle);
         raiseFailure(failure::fileAlreadyOpen);
     }
-    enterChannel(number, mode, handle, bufferSize, std::move(fullPath));
+    enterChannel(number, mode, handle, bufferSize, std::move(resolved.fullPath));
 }
 
 bool FileTable::reachesOpenFile(int handle)
@@ -200,40 +220,41 @@ bool FileTable::reachesOpenFile(int handle)
     return false;
 }
 
-host::SystemAnswer FileTable::openWithEveryAccess(FileMode mode, const std::string& fullPath)
+host::SystemAnswer FileTable::openWithEveryAccess(FileMode mode, const std::string& systemPath)
 {
     host::SystemAnswer answer;
     for (const host::Access access : accessesFor(mode)) {
-        answer = files_.open(fullPath, access);
+        answer = files_.open(systemPath, access);
         if (!isRefusal(answer, host::refusal::accessDenied))
             break;
     }
     return answer;
 }
 
-int FileTable::openHandle(FileMode mode, const std::string& fullPath)
+int FileTable::openHandle(FileMode mode, const ResolvedName& name)
 {
-    const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
+    const host::SystemAnswer answer = openWithEveryAccess(mode, name.systemPath);
     if (answer.done())
         return answer.handle();
     if (mode != FileMode::input && isRefusal(answer, host::refusal::fileNotFound))
-        return createAndReopen(mode, fullPath);
-    raiseFailure(openingFailure(mode, OpeningStage::firstOpening, answer, version()));
+        return createAndReopen(mode, name);
+    raiseFailure(openingFailure(mode, OpeningStage::firstOpening, missingDirectoryTold(answer, name), version()));
 }
 
-int FileTable::createAndReopen(FileMode mode, const std::string& fullPath)
+int FileTable::createAndReopen(FileMode mode, const ResolvedName& name)
 {
-    const host::SystemAnswer created = files_.create(fullPath);
+    const host::SystemAnswer created = files_.create(name.systemPath);
     if (!created.done())
-        raiseFailure(openingFailure(mode, OpeningStage::creating, created, version()));
+        raiseFailure(openingFailure(mode, OpeningStage::creating, missingDirectoryTold(created, name), version()));
     // Creating opens the file read/write; it is opened again with the access the mode asks for.
     const host::SystemAnswer closed = files_.close(created.handle());
     if (!closed.done())
         raiseFailure(transferFailure(closed, DeviceKind::disk, version()));
 
-    const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
+    const host::SystemAnswer answer = openWithEveryAccess(mode, name.systemPath);
     if (!answer.done())
-        raiseFailure(openingFailure(mode, OpeningStage::openingAfterCreating, answer, version()));
+        raiseFailure(openingFailure(mode, OpeningStage::openingAfterCreating, missingDirectoryTold(answer, name),
+                                    version()));
     return answer.handle();
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "files/file_channel.h"
@@ -66,11 +67,26 @@ private:
     enum class ChannelAfterFailure { staysOpen, removed };
     static ChannelAfterFailure channelAfterRefusedWrite(FlushPurpose);
 
-    host::SystemAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
-    int openHandle(FileMode, const std::string& fullPath);
-    int createAndReopen(FileMode, const std::string& fullPath);
-    // The name made absolute against the current directory, "." and ".." resolved.
-    std::string fullPathFor(std::string_view name);
+    // A name as the table keeps it and as the system is given it. The program never changes its
+    // working directory, so a name inside it is handed over relative to it: that reaches the
+    // directory the run works in also when the directory is renamed or moved meanwhile, and the
+    // system needs no look at the current directory per opening for it.
+    struct ResolvedName {
+        std::string fullPath;    // absolute, "." and ".." resolved: what tells open files apart
+        std::string systemPath;  // what the system is given
+        bool relative() const { return systemPath.front() != '/'; }
+    };
+    ResolvedName resolveName(std::string_view name);
+    // The current directory as the table first learnt it: renaming it changes none of the names
+    // relative to it, so the full paths made from it keep telling files apart.
+    const std::string& knownCurrentDirectory();
+    // A file missing from the current directory is a missing path once the directory itself has
+    // been removed (a command may remove it), as it is for an absolute name.
+    host::SystemAnswer missingDirectoryTold(host::SystemAnswer, const ResolvedName&);
+
+    host::SystemAnswer openWithEveryAccess(FileMode, const std::string& systemPath);
+    int openHandle(FileMode, const ResolvedName&);
+    int createAndReopen(FileMode, const ResolvedName&);
     bool reachesOpenFile(int handle);
     void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);
     void closeChannel(FileChannel&);
@@ -84,6 +100,7 @@ private:
     host::FileServices& files_;
     host::MachineServices& machine_;
     std::map<int, std::unique_ptr<FileChannel>> channels_;
+    std::string currentDirectory_;  // empty until first asked
 };
 
 }  // namespace topscan

@@ -299,7 +299,10 @@ TEST_P(InjectedRefusalTest, ReportAndFilesLeftBehind)
     const std::string target = std::filesystem::canonical(dir.path()).string() + "/" + c.file;
 
     auto run = testing::runIn(dir.path(),
-                              {strace, "-f", "-qq", "-o", "/dev/null", "-P", target, "-e", "trace=" + c.syscall, "-e",
+                              // The program names its scratch files relative to the directory it
+                              // works in, and strace matches a name as it is written.
+                              {strace, "-f", "-qq", "-o", "/dev/null", "-P", target, "-P", c.file, "-e",
+                               "trace=" + c.syscall, "-e",
                                "inject=" + c.syscall + ":error=" + c.error + ":when=" + std::to_string(c.when), topscan,
                                "a.txt [2]"},
                               tracedEnvironment());
@@ -320,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
                      pathFileAccessError, 75, 0, "", "<missing>", "<missing>"},
         InjectedCase{"ListingReadLocked", "topscan.tmp", "read", "EAGAIN", 1, Statement::testListingEnd,
                      permissionDenied, 70, 0, "", "<missing>", "<missing>"},
-        InjectedCase{"ListingPathNotADirectory", "topscan.tmp", "openat", "ENOTDIR", 1, Statement::openListing,
+        // The listing command's redirection opens the listing first, the program second.
+        InjectedCase{"ListingPathNotADirectory", "topscan.tmp", "openat", "ENOTDIR", 2, Statement::openListing,
                      pathNotFound, 76, 0, earlierSummary, "<missing>", "<missing>"},
         InjectedCase{"SummaryHeldByARunningProgram", "topscan.out", "openat", "ETXTBSY", 1, Statement::openSummary,
                      permissionDenied, 70, 0, earlierSummary, "<missing>", "<missing>"},

@@ -21,11 +21,12 @@ enum class FileCallKind { open, create, close, read, write, cut, seek, deviceInf
 
 struct RecordedCall {
     FileCallKind kind;
-    std::string path;  // the file the call concerned, also for calls by handle
+    std::string path;  // the file the call concerned, also for calls by handle; always absolute
     int handle = -1;
     std::size_t size = 0;  // bytes asked for by a read, handed over to a write
     host::Access access = host::Access::readOnly;
     std::string bytes;  // what a write handed over
+    std::string pathAsGiven = {};  // for calls by name: the path as the caller gave it
 };
 
 class FakeFileServices : public host::FileServices {
@@ -95,9 +96,10 @@ public:
 
     std::string currentDirectory() override { return current_; }
 
-    host::SystemAnswer open(const std::string& path, host::Access access) override
+    host::SystemAnswer open(const std::string& given, host::Access access) override
     {
-        record({FileCallKind::open, path, -1, 0, access, {}});
+        const std::string path = absolute(given);
+        record({FileCallKind::open, path, -1, 0, access, {}, given});
         if (const Script* script = scripted(FileCallKind::open, path, access); script && script->answer)
             return *script->answer;
         if (directories_.contains(path))
@@ -107,9 +109,10 @@ public:
         return openHandle(path, access);
     }
 
-    host::SystemAnswer create(const std::string& path) override
+    host::SystemAnswer create(const std::string& given) override
     {
-        record({FileCallKind::create, path, -1, 0, host::Access::readWrite, {}});
+        const std::string path = absolute(given);
+        record({FileCallKind::create, path, -1, 0, host::Access::readWrite, {}, given});
         if (const Script* script = scripted(FileCallKind::create, path); script && script->answer)
             return *script->answer;
         if (!directories_.contains(parentOf(path)))
@@ -223,9 +226,10 @@ public:
                                                                                         : 0);
     }
 
-    host::SystemAnswer remove(const std::string& path) override
+    host::SystemAnswer remove(const std::string& given) override
     {
-        record({FileCallKind::remove, path, -1, 0, host::Access::readOnly, {}});
+        const std::string path = absolute(given);
+        record({FileCallKind::remove, path, -1, 0, host::Access::readOnly, {}, given});
         if (const Script* script = scripted(FileCallKind::remove, path); script && script->answer)
             return *script->answer;
         if (!files_.contains(path))
@@ -234,7 +238,7 @@ public:
         return host::SystemAnswer::success();
     }
 
-    bool isDirectory(const std::string& path) override { return directories_.contains(path); }
+    bool isDirectory(const std::string& path) override { return directories_.contains(absolute(path)); }
 
     // The fake knows no links: a file has one path.
     bool sameFile(int handle, int otherHandle) override
@@ -257,6 +261,16 @@ private:
         host::Access access;
         std::size_t position = 0;
     };
+
+    // A relative path goes from the current directory, as the system takes it.
+    std::string absolute(const std::string& path) const
+    {
+        if (path.starts_with('/'))
+            return path;
+        if (path == ".")
+            return current_;
+        return current_ == "/" ? "/" + path : current_ + "/" + path;
+    }
 
     static std::string parentOf(const std::string& path)
     {
