@@ -201,14 +201,16 @@ void FileTable::openFile(const Text& modeText, int number, const Text& nameText,
         }
     }
 
-    const int handle = openHandle(mode, resolved);
+    const OpenedFile opened = openHandle(mode, resolved);
     // A name can reach an open file under another path on this host (a link); opening does not
     // touch the file, so it is left as it was.
-    if (mode == FileMode::output && reachesOpenFile(handle)) {
-        files_.close(handle);
+    if (mode == FileMode::output && reachesOpenFile(opened.handle)) {
+        files_.close(opened.handle);
         raiseFailure(failure::fileAlreadyOpen);
     }
-    enterChannel(number, mode, handle, bufferSize, std::move(resolved.fullPath));
+    FileChannel& entered = enterChannel(number, mode, opened.handle, bufferSize, std::move(resolved.fullPath));
+    if (opened.origin == FileOrigin::created)
+        entered.cutPending = false;
 }
 
 bool FileTable::reachesOpenFile(int handle)
@@ -231,13 +233,13 @@ host::SystemAnswer FileTable::openWithEveryAccess(FileMode mode, const std::stri
     return answer;
 }
 
-int FileTable::openHandle(FileMode mode, const ResolvedName& name)
+FileTable::OpenedFile FileTable::openHandle(FileMode mode, const ResolvedName& name)
 {
     const host::SystemAnswer answer = openWithEveryAccess(mode, name.systemPath);
     if (answer.done())
-        return answer.handle();
+        return {answer.handle(), FileOrigin::found};
     if (mode != FileMode::input && isRefusal(answer, host::refusal::fileNotFound))
-        return createAndReopen(mode, name);
+        return {createAndReopen(mode, name), FileOrigin::created};
     raiseFailure(openingFailure(mode, OpeningStage::firstOpening, missingDirectoryTold(answer, name), version()));
 }
 
@@ -258,7 +260,7 @@ int FileTable::createAndReopen(FileMode mode, const ResolvedName& name)
     return answer.handle();
 }
 
-void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath)
+FileChannel& FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath)
 {
     auto channel = std::make_unique<FileChannel>(number, mode, handle, bufferSize, std::move(fullPath));
     if (!StringSpace::tryClaim(channel->memorySize())) {
@@ -268,7 +270,7 @@ void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t 
     const host::SystemAnswer information = files_.deviceInformation(handle);
     if (information.done() && (information.deviceBits() & host::device_information::isCharacterDevice) != 0)
         channel->device = DeviceKind::characterDevice;
-    channels_.emplace(number, std::move(channel));
+    return *channels_.emplace(number, std::move(channel)).first->second;
 }
 
 void FileTable::forgetChannel(FileChannel& channel)
@@ -457,32 +459,42 @@ FileTable::ChannelAfterFailure FileTable::channelAfterRefusedWrite(FlushPurpose 
 
 void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
 {
+    if (!channel.cutPending && channel.position == 0)
+        return;
+    restorePosition(channel);
+    // Opening for output keeps the old contents until the first bytes go out. They are written
+    // over the old ones and the file is cut behind them at once: a file cut to zero length
+    // would be written out by ext4 at its closing, a cut to the new length is not. Whatever
+    // stops a write, the cut comes before the failure, so no old bytes stay behind new ones.
+    auto cutOldBytesAway = [&] {
+        if (!channel.cutPending)
+            return host::SystemAnswer::success();
+        channel.cutPending = false;
+        return files_.cutAtCurrentPosition(channel.handle);
+    };
     auto raiseRefusal = [&](const host::SystemAnswer& answer) {
         const FailureCode code = transferFailure(answer, channel.device, version());
         if (channelAfterRefusedWrite(purpose) == ChannelAfterFailure::removed)
             dropChannelAndRaise(channel, code);
         raiseFailure(code);
     };
-    if (!channel.cutPending && channel.position == 0)
-        return;
-    restorePosition(channel);
-    if (channel.cutPending) {
-        // Opening for output keeps the old contents until the first bytes go out.
-        channel.cutPending = false;
-        const host::SystemAnswer answer = files_.cutAtCurrentPosition(channel.handle);
-        if (!answer.done())
+    if (channel.position > 0) {
+        const std::size_t waiting = channel.position;
+        channel.position = 0;
+        const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), waiting);
+        if (!answer.done()) {
+            cutOldBytesAway();  // the refused write is the failure to report
             raiseRefusal(answer);
+        }
+        channel.filePosition += static_cast<std::int64_t>(answer.byteCount());
+        if (answer.byteCount() < waiting) {
+            cutOldBytesAway();  // the full disk is the failure to report
+            dropChannelAndRaise(channel, shortWriteFailure(channel.device));
+        }
     }
-    if (channel.position == 0)
-        return;
-    const std::size_t waiting = channel.position;
-    channel.position = 0;
-    const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), waiting);
-    if (!answer.done())
-        raiseRefusal(answer);
-    channel.filePosition += static_cast<std::int64_t>(answer.byteCount());
-    if (answer.byteCount() < waiting)
-        dropChannelAndRaise(channel, shortWriteFailure(channel.device));
+    const host::SystemAnswer cut = cutOldBytesAway();
+    if (!cut.done())
+        raiseRefusal(cut);
 }
 
 }  // namespace topscan

@@ -84,11 +84,17 @@ private:
     // been removed (a command may remove it), as it is for an absolute name.
     host::SystemAnswer missingDirectoryTold(host::SystemAnswer, const ResolvedName&);
 
+    // Whether an opening found the file or made it; a file just made has nothing to cut away.
+    enum class FileOrigin { found, created };
+    struct OpenedFile {
+        int handle;
+        FileOrigin origin;
+    };
     host::SystemAnswer openWithEveryAccess(FileMode, const std::string& systemPath);
-    int openHandle(FileMode, const ResolvedName&);
+    OpenedFile openHandle(FileMode, const ResolvedName&);
     int createAndReopen(FileMode, const ResolvedName&);
     bool reachesOpenFile(int handle);
-    void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);
+    FileChannel& enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);
     void closeChannel(FileChannel&);
     void forgetChannel(FileChannel&);
     void flush(FileChannel&, FlushPurpose);

@@ -160,6 +160,58 @@ TEST_F(FileTableTest, OutputKeepsTheOldContentsUntilTheFirstFlushCutsThem)
         << "then the waiting bytes at each flush";
 }
 
+// The first bytes go over the old ones and the file is cut behind them before anything else
+// happens, also when the write fails: no old bytes ever stay behind new ones.
+TEST_F(FileTableTest, TheFirstFlushLeavesNoOldBytesBehindTheNewOnes)
+{
+    struct Case {
+        const char* title;
+        std::optional<std::size_t> storedBytes;  // a short write
+        std::optional<SystemAnswer> refusal;
+        FailureCode failure;
+        std::string left;
+    };
+    const Case cases[] = {
+        {"written", std::nullopt, std::nullopt, 0, "new\r\n"},
+        {"disk full", 2, std::nullopt, failure::diskFull, "ne"},
+        {"write refused", std::nullopt, SystemAnswer::refusal(5), failure::pathFileAccessError, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string name = std::string("/work/") + c.title;
+        files.addFile(name, std::string(2000, 'o'));
+        open("O", 1, c.title);
+        writeLine(*table, 1, text("new"));
+        auto& script = files.on(FileCallKind::write, name, 1);
+        if (c.storedBytes)
+            script.storesOnly(*c.storedBytes);
+        if (c.refusal)
+            script.answers(*c.refusal);
+        EXPECT_EQ(testing::failureOf([&] { table->fileLength(1); }), c.failure);
+        EXPECT_EQ(files.contents(name), c.left);
+        table->closeFiles({});
+    }
+    std::vector<FileCallKind> writtenThenCut;
+    for (const testing::RecordedCall& call : files.calls) {
+        if (call.path == "/work/written" && (call.kind == FileCallKind::write || call.kind == FileCallKind::cut))
+            writtenThenCut.push_back(call.kind);
+    }
+    EXPECT_EQ(writtenThenCut, (std::vector<FileCallKind>{FileCallKind::write, FileCallKind::cut}))
+        << "cut to the new length, never to zero before the write";
+}
+
+TEST_F(FileTableTest, AFileTheOpeningMadeIsNeverCut)
+{
+    open("O", 1, "new");
+    writeLine(*table, 1, Text(std::string(600, 'n')));
+    table->closeFiles({1});
+    open("O", 1, "empty");
+    table->closeFiles({1});
+    EXPECT_TRUE(files.callsOf(FileCallKind::cut).empty());
+    EXPECT_EQ(files.contents("/work/new"), std::string(600, 'n') + "\r\n");
+    EXPECT_TRUE(files.exists("/work/empty"));
+}
+
 TEST_F(FileTableTest, OutputGoesOutInFullBuffersTheRestAtClosing)
 {
     open("O", 1, "f");
@@ -173,6 +225,7 @@ TEST_F(FileTableTest, OutputGoesOutInFullBuffersTheRestAtClosing)
 
 TEST_F(FileTableTest, TheFullBufferIsWrittenOnlyWhenAFurtherByteComes)
 {
+    files.addFile("/work/f", "old");
     open("O", 1, "f");
     FileChannel& channel = table->channel(1);
     for (int i = 0; i < 512; ++i)
@@ -281,6 +334,7 @@ TEST_F(FileTableTest, RefusedWriteKeepsTheChannelUnlessItIsBeingClosed)
 
 TEST_F(FileTableTest, DeviceFailureDuringAWriteLeavesTheChannelForTheEndToClose)
 {
+    files.addFile("/work/f", "old");
     open("O", 1, "f");
     files.on(FileCallKind::cut, "/work/f", 1).answers(SystemAnswer::deviceFailure(host::critical_error::writeProtected));
     EXPECT_EQ(testing::failureOf([&] { table->fileLength(1); }), failure::permissionDenied);
