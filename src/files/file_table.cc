@@ -417,17 +417,19 @@ void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
         rest.remove_prefix(part);
     }
     // The column as putByte leaves it: the printable bytes after the last CR, or added to the
-    // column so far when there is no CR.
-    std::size_t printable = 0;
-    for (std::size_t i = bytes.size(); i > 0; --i) {
-        const auto byte = static_cast<unsigned char>(bytes[i - 1]);
-        if (byte == carriageReturn) {
-            channel.column = 0;
-            break;
-        }
-        printable += byte >= 32 ? 1 : 0;
+    // column so far when there is no CR. A line holds no CR as a rule, so the search for one and
+    // the count are each a single pass the compiler can vectorise.
+    std::size_t afterLastReturn = 0;
+    bool sawCarriageReturn = false;
+    while (const void* found = std::memchr(bytes.data() + afterLastReturn, carriageReturn, bytes.size() - afterLastReturn)) {
+        afterLastReturn = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1;
+        sawCarriageReturn = true;
     }
-    channel.column = static_cast<std::uint8_t>(channel.column + printable);  // wraps at 256
+    std::size_t printable = 0;
+    for (std::size_t i = afterLastReturn; i < bytes.size(); ++i)
+        printable += static_cast<unsigned char>(bytes[i]) >= 32 ? 1 : 0;
+    const auto column = static_cast<std::uint8_t>(printable);  // wraps at 256, as the column does
+    channel.column = sawCarriageReturn ? column : static_cast<std::uint8_t>(channel.column + column);
 }
 
 void FileTable::putByte(FileChannel& channel, unsigned char byte)

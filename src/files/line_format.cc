@@ -1,5 +1,6 @@
 #include "files/line_format.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,29 @@ bool needsALook(unsigned char byte)
 {
     return byte == carriageReturn || byte == lineFeed || byte == 0 || byte == endMark;
 }
+
+// How many bytes at the start of `bytes` need no look. As a rule the first such byte is the CR
+// that ends the line: it is found with memchr, and the bytes before it are checked for the other
+// three in one pass the compiler can vectorise; only where one of those occurs are the bytes
+// looked at one by one.
+std::size_t plainBytesAtStart(std::string_view bytes)
+{
+    const void* found = std::memchr(bytes.data(), carriageReturn, bytes.size());
+    const std::size_t beforeReturn =
+        found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+    unsigned otherLooks = 0;
+    for (std::size_t i = 0; i < beforeReturn; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        otherLooks |= static_cast<unsigned>(byte == lineFeed) | static_cast<unsigned>(byte == 0)
+                      | static_cast<unsigned>(byte == endMark);
+    }
+    if (otherLooks == 0)
+        return beforeReturn;
+    std::size_t plain = 0;
+    while (!needsALook(static_cast<unsigned char>(bytes[plain])))
+        ++plain;
+    return plain;
+}
 }  // namespace
 
 void readLine(FileTable& files, int number, Text& variable)
@@ -86,10 +110,7 @@ void readLine(FileTable& files, int number, Text& variable)
         // The plain bytes in the buffer go into the line in runs; each run is taken from the
         // channel before it is stored, so a line that grows too long fails at the same byte.
         const std::string_view buffered = files.bufferedInput(channel);
-        std::size_t plain = 0;
-        while (plain < buffered.size() && !needsALook(static_cast<unsigned char>(buffered[plain])))
-            ++plain;
-        for (std::string_view run = buffered.substr(0, plain); !run.empty();) {
+        for (std::string_view run = buffered.substr(0, plainBytesAtStart(buffered)); !run.empty();) {
             const std::string_view piece = run.substr(0, line.roomInPiece());
             files.consume(channel, piece.size());
             line.store(piece);
