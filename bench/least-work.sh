@@ -3,23 +3,29 @@
 # nothing else, overwriting its files in place) and prints each case as a ratio, runs of the two
 # taking turns so that the machine's load falls on both alike. Not a test: it passes or fails
 # nothing in CI, and it is never run by ctest.
-#   bench/least-work.sh [--quick] [--dir DIR] [--runs N] [--million] [BUILD_DIR]
-# --quick    smaller workloads (1,000 and 5,000 files, a 64 MiB file), for iterating
-# --dir DIR  where the workloads are made (default: a new directory under $TMPDIR or /tmp); give
-#            a tmpfs such as /dev/shm to take the disk out of the figures
-# --runs N   runs per case, the fastest counts (default 3, at least 3 unless --quick)
-# --million  also lists a million (empty) files once, for the peak memory of such a listing
-# CHILD_BEFORE_US: the cost of a child per command before the work on it, in microseconds.
+#   bench/least-work.sh [--quick] [--dir DIR] [--runs N] [--cases LIST] [--before DIR] [--million]
+#                       [BUILD_DIR]
+# --quick       smaller workloads (1,000 and 5,000 files, a 64 MiB file), for iterating
+# --dir DIR     where the workloads are made (default: a new directory under $TMPDIR or /tmp);
+#               give a tmpfs such as /dev/shm to take the disk out of the figures
+# --runs N      runs per case, the fastest counts (default 3, at least 3 unless --quick)
+# --cases LIST  some of small,big,startup,child,syscalls (default: all; memory comes with each)
+# --before DIR  a directory holding an earlier topscan and topscan-cmd: their start-up and their
+#               child per command are timed in the same rounds, for a before-and-after ratio
+# --million     also lists a million (empty) files once, for the peak memory of such a listing
+# Without --before, CHILD_BEFORE_US (microseconds) stands for the earlier child per command.
 # Without BUILD_DIR it configures and builds a Release build in build-bench/.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-quick=0 runs=3 million=0 base=${TMPDIR:-/tmp} build=
+quick=0 runs=3 million=0 base=${TMPDIR:-/tmp} build= cases=small,big,startup,child,syscalls before=
 while [ $# -gt 0 ]; do
     case $1 in
     --quick) quick=1 ;;
     --dir) base=$2; shift ;;
     --runs) runs=$2; shift ;;
+    --cases) cases=$2; shift ;;
+    --before) before=$(cd "$2" && pwd); shift ;;
     --million) million=1 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) build=$(cd "$1" && pwd) ;;
@@ -39,6 +45,11 @@ fi
 topscan=$build/topscan
 interpreter=$build/topscan-cmd
 [ -x "$topscan" ] && [ -x "$interpreter" ] || { echo "no topscan and topscan-cmd in $build" >&2; exit 1; }
+if [ -n "$before" ] && ! { [ -x "$before/topscan" ] && [ -x "$before/topscan-cmd" ]; }; then
+    echo "no topscan and topscan-cmd in $before" >&2
+    exit 1
+fi
+wanted() { [[ ",$cases," == *",$1,"* ]]; }
 
 mkdir -p "$base"
 work=$(mktemp -d "$base/topscan-least-work.XXXXXX")
@@ -108,7 +119,7 @@ timed_run() {
         cat "$work/stderr" >&2
         exit 1
     fi
-    read -r run_s run_kib <<<"$answer"
+    read -r run_s run_kib _ <<<"$answer"
 }
 
 # Fresh runs find no excerpts: the outputs of the run before are moved aside on a disk (ext4
@@ -184,6 +195,7 @@ row ---- ------- --------- "" ----- ------ ---
 # --- small files --------------------------------------------------------------------------------
 
 for files in "${file_counts[@]}"; do
+    wanted small || break
     dir=$work/small-$files
     make_small_files "$dir" "$files"
     for count in 1 5; do
@@ -211,7 +223,9 @@ done
 # --- one big file -------------------------------------------------------------------------------
 
 free_kib=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
-if [ "$free_kib" -lt $((big_mib * 4 * 1024)) ]; then
+if ! wanted big; then
+    :
+elif [ "$free_kib" -lt $((big_mib * 4 * 1024)) ]; then
     echo "(skipping the big file: less than $((big_mib * 4)) MiB free under $work)"
 else
     big=$work/big
@@ -232,44 +246,87 @@ fi
 
 # --- start-up and a child per command -----------------------------------------------------------
 
+# per_run COMMAND...: "WALL CPU" of one run, on average over LOOP runs in a row in an empty
+# directory. Start-up is timed in batches; the fastest batch counts, and its processor time is
+# shown too, since on a loaded machine the wall time of a start-up is mostly waiting.
 empty=$work/empty
 mkdir -p "$empty"
-per_run() {  # per_run COMMAND...: the time of one run, on average over LOOP runs in a row
-    local answer
+per_run() {
+    local answer wall cpu
     answer=$(cd "$empty" && "$timed" --loop "$loop" /dev/null /dev/null "$@") || true
-    echo "${answer%% *}"
+    read -r wall _ cpu <<<"$answer"
+    echo "$wall $cpu"
 }
-no_args= selection= head= child=
-for ((run = 0; run < runs; run++)); do
-    keep_fastest no_args "$(per_run "$topscan")"
-    keep_fastest head "$(per_run head /dev/null)"
-    keep_fastest selection "$(per_run "$topscan" "nothing*.none")"
-    keep_fastest child "$(per_run "$interpreter" /C exit)"
-done
-r=$(ratio "$no_args" "$head")
-row "start-up, empty command line" "$(micro "$no_args")" "head /dev/null" "$(micro "$head")" "${r}x" "<= 1.2x" "$(at_most "$r" 1.2)"
-r=$(ratio "$selection" "$head")
-row "start-up, selection listing nothing" "$(micro "$selection")" "head /dev/null" "$(micro "$head")" "${r}x" "" ""
-r=$(ratio "$child" "$head")
-row "topscan-cmd /C exit" "$(micro "$child")" "head /dev/null" "$(micro "$head")" "${r}x" "" ""
+declare -A startup_wall startup_cpu
+startup_case() {  # startup_case NAME COMMAND...
+    local name=$1 wall cpu
+    shift
+    read -r wall cpu <<<"$(per_run "$@")"
+    if [ -z "${startup_wall[$name]:-}" ] || awk -v a="$wall" -v b="${startup_wall[$name]}" 'BEGIN { exit !(a < b) }'; then
+        startup_wall[$name]=$wall
+        startup_cpu[$name]=$cpu
+    fi
+}
+startup_row() {  # startup_row NAME LABEL REFERENCE_NAME REFERENCE_LABEL [TARGET_RATIO]
+    local r
+    r=$(ratio "${startup_wall[$1]}" "${startup_wall[$3]}")
+    row "$2" "$(micro "${startup_wall[$1]}")" "$4" "$(micro "${startup_wall[$3]}")" "${r}x" \
+        "${5:+<= ${5}x}" "$([ -n "${5:-}" ] && at_most "$r" "$5")"
+    printf '%-40s %12s %-16s %12s %7s\n' "  processor time" "$(micro "${startup_cpu[$1]}")" "" \
+        "$(micro "${startup_cpu[$3]}")" "$(ratio "${startup_cpu[$1]}" "${startup_cpu[$3]}")x"
+}
+if wanted startup; then
+    for ((run = 0; run < runs; run++)); do
+        startup_case no_args "$topscan"
+        startup_case head head /dev/null
+        startup_case selection "$topscan" "nothing*.none"
+        startup_case child "$interpreter" /C exit
+        if [ -n "$before" ]; then
+            startup_case no_args_before "$before/topscan"
+            startup_case child_before "$before/topscan-cmd" /C exit
+        fi
+    done
+    startup_row no_args "start-up, empty command line" head "head /dev/null" 1.2
+    startup_row selection "start-up, selection listing nothing" head "head /dev/null"
+    startup_row child "topscan-cmd /C exit" head "head /dev/null"
+    if [ -n "$before" ]; then
+        startup_row no_args "start-up against before" no_args_before "before"
+        startup_row child "topscan-cmd /C exit against before" child_before "before"
+    fi
+fi
 
-children=$work/children
-make_small_files "$children" "$child_files"
-in_process= with_child=
-for ((run = 0; run < runs; run++)); do
-    fresh_state "$children"
-    timed_run "$children" "$topscan" "*.txt [1]"
-    keep_fastest in_process "$run_s"
-    fresh_state "$children"
-    timed_run "$children" env COMSPEC="$interpreter" "$topscan" "*.txt [1]"
-    keep_fastest with_child "$run_s"
-done
-per_command=$(awk -v c="$with_child" -v i="$in_process" -v n="$child_files" 'BEGIN { printf "%.6f", (c - i) / (n + 1) }')
-before_s=$(awk -v us="$child_before_us" 'BEGIN { printf "%.6f", us / 1e6 }')
-r=$(ratio "$before_s" "$per_command")
-row "child per command ($child_files files [1])" "$(micro "$per_command")" "before" "$(micro "$before_s")" \
-    "${r}x" ">= 2x faster" "$(at_least "$r" 2)"
-rm -rf "$children" "$work/aside"
+# A child per command: the run with COMSPEC naming topscan-cmd less the in-process run, divided
+# by the commands (the listing and one copy per file).
+per_command() {  # per_command TOPSCAN INTERPRETER: sets per_command_s
+    local in_process= with_child=
+    for ((run = 0; run < runs; run++)); do
+        fresh_state "$children"
+        timed_run "$children" "$1" "*.txt [1]"
+        keep_fastest in_process "$run_s"
+        fresh_state "$children"
+        timed_run "$children" env COMSPEC="$2" "$1" "*.txt [1]"
+        keep_fastest with_child "$run_s"
+    done
+    per_command_s=$(awk -v c="$with_child" -v i="$in_process" -v n="$child_files" 'BEGIN { printf "%.6f", (c - i) / (n + 1) }')
+}
+if wanted child; then
+    children=$work/children
+    make_small_files "$children" "$child_files"
+    per_command "$topscan" "$interpreter"
+    after_s=$per_command_s
+    if [ -n "$before" ]; then
+        per_command "$before/topscan" "$before/topscan-cmd"
+        before_s=$per_command_s
+        label="before (same run)"
+    else
+        before_s=$(awk -v us="$child_before_us" 'BEGIN { printf "%.6f", us / 1e6 }')
+        label="before (given)"
+    fi
+    r=$(ratio "$before_s" "$after_s")
+    row "child per command ($child_files files [1])" "$(micro "$after_s")" "$label" "$(micro "$before_s")" \
+        "${r}x" ">= 2x faster" "$(at_least "$r" 2)"
+    rm -rf "$children" "$work/aside"
+fi
 
 # --- memory -------------------------------------------------------------------------------------
 
@@ -294,7 +351,7 @@ fi
 
 # --- system calls per file ----------------------------------------------------------------------
 
-if command -v strace >/dev/null; then
+if wanted syscalls && command -v strace >/dev/null; then
     echo
     echo "System calls per file (strace -c -f over 1,000 files, start-up included)"
     traced=$work/traced

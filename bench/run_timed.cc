@@ -1,9 +1,10 @@
-// Runs a command and prints its wall time in seconds and its peak resident memory in KiB, both
-// taken here around the child alone (no shell in between), with standard input from /dev/null
-// and standard output and error into the given files.
+// Runs a command and prints its wall time in seconds, its peak resident memory in KiB and the
+// processor time (user and system) it took in seconds, all taken here around the child alone (no
+// shell in between), with standard input from /dev/null and standard output and error into the
+// given files.
 //   run_timed [--loop N] STDOUT_FILE STDERR_FILE COMMAND [ARGUMENT...]
 // With --loop the command runs N times one after another and the time printed is that of one
-// run on average, for start-up costs far below a millisecond. The exit status is that of the
+// run on average (the processor time too), for start-up costs far below a millisecond. The exit status is that of the
 // (last) run, 128 + signal for a run killed by a signal. Used by bench/least-work.sh only.
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
 
     int status = 0;
     long peak = 0;
+    double processor = 0;
     const double start = now();
     for (long run = 0; run < loops; ++run) {
         pid_t child = 0;
@@ -59,8 +61,10 @@ int main(int argc, char** argv)
             return 2;
         if (usage.ru_maxrss > peak)
             peak = usage.ru_maxrss;
+        processor += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
     const double seconds = (now() - start) / static_cast<double>(loops);
-    std::printf("%.6f %ld\n", seconds, peak);
+    std::printf("%.6f %ld %.6f\n", seconds, peak, processor / static_cast<double>(loops));
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
