@@ -291,4 +291,9 @@ bool PosixFileServices::sameFile(int handle, int otherHandle)
         && oneStatus.st_dev == otherStatus.st_dev && oneStatus.st_ino == otherStatus.st_ino;
 }
 
+bool PosixFileServices::isDirectory(const std::string& path)
+{
+    return host::isDirectory(path);
+}
+
 }  // namespace topscan::host

@@ -22,6 +22,7 @@ public:
     SystemAnswer deviceInformation(int handle) override;
     SystemAnswer remove(const std::string& path) override;
     bool sameFile(int handle, int otherHandle) override;
+    bool isDirectory(const std::string& path) override;
 
 private:
     // What an opening learnt of its file, kept so that the questions asked of an open handle later

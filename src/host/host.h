@@ -100,6 +100,8 @@ public:
     virtual SystemAnswer remove(const std::string& path) = 0;
     // Whether two open handles reach one file, whatever names led to them (links, for one).
     virtual bool sameFile(int handle, int otherHandle) = 0;
+    // Whether `path` names a directory (through links too); false when it names nothing.
+    virtual bool isDirectory(const std::string& path) = 0;
 };
 
 // The console device: the standard handles as the program's console output sees them.

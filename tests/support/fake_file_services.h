@@ -223,6 +223,7 @@ public:
     }
 
     // The fake knows no links: a file has one path.
+    bool isDirectory(const std::string& path) override { return directories_.contains(path); }
     bool sameFile(int handle, int otherHandle) override
     {
         const OpenFile* one = find(handle);
