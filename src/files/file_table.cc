@@ -225,7 +225,7 @@ int FileTable::openHandle(FileMode mode, const std::string& fullPath)
 {
     const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
     if (answer.done())
-        return static_cast<int>(answer.value);
+        return answer.handle();
     if (mode != FileMode::input && isRefusal(answer, host::refusal::fileNotFound))
         return createAndReopen(mode, fullPath);
     raiseFailure(openingFailure(mode, OpeningStage::firstOpening, answer, version()));
@@ -237,14 +237,14 @@ int FileTable::createAndReopen(FileMode mode, const std::string& fullPath)
     if (!created.done())
         raiseFailure(openingFailure(mode, OpeningStage::creating, created, version()));
     // Creating opens the file read/write; it is opened again with the access the mode asks for.
-    const host::SystemAnswer closed = files_.close(static_cast<int>(created.value));
+    const host::SystemAnswer closed = files_.close(created.handle());
     if (!closed.done())
         raiseFailure(transferFailure(closed, DeviceKind::disk, version()));
 
     const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
     if (!answer.done())
         raiseFailure(openingFailure(mode, OpeningStage::openingAfterCreating, answer, version()));
-    return static_cast<int>(answer.value);
+    return answer.handle();
 }
 
 void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath)
@@ -255,7 +255,7 @@ void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t 
         raiseFailure(failure::outOfMemory);
     }
     const host::SystemAnswer information = files_.deviceInformation(handle);
-    if (information.done() && (information.value & host::device_information::isCharacterDevice) != 0)
+    if (information.done() && (information.deviceBits() & host::device_information::isCharacterDevice) != 0)
         channel->device = DeviceKind::characterDevice;
     channels_.emplace(number, std::move(channel));
 }
@@ -326,12 +326,12 @@ std::int32_t FileTable::fileLength(int number)
     const host::SystemAnswer end = files_.seek(open.handle, 0, host::SeekOrigin::end);
     if (!end.done())
         raiseFailure(positioningFailure(end, version()));
-    const host::SystemAnswer back = files_.seek(open.handle, current.value, host::SeekOrigin::start);
+    const host::SystemAnswer back = files_.seek(open.handle, current.position(), host::SeekOrigin::start);
     if (!back.done())
         raiseFailure(positioningFailure(back, version()));
     // A file beyond the 32-bit range still reads as not empty rather than wrapping round.
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(end.value > largest ? largest : end.value);
+    return static_cast<std::int32_t>(end.position() > largest ? largest : end.position());
 }
 
 std::optional<unsigned char> FileTable::nextByte(FileChannel& channel)
@@ -342,11 +342,11 @@ std::optional<unsigned char> FileTable::nextByte(FileChannel& channel)
         const host::SystemAnswer answer = files_.read(channel.handle, channel.buffer.get(), channel.bufferSize);
         if (!answer.done())
             raiseFailure(transferFailure(answer, channel.device, version()));
-        if (answer.value == 0) {
+        if (answer.byteCount() == 0) {
             channel.moreData = false;
             return std::nullopt;
         }
-        channel.count = static_cast<std::size_t>(answer.value);
+        channel.count = answer.byteCount();
         channel.position = 0;
     }
     const auto byte = static_cast<unsigned char>(channel.buffer[channel.position]);
@@ -402,7 +402,7 @@ void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
     if (channel.cutPending) {
         // Opening for output keeps the old contents until the first bytes go out.
         channel.cutPending = false;
-        const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), 0);
+        const host::SystemAnswer answer = files_.cutAtCurrentPosition(channel.handle);
         if (!answer.done())
             raiseRefusal(answer);
     }
@@ -413,7 +413,7 @@ void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
     const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), waiting);
     if (!answer.done())
         raiseRefusal(answer);
-    if (static_cast<std::size_t>(answer.value) < waiting)
+    if (answer.byteCount() < waiting)
         dropChannelAndRaise(channel, shortWriteFailure(channel.device));
 }
 

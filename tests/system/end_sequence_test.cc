@@ -69,9 +69,9 @@ TEST(EndSequenceTest, FailuresWhileClosingAreEachReportedThenOnePrompt)
 {
     testing::FakeHost host;
     host.consoleDevice.inputIsTerminal = host.consoleDevice.outputIsTerminal = true;
-    // The second write of each file is its data (the first cuts it): the disk is full by then.
-    host.fileServices.on(testing::FileCallKind::write, "/work/a", 2).storesOnly(0);
-    host.fileServices.on(testing::FileCallKind::write, "/work/b", 2).storesOnly(2);
+    // The first write of each file is its data: the disk is full by then.
+    host.fileServices.on(testing::FileCallKind::write, "/work/a", 1).storesOnly(0);
+    host.fileServices.on(testing::FileCallKind::write, "/work/b", 1).storesOnly(2);
     host.fileServices.addFile("/work/c");
     int exitCode = runFromStartToExit(host, [&](topscan::Run& run) {
         run.beforeStatement(somewhere);
