@@ -34,6 +34,9 @@ void extract(Run& run, MainVariables& v)
         raiseFailure(failure::badFileName);
     statement(Statement::setSelectionDirectory);
     v.selectionDirectory = Text(selectionDirectory(v.fileSpec.bytes()));
+    // A listing command that writes nothing must not leave an earlier run's listing to be read.
+    statement(Statement::removeListing);
+    files.removeFile(listing);
     statement(Statement::runListing);
     runCommandLine(run, concat(concat(Text("dir "), v.fileSpec), Text(" /b >topscan.tmp")));
     statement(Statement::openListing);
@@ -57,7 +60,12 @@ void extract(Run& run, MainVariables& v)
         // Only files are copied: a directory would be copied from inside, a wildcard would join
         // other files together.
         statement(Statement::testExaminable);
-        if (holdsWildcard(v.listedName.bytes()) || files.namesDirectory(v.listedName))
+        if (holdsWildcard(v.listedName.bytes())) {
+            // A file after all, one the interpreter could not name: the result lacks it.
+            run.commandResults = CommandResults::someFailed;
+            continue;
+        }
+        if (files.namesDirectory(v.listedName))
             continue;
         // A copy that fails must not leave the previous file's copy to be examined again.
         statement(Statement::removeScratchCopy);

@@ -20,7 +20,7 @@ bool selectionChangesTheCommand(std::string_view fileSpec)
         else if (!quoted && (c == '&' || c == '|' || c == '<' || c == '>'))
             return true;
     }
-    return false;
+    return quoted;
 }
 
 std::string selectionDirectory(std::string_view fileSpec)

@@ -7,7 +7,8 @@
 namespace topscan {
 
 // Whether the selection would make the listing command do more than list: a command separator,
-// a pipe or a redirection outside double quotes, or a line feed anywhere.
+// a pipe or a redirection outside double quotes, a line feed anywhere, or a double quote left
+// open, which would take the command's own redirection into the quotes.
 bool selectionChangesTheCommand(std::string_view fileSpec);
 
 // The directory that a selection of one name or pattern (one word; double quotes group, and are

@@ -65,6 +65,7 @@ enum class Statement : std::uint16_t {
     setSelectionDirectory,
     addSelectionDirectory,
     testExaminable,
+    removeListing,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

@@ -49,6 +49,10 @@ TEST(SelectionTest, WhatChangesTheListingCommand)
         {"\"a\" & b", true},
         {"a\nb", true},
         {"\"a\nb\"", true},
+        {"\"a.txt", true},
+        {"a\"b\"c\"", true},
+        {"\"a\"\"b\"", false},
+        {"\"\"", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(selectionChangesTheCommand(c.fileSpec), c.changes) << c.fileSpec;

@@ -170,7 +170,7 @@ TEST_F(ListedNamesTest, NamesThatAreNoFilesGetNoCommand)
                      "copy \"a.txt\" topscan.sng\n"
                      "copy \"c.txt\" topscan.sng\n");
     EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of c\r\n");
-    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2) << run.exitCode;
+    EXPECT_EQ(run.exitCode, 2) << "two files the interpreter could not name are missing from the result";
 }
 
 TEST_F(ListedNamesTest, SeveralWordsAreUsedAsListed)
