@@ -1,5 +1,7 @@
 #include "app/selection.h"
 
+#include "host/path_split.h"
+
 namespace topscan {
 
 namespace {
@@ -35,8 +37,7 @@ std::string selectionDirectory(std::string_view fileSpec)
         else
             name += c;
     }
-    const std::size_t lastSeparator = name.find_last_of("\\/");
-    return lastSeparator == std::string::npos ? std::string() : name.substr(0, lastSeparator + 1);
+    return std::string(host::splitAtLastSeparator(name, "\\/").directoryPart);
 }
 
 }  // namespace topscan
