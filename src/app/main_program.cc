@@ -5,6 +5,7 @@
 #include "app/number_operations.h"
 #include "app/statements.h"
 #include "app/text_operations.h"
+#include "host/ascii_case.h"
 #include "system/ending.h"
 
 namespace topscan {
@@ -21,7 +22,7 @@ Text commandTail(const std::vector<std::string>& arguments)
     std::size_t at = joined.find_first_not_of(' ');
     for (; at < joined.size() && joined[at] != '\r' && joined[at] != '\0'; ++at) {
         char c = joined[at];
-        tail += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        tail += host::asciiUpperCase(c);
     }
     return Text(std::move(tail));
 }

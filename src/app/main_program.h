@@ -18,6 +18,7 @@ struct MainVariables {
     Text fileSpec;
     float lineCount = 0;
     float bracketPos = 0;
+    Text selectionDirectory;  // put in front of a listed name that has no directory of its own
     Text listedName;
     Text firstLine;
     Text nextLine;

@@ -38,6 +38,10 @@ public:
     bool isOpen(int number) const;
     // Removes the named file when it exists; a file that is not there is no failure.
     void removeFile(const Text& name);
+    // Whether `name`, read as a command interpreter reads names (either slash separates
+    // directories), names a directory. Nothing is opened and nothing fails: a name that leads
+    // nowhere is no directory.
+    bool namesDirectory(const Text& name);
     std::size_t openCount() const { return channels_.size(); }
     FileChannel& channel(int number);  // failure 52 when not open
 

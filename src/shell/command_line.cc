@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include "host/ascii_case.h"
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
 
@@ -71,7 +72,7 @@ void addSwitches(CommandLine& line, std::string_view word)
     std::size_t start = 1;
     while (true) {
         std::size_t next = word.find('/', start);
-        line.switches.push_back(lowerCased(word.substr(start, next == std::string_view::npos ? next : next - start)));
+        line.switches.push_back(host::asciiLowerCased(word.substr(start, next == std::string_view::npos ? next : next - start)));
         if (next == std::string_view::npos)
             break;
         start = next + 1;
@@ -96,16 +97,6 @@ void readRedirection(CommandLine& line, Scanner& scanner)
 
 }  // namespace
 
-std::string lowerCased(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    }
-    return out;
-}
-
 CommandLine parseCommandLine(std::string_view text)
 {
     CommandLine line;
@@ -124,7 +115,7 @@ CommandLine parseCommandLine(std::string_view text)
         }
         Word word = scanner.readWord(!commandWordRead);
         if (!commandWordRead) {
-            line.commandWord = lowerCased(word.text);
+            line.commandWord = host::asciiLowerCased(word.text);
             commandWordRead = true;
         } else if (word.isSwitch) {
             addSwitches(line, word.text);

@@ -4,19 +4,19 @@
 
 #include <string>
 
+#include "host/path_split.h"
+
 namespace topscan::shell {
 
 // "" for a name without a directory, else everything up to and including the last "/".
 inline std::string directoryOf(const std::string& path)
 {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return std::string(host::splitAtLastSeparator(path).directoryPart);
 }
 
 inline std::string baseName(const std::string& path)
 {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::string(host::splitAtLastSeparator(path).lastComponent);
 }
 
 }  // namespace topscan::shell
