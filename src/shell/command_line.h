@@ -1,6 +1,8 @@
 // One command line taken apart the way the interpreter reads it: a command word, blank-separated
-// arguments ("..." makes one argument, quotes removed), switches (words that begin with "/") and at
-// most one output redirection. Nothing here touches the file system.
+// arguments ("..." makes one argument, quotes removed), switches and at most one output
+// redirection. A word that begins with "/" outside quotes holds switches when each of its pieces
+// ("/b/w") is a switch that the command knows (dir: b, w, p, s, a[:]attributes, o[:]order; copy: y,
+// -y, b, a, v); any other such word is an absolute path. Nothing here touches the file system.
 #pragma once
 
 #include <optional>
@@ -22,7 +24,7 @@ struct Redirection {
 struct CommandLine {
     std::string commandWord;  // lower-cased; empty for a blank line
     std::vector<std::string> arguments;
-    std::vector<std::string> switches;  // lower-cased, without the "/"
+    std::vector<std::string> switches;  // lower-cased, without the "/"; only ones the command knows
     std::optional<Redirection> redirection;
 };
 

@@ -2,11 +2,23 @@
 // keeps its separator so that a name can be appended, and the last component.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "host/path_split.h"
 
 namespace topscan::shell {
+
+// A path as the interpreter's commands take it: "\\" separates directories as "/" does, in
+// patterns, copy sources and targets and redirection targets alike. (So a name that itself holds a
+// backslash cannot be named here.)
+inline std::string hostPath(std::string_view written)
+{
+    std::string path(written);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
 
 // "" for a name without a directory, else everything up to and including the last "/".
 inline std::string directoryOf(const std::string& path)
