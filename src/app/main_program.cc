@@ -1,6 +1,7 @@
 #include "app/main_program.h"
 
 #include "app/banner.h"
+#include "app/command_options.h"
 #include "app/statements.h"
 #include "app/text/count_conversion.h"
 #include "app/text/number_operations.h"
@@ -31,6 +32,18 @@ void mainProgram(Run& run, const HandOver& handOver)
     MainVariables v;
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
 
+    // The options come first: --version writes its line alone, and --unix holds for the banner too.
+    statement(Statement::readOptions);
+    const Text tail = commandTail(run.host.arguments());
+    const CommandOptions options = readCommandOptions(tail.bytes());
+    if (options.request == CommandRequest::version) {
+        statement(Statement::writeVersion);
+        run.console.writeConsoleLine(versionLine());
+        statement(Statement::endAfterVersion);
+        endNormally();
+    }
+    useLineRules(run, options.lineRules);
+
     statement(Statement::writeTitle);
     run.console.writeConsoleLine(banner::titleLine);
     statement(Statement::setVersion);
@@ -42,7 +55,7 @@ void mainProgram(Run& run, const HandOver& handOver)
     statement(Statement::setQuoteChar);
     v.quoteChar = charFromCode(34);
     statement(Statement::setFileSpec);
-    v.fileSpec = toLower(trimLeft(trimRight(commandTail(run.host.arguments()))));
+    v.fileSpec = toLower(trimLeft(trimRight(Text(options.selection))));
 
     statement(Statement::testEmpty);
     if (compareText(v.fileSpec, blanks(textLength(v.fileSpec))) == 0) {
@@ -50,6 +63,10 @@ void mainProgram(Run& run, const HandOver& handOver)
         run.files.closeFiles({});
         statement(Statement::writeUsage);
         run.console.writeConsoleLine(banner::usageLine);
+        if (options.request == CommandRequest::help) {
+            statement(Statement::writeHelp);
+            writeHelp(run.console);
+        }
         statement(Statement::endAfterUsage);
         endNormally();
     }

@@ -61,6 +61,11 @@ enum class Statement : std::uint16_t {
     closeSummary,
     closeAll,
     endRun,
+    // The options, added after the rest so that every other statement keeps its address.
+    readOptions,
+    writeVersion,
+    endAfterVersion,
+    writeHelp,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;
