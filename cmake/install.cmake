@@ -6,7 +6,8 @@ include(GNUInstallDirs)
 install(TARGETS topscan topscan-cmd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/man/topscan.1 ${CMAKE_SOURCE_DIR}/man/topscan-cmd.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Named for the program rather than the project, as the Debian package is.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/topscan)
 
 set(CPACK_PACKAGE_NAME topscan)
 set(CPACK_PACKAGE_VERSION 1.1)
@@ -22,4 +23,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://topscan.example.org/")
 # The dependencies are read off the programs' shared libraries by dpkg-shlibdeps (dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The programs in the package carry no debugging information.
+set(CPACK_STRIP_FILES ON)
 include(CPack)
