@@ -2,10 +2,10 @@
 
 #include "app/banner.h"
 #include "app/command_options.h"
+#include "app/count_conversion.h"
+#include "app/number_operations.h"
 #include "app/statements.h"
-#include "app/text/count_conversion.h"
-#include "app/text/number_operations.h"
-#include "app/text/text_operations.h"
+#include "app/text_operations.h"
 #include "system/ending.h"
 
 namespace topscan {

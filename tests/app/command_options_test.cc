@@ -87,7 +87,7 @@ FrontEnd runFrontEnd(std::vector<std::string> arguments)
     testing::FakeHost host;
     host.commandLine = std::move(arguments);
     FrontEnd result;
-    result.exitCode = runProgram(host, [&](Run& run) {
+    result.exitCode = runFromStartToExit(host, [&](Run& run) {
         mainProgram(run, [&](Run& run, MainVariables& v) {
             result.handedOver = true;
             result.fileSpec = v.fileSpec.bytes();

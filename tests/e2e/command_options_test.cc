@@ -54,7 +54,7 @@ protected:
 TEST_F(InformationRequestTest, EachHelpSpellingWritesBannerUsageAndHelpAndDoesNothingElse)
 {
     // The help as it is written: banner, usage line, the help lines, code page 437, CR LF.
-    const std::string expected = testing::readWhole(std::string(TOPSCAN_SOURCE_DIR) + "/tests/e2e/help-output.golden");
+    const std::string expected = testing::readFile(std::string(TOPSCAN_SOURCE_DIR) + "/tests/e2e/help-output.golden");
     ASSERT_TRUE(expected.starts_with(bannerBytes + "Syntax: TopScan Filename(s) [n]\r\n"));
     const std::vector<std::vector<std::string>> spellings = {
         {"--help"}, {"-h"}, {"/?"}, {"--HELP"}, {" -h "}, {"", "/?", ""},
@@ -92,7 +92,7 @@ TEST_F(InformationRequestTest, HelpIsNotTheWholeCommandLineSoItIsASelection)
 
 TEST(HelpTextTest, EveryLineFitsTheScreenAndTheUmlautsAreCodePage437)
 {
-    const std::string help = testing::readWhole(std::string(TOPSCAN_SOURCE_DIR) + "/tests/e2e/help-output.golden");
+    const std::string help = testing::readFile(std::string(TOPSCAN_SOURCE_DIR) + "/tests/e2e/help-output.golden");
     std::size_t start = 0;
     for (std::size_t end; (end = help.find("\r\n", start)) != std::string::npos; start = end + 2)
         EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
@@ -154,9 +154,10 @@ TEST_P(UnixRunTest, SummaryAndExcerptInLineFeedLines)
         EXPECT_EQ(dir.read("a.txt.lns"), c.excerpt);
         EXPECT_EQ(dir.read("z.txt.lns"), "after\n");
     }
-    const std::string banner = std::string(banner::titleLine) + "\n" + std::string(banner::authorNotice) + "1.1" +
-                               std::string(banner::dateText) + "\n" + std::string(banner::webLine) + "\n";
-    EXPECT_EQ(result.standardOutput.substr(0, banner.size()), banner);
+    const std::string unixBanner = "TopScan - sucht aus einer Dateiauswahl die 1. Zeilen heraus.\n"
+                                   "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\n"
+                                   "Siehe auch https://topscan.example.org/\n";
+    EXPECT_EQ(result.standardOutput.substr(0, unixBanner.size()), unixBanner);
     EXPECT_EQ(dir.read("a.txt"), c.bytes) << "the file itself is left alone";
 }
 

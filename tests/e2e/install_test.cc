@@ -88,8 +88,8 @@ TEST(InstallTest, InstallPutsTheProgramsManualPagesAndReadmeInPlace)
                                         "share/man/man1/topscan-cmd.1", "share/man/man1/topscan.1"}));
     EXPECT_TRUE(isExecutable(prefix.path() / "bin/topscan"));
     EXPECT_TRUE(isExecutable(prefix.path() / "bin/topscan-cmd"));
-    EXPECT_EQ(prefix.read("share/doc/topscan/README.md"), testing::readWhole(sourceDirectory / "README.md"));
-    EXPECT_EQ(prefix.read("share/man/man1/topscan.1"), testing::readWhole(sourceDirectory / "man/topscan.1"));
+    EXPECT_EQ(prefix.read("share/doc/topscan/README.md"), testing::readFile(sourceDirectory / "README.md"));
+    EXPECT_EQ(prefix.read("share/man/man1/topscan.1"), testing::readFile(sourceDirectory / "man/topscan.1"));
     expectWorkingPrograms(prefix.path() / "bin");
 }
 
