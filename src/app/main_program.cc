@@ -12,6 +12,11 @@ namespace topscan {
 
 Text commandTail(const std::vector<std::string>& arguments)
 {
+    return Text(commandTailBytes(arguments));
+}
+
+std::string commandTailBytes(const std::vector<std::string>& arguments)
+{
     std::string joined;
     for (const auto& argument : arguments) {
         if (&argument != &arguments.front())
@@ -24,7 +29,7 @@ Text commandTail(const std::vector<std::string>& arguments)
         char c = joined[at];
         tail += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
     }
-    return Text(std::move(tail));
+    return tail;
 }
 
 void mainProgram(Run& run, const HandOver& handOver)
@@ -32,10 +37,12 @@ void mainProgram(Run& run, const HandOver& handOver)
     MainVariables v;
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
 
-    // The options come first: --version writes its line alone, and --unix holds for the banner too.
+    // The options come first: --version writes its line alone, and --unix holds for the banner
+    // too. The tail becomes a text only at the selection, so that a tail too long for one still
+    // fails after the banner.
     statement(Statement::readOptions);
-    const Text tail = commandTail(run.host.arguments());
-    const CommandOptions options = readCommandOptions(tail.bytes());
+    const std::string tail = commandTailBytes(run.host.arguments());
+    const CommandOptions options = readCommandOptions(tail);
     if (options.request == CommandRequest::version) {
         statement(Statement::writeVersion);
         run.console.writeConsoleLine(versionLine());

@@ -142,5 +142,20 @@ TEST(CommandOptionsFrontEndTest, UnixReportLinesEndInLineFeed)
     EXPECT_EQ(result.output.find('\r'), std::string::npos);
 }
 
+TEST(CommandOptionsFrontEndTest, TailTooLongForATextFailsAfterTheBannerAsBefore)
+{
+    const std::string bannerBytes = "TopScan - sucht aus einer Dateiauswahl die 1. Zeilen heraus.\r\n"
+                                    "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n"
+                                    "Siehe auch https://topscan.example.org/\r\n";
+    auto result = runFrontEnd({std::string(40000, 'a')});
+    EXPECT_FALSE(result.handedOver);
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_TRUE(result.output.starts_with(bannerBytes + "\r\nUnzul\x84ssiger Funktionsaufruf in Zeile")) << result.output;
+
+    auto unixRun = runFrontEnd({"--unix", std::string(40000, 'a')});
+    EXPECT_EQ(unixRun.exitCode, 5);
+    EXPECT_TRUE(unixRun.output.starts_with("TopScan - sucht aus einer Dateiauswahl die 1. Zeilen heraus.\n"));
+}
+
 }  // namespace
 }  // namespace topscan
