@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, 27> helpLines = {
     "",
     "DATEIAUSWAHL  ein Dateiname oder ein Muster mit * und ?, auch mit Verzeichnis",
     "              (sub/*.txt, /var/log/*.log); Namen mit Leerzeichen in \"...\".",
-    "              In einer Unix-Shell die ganze Zeile in '...': topscan '*.txt [3]'",
+    "              In einer Unix-Shell alles in '...' setzen: topscan '*.txt [3]'",
     "[n]           am Ende nach einem Leerzeichen: die ersten n Zeilen je Datei.",
     "",
     "Geschrieben werden:",
