@@ -10,7 +10,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/man/topscan.1 ${CMAKE_SOURCE_DIR}/man/topscan-
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/topscan)
 
 set(CPACK_PACKAGE_NAME topscan)
-set(CPACK_PACKAGE_VERSION 1.1)
+set(CPACK_PACKAGE_VERSION 1.1)  # the version the banner shows (src/app/banner.h)
 set(CPACK_PACKAGE_VENDOR "the TopScan developers")
 set(CPACK_PACKAGE_CONTACT "TopScan developers <topscan@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pulls the first lines out of a selection of text files")
