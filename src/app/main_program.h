@@ -31,6 +31,8 @@ using HandOver = std::function<void(Run&, MainVariables&)>;
 // The command tail from the arguments the host passes: joined with one blank each, leading
 // blanks skipped, cut at the first CR or NUL, letters a-z upper-cased.
 Text commandTail(const std::vector<std::string>& arguments);
+// The same bytes before they become a text, which fails with 5 beyond 32767 bytes.
+std::string commandTailBytes(const std::vector<std::string>& arguments);
 
 void mainProgram(Run&, const HandOver&);
 

@@ -66,6 +66,10 @@ enum class Statement : std::uint16_t {
     addSelectionDirectory,
     testExaminable,
     removeListing,
+    readOptions,
+    writeVersion,
+    endAfterVersion,
+    writeHelp,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "files/file_channel.h"
+#include "files/line_rules.h"
 #include "host/host.h"
 #include "text/text.h"
 
@@ -45,6 +46,10 @@ public:
     std::size_t openCount() const { return channels_.size(); }
     FileChannel& channel(int number);  // failure 52 when not open
 
+    // How the lines of every text file of the run end; chosen once, before any file is opened.
+    LineRules lineRules() const { return lineRules_; }
+    void useLineRules(LineRules rules) { lineRules_ = rules; }
+
     // The byte traffic the line format is built on.
     std::optional<unsigned char> nextByte(FileChannel&);  // empty: the end of the data
     void stepBack(FileChannel&);                          // only right after a byte was handed out
@@ -76,6 +81,7 @@ private:
     host::FileServices& files_;
     host::MachineServices& machine_;
     std::map<int, std::unique_ptr<FileChannel>> channels_;
+    LineRules lineRules_ = LineRules::dosText;
 };
 
 }  // namespace topscan
