@@ -89,7 +89,7 @@ void readRedirection(CommandLine& line, Scanner& scanner)
     scanner.skipBlanks();
     Word target = scanner.readWord(false);
     if (line.redirection || target.text.empty())
-        refuseCommand(std::string(message::syntaxError));
+        refuseCommand(std::string(texts::syntaxError));
     redirection.target = std::move(target.text);
     line.redirection = std::move(redirection);
 }
@@ -117,7 +117,7 @@ CommandLine parseCommandLine(std::string_view text)
             break;
         char c = scanner.peek();
         if (isRefusedOperator(c))
-            refuseCommand(std::string(message::notSupported));
+            refuseCommand(std::string(texts::notSupported));
         if (c == '>') {
             readRedirection(line, scanner);
             continue;

@@ -74,7 +74,7 @@ void collect(Matches& matches, const std::string& namePattern, NamedDirectory na
                 if (canBeHandedBack(*name)) {
                     matches.names.emplace_back(*name);
                 } else {
-                    writeMessage(message::naming(message::unusableName, matches.prefix + std::string(*name)));
+                    writeMessage(texts::naming(texts::unusableName, matches.prefix + std::string(*name)));
                     matches.namesLeftOut = true;
                 }
             } else if (kind == EntryKind::directory && lookForDirectory) {
@@ -95,7 +95,7 @@ bool listPattern(std::string_view pattern, ListingStyle style, std::string& list
     SplitPattern split = splitPattern(pattern);
     auto directory = findDirectory(split.directoryPart);
     if (!directory) {
-        writeMessage(message::naming(message::pathNotFound, pattern));
+        writeMessage(texts::naming(texts::pathNotFound, pattern));
         return false;
     }
     Matches matches{*directory, {}, false};
@@ -104,7 +104,7 @@ bool listPattern(std::string_view pattern, ListingStyle style, std::string& list
               [](const std::string& a, const std::string& b) { return comesBeforeInListing(a, b); });
     if (matches.names.empty()) {
         if (!matches.namesLeftOut)
-            writeMessage(message::naming(message::fileNotFound, pattern));
+            writeMessage(texts::naming(texts::fileNotFound, pattern));
         return false;
     }
     if (style == ListingStyle::full) {
@@ -113,7 +113,7 @@ bool listPattern(std::string_view pattern, ListingStyle style, std::string& list
         for (const auto& name : matches.names) {
             listing += matches.prefix;
             listing += name;
-            listing += message::lineEnd;
+            listing += texts::lineEnd;
         }
     }
     return !matches.namesLeftOut;
@@ -126,7 +126,7 @@ int runDir(const CommandLine& line, const CommandOutput& output)
     ListingStyle style = ListingStyle::full;
     for (const auto& option : line.switches) {
         if (option != "b")
-            refuseCommand(message::naming(message::invalidSwitch, "/" + option));
+            refuseCommand(texts::naming(texts::invalidSwitch, "/" + option));
         style = ListingStyle::bare;
     }
     std::vector<std::string> patterns = line.arguments;
