@@ -64,7 +64,8 @@ public:
     // `command` is looked up in PATH.
     StartedRun(const TemporaryDirectory& dir, std::vector<std::string> command)
     {
-        auto environment = withoutComspec();
+        // The leak checker cannot work under ptrace, so runs under strace go without it.
+        auto environment = command.front() == "strace" ? withoutComspec({"ASAN_OPTIONS=detect_leaks=0"}) : withoutComspec();
         std::vector<char*> env;
         for (auto& e : environment)
             env.push_back(e.data());
@@ -311,7 +312,7 @@ TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << run.errors();
         ASSERT_EQ(dir.read("topscan.out"), summaryOf(listed(dir)));
         for (const char* call : landingCalls) {
-            counts[call] = countCalls(testing::readWhole(log / "calls"), call);
+            counts[call] = countCalls(testing::readFile(log / "calls"), call);
             ASSERT_GT(counts[call].fromFirstOutput, 0) << call;
             ASSERT_LE(counts[call].beforeFirstOutput + counts[call].fromFirstOutput, 65535) << "strace counts " << call
                                                                                               << " calls up to 65535";
