@@ -311,7 +311,7 @@ TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << run.errors();
         ASSERT_EQ(dir.read("topscan.out"), summaryOf(listed(dir)));
         for (const char* call : landingCalls) {
-            counts[call] = countCalls(testing::readWhole(log / "calls"), call);
+            counts[call] = countCalls(testing::readFile(log / "calls"), call);
             ASSERT_GT(counts[call].fromFirstOutput, 0) << call;
             ASSERT_LE(counts[call].beforeFirstOutput + counts[call].fromFirstOutput, 65535) << "strace counts " << call
                                                                                               << " calls up to 65535";
