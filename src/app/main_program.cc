@@ -16,7 +16,7 @@ Text commandTail(const std::vector<std::string>& arguments)
     return Text(commandTailBytes(arguments));
 }
 
-std::string commandTailBytes(const std::vector<std::string>& arguments)
+std::string commandTailBytes(const std::vector<std::string>& arguments, TailLetters letters)
 {
     std::string joined;
     for (const auto& argument : arguments) {
@@ -28,10 +28,23 @@ std::string commandTailBytes(const std::vector<std::string>& arguments)
     std::size_t at = joined.find_first_not_of(' ');
     for (; at < joined.size() && joined[at] != '\r' && joined[at] != '\0'; ++at) {
         char c = joined[at];
-        tail += host::asciiUpperCase(c);
+        tail += letters == TailLetters::upperCased ? host::asciiUpperCase(c) : c;
     }
     return tail;
 }
+
+namespace {
+// The bytes of `selection`, a part of `tail`, with their letters as the arguments hold them. Case
+// changes no byte's position, so the part stands at the same place in the tail as written.
+std::string selectionAsWritten(const std::vector<std::string>& arguments, std::string_view tail,
+                               std::string_view selection)
+{
+    if (selection.empty())
+        return {};
+    const std::string written = commandTailBytes(arguments, TailLetters::asWritten);
+    return written.substr(static_cast<std::size_t>(selection.data() - tail.data()), selection.size());
+}
+}  // namespace
 
 void mainProgram(Run& run, const HandOver& handOver)
 {
@@ -64,6 +77,7 @@ void mainProgram(Run& run, const HandOver& handOver)
     v.quoteChar = charFromCode(34);
     statement(Statement::setFileSpec);
     v.fileSpec = toLower(trimLeft(trimRight(Text(options.selection))));
+    v.selectionAsWritten = trimLeft(trimRight(Text(selectionAsWritten(run.host.arguments(), tail, options.selection))));
 
     statement(Statement::testEmpty);
     if (compareText(v.fileSpec, blanks(textLength(v.fileSpec))) == 0) {
@@ -93,6 +107,7 @@ void mainProgram(Run& run, const HandOver& handOver)
             if (v.lineCount > 0) {
                 statement(Statement::cutFileSpec);
                 v.fileSpec = leftPart(v.fileSpec, toInteger16(v.bracketPos - 1.0L));
+                v.selectionAsWritten = leftPart(v.selectionAsWritten, toInteger16(v.bracketPos - 1.0L));
             }
         }
     }
