@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include "host/ascii_case.h"
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
 
@@ -72,7 +73,7 @@ std::vector<std::string> switchesIn(std::string_view word)
     std::size_t start = 1;
     while (true) {
         std::size_t next = word.find('/', start);
-        pieces.push_back(lowerCased(word.substr(start, next == std::string_view::npos ? next : next - start)));
+        pieces.push_back(host::asciiLowerCased(word.substr(start, next == std::string_view::npos ? next : next - start)));
         if (next == std::string_view::npos)
             break;
         start = next + 1;
@@ -138,16 +139,6 @@ void readRedirection(CommandLine& line, Scanner& scanner)
 
 }  // namespace
 
-std::string lowerCased(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    }
-    return out;
-}
-
 CommandLine parseCommandLine(std::string_view text)
 {
     CommandLine line;
@@ -166,7 +157,7 @@ CommandLine parseCommandLine(std::string_view text)
         }
         Word word = scanner.readWord(!commandWordRead);
         if (!commandWordRead) {
-            line.commandWord = lowerCased(word.text);
+            line.commandWord = host::asciiLowerCased(word.text);
             commandWordRead = true;
         } else if (auto run = word.beginsWithSlash ? switchRun(line.commandWord, word.text) : std::nullopt) {
             line.switches.insert(line.switches.end(), run->begin(), run->end());

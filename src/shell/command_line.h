@@ -32,7 +32,4 @@ struct CommandLine {
 // or an empty redirection target) is refused here, so that nothing of it runs.
 CommandLine parseCommandLine(std::string_view text);
 
-// ASCII letters only: the selection arrives lower-cased that way, and code page letters stay.
-std::string lowerCased(std::string_view text);
-
 }  // namespace topscan::shell

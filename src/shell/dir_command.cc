@@ -1,5 +1,6 @@
 #include "shell/dir_command.h"
 
+#include "host/path_split.h"
 #include "shell/command_refusal.h"
 #include "shell/directory_entries.h"
 #include "shell/full_listing.h"
@@ -24,15 +25,9 @@ struct SplitPattern {
 
 SplitPattern splitPattern(std::string_view pattern)
 {
-    std::string path = hostPath(pattern);
-    std::size_t slash = path.rfind('/');
-    SplitPattern split;
-    if (slash != std::string::npos) {
-        split.directoryPart = path.substr(0, slash + 1);
-        split.namePattern = path.substr(slash + 1);
-    } else {
-        split.namePattern = path;
-    }
+    const std::string path = hostPath(pattern);
+    const host::PathSplit parts = host::splitAtLastSeparator(path);
+    SplitPattern split{std::string(parts.directoryPart), std::string(parts.lastComponent)};
     if (split.namePattern == "." || split.namePattern == "..") {
         split.directoryPart += split.namePattern + "/";
         split.namePattern.clear();

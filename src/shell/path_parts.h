@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/path_split.h"
+
 namespace topscan::shell {
 
 // A path as the interpreter's commands take it: "\\" separates directories as "/" does, in
@@ -21,14 +23,12 @@ inline std::string hostPath(std::string_view written)
 // "" for a name without a directory, else everything up to and including the last "/".
 inline std::string directoryOf(const std::string& path)
 {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return std::string(host::splitAtLastSeparator(path).directoryPart);
 }
 
 inline std::string baseName(const std::string& path)
 {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::string(host::splitAtLastSeparator(path).lastComponent);
 }
 
 }  // namespace topscan::shell
