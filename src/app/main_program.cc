@@ -1,15 +1,22 @@
 #include "app/main_program.h"
 
 #include "app/banner.h"
+#include "app/command_options.h"
 #include "app/count_conversion.h"
 #include "app/number_operations.h"
 #include "app/statements.h"
 #include "app/text_operations.h"
+#include "host/ascii_case.h"
 #include "system/ending.h"
 
 namespace topscan {
 
 Text commandTail(const std::vector<std::string>& arguments)
+{
+    return Text(commandTailBytes(arguments));
+}
+
+std::string commandTailBytes(const std::vector<std::string>& arguments)
 {
     std::string joined;
     for (const auto& argument : arguments) {
@@ -21,15 +28,29 @@ Text commandTail(const std::vector<std::string>& arguments)
     std::size_t at = joined.find_first_not_of(' ');
     for (; at < joined.size() && joined[at] != '\r' && joined[at] != '\0'; ++at) {
         char c = joined[at];
-        tail += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        tail += host::asciiUpperCase(c);
     }
-    return Text(std::move(tail));
+    return tail;
 }
 
 void mainProgram(Run& run, const HandOver& handOver)
 {
     MainVariables v;
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
+
+    // The options come first: --version writes its line alone, and --unix holds for the banner
+    // too. The tail becomes a text only at the selection, so that a tail too long for one still
+    // fails after the banner.
+    statement(Statement::readOptions);
+    const std::string tail = commandTailBytes(run.host.arguments());
+    const CommandOptions options = readCommandOptions(tail);
+    if (options.request == CommandRequest::version) {
+        statement(Statement::writeVersion);
+        run.console.writeConsoleLine(versionLine());
+        statement(Statement::endAfterVersion);
+        endNormally();
+    }
+    useLineRules(run, options.lineRules);
 
     statement(Statement::writeTitle);
     run.console.writeConsoleLine(banner::titleLine);
@@ -42,7 +63,7 @@ void mainProgram(Run& run, const HandOver& handOver)
     statement(Statement::setQuoteChar);
     v.quoteChar = charFromCode(34);
     statement(Statement::setFileSpec);
-    v.fileSpec = toLower(trimLeft(trimRight(commandTail(run.host.arguments()))));
+    v.fileSpec = toLower(trimLeft(trimRight(Text(options.selection))));
 
     statement(Statement::testEmpty);
     if (compareText(v.fileSpec, blanks(textLength(v.fileSpec))) == 0) {
@@ -50,6 +71,10 @@ void mainProgram(Run& run, const HandOver& handOver)
         run.files.closeFiles({});
         statement(Statement::writeUsage);
         run.console.writeConsoleLine(banner::usageLine);
+        if (options.request == CommandRequest::help) {
+            statement(Statement::writeHelp);
+            writeHelp(run.console);
+        }
         statement(Statement::endAfterUsage);
         endNormally();
     }

@@ -1,5 +1,6 @@
 #include "files/file_table.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -143,6 +144,17 @@ void FileTable::removeFile(const Text& nameText)
         raiseFailure(criticalErrorFailure(answer, version()));
     if (answer.code != host::refusal::fileNotFound && answer.code != host::refusal::pathNotFound)
         raiseFailure(accessDeniedFailure(answer, version()));
+}
+
+bool FileTable::namesDirectory(const Text& nameText)
+{
+    std::string path(nameText.bytes());
+    if (path.empty())
+        return false;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.front() != '/')
+        path = files_.currentDirectory() + "/" + path;
+    return files_.isDirectory(path);
 }
 
 void FileTable::openFile(const Text& modeText, int number, const Text& nameText, int recordLength)

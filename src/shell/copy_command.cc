@@ -87,10 +87,10 @@ int runCopy(const CommandLine& line, const CommandOutput& output)
     }
     if (line.arguments.empty() || line.arguments.size() > 2)
         refuseCommand(std::string(texts::wrongParameterCount));
-    const std::string& sourceName = line.arguments[0];
+    const std::string sourceName = hostPath(line.arguments[0]);
     OpenSource source;
     openSource(sourceName, source);
-    std::string targetPath = line.arguments.size() == 2 ? line.arguments[1] : ".";
+    std::string targetPath = line.arguments.size() == 2 ? hostPath(line.arguments[1]) : ".";
     CopyTarget written;
     if (!written.createNew(targetPath)) {
         TargetPlace target = findTarget(targetPath, source, sourceName);

@@ -1,11 +1,13 @@
 #include "shell/dir_command.h"
 
+#include "host/path_split.h"
 #include "shell/command_refusal.h"
 #include "shell/directory_entries.h"
 #include "shell/full_listing.h"
 #include "shell/interruption.h"
 #include "shell/messages.h"
 #include "shell/name_pattern.h"
+#include "shell/path_parts.h"
 
 #include <algorithm>
 
@@ -23,16 +25,9 @@ struct SplitPattern {
 
 SplitPattern splitPattern(std::string_view pattern)
 {
-    std::string path(pattern);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    std::size_t slash = path.rfind('/');
-    SplitPattern split;
-    if (slash != std::string::npos) {
-        split.directoryPart = path.substr(0, slash + 1);
-        split.namePattern = path.substr(slash + 1);
-    } else {
-        split.namePattern = path;
-    }
+    const std::string path = hostPath(pattern);
+    const host::PathSplit parts = host::splitAtLastSeparator(path);
+    SplitPattern split{std::string(parts.directoryPart), std::string(parts.lastComponent)};
     if (split.namePattern == "." || split.namePattern == "..") {
         split.directoryPart += split.namePattern + "/";
         split.namePattern.clear();
@@ -43,11 +38,12 @@ SplitPattern splitPattern(std::string_view pattern)
 }
 
 // A name holding a quote or a control byte could not be handed back inside "..." in a copy
-// command, so listing it would only make that command fail in a confusing way.
+// command, and a backslash in it would be read as a directory separator there, so listing it would
+// only make that command fail in a confusing way, or copy another file.
 bool canBeHandedBack(std::string_view name)
 {
     for (char c : name) {
-        if (c == '"' || static_cast<unsigned char>(c) < 32)
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 32)
             return false;
     }
     return true;
@@ -110,8 +106,8 @@ bool listPattern(std::string_view pattern, ListingStyle style, std::string& list
     if (style == ListingStyle::full) {
         appendFullListing(listing, matches.prefix, matches.names);
     } else {
+        // Bare names, without the pattern's directory, as every DOS interpreter writes them.
         for (const auto& name : matches.names) {
-            listing += matches.prefix;
             listing += name;
             listing += texts::lineEnd;
         }

@@ -8,6 +8,7 @@
 #include "shell/interruption.h"
 #include "shell/messages.h"
 #include "shell/output.h"
+#include "shell/path_parts.h"
 #include "shell/session.h"
 #include "shell/system_calls-posix.h"
 
@@ -24,7 +25,7 @@ int openRedirection(const Redirection& redirection)
 {
     auto mode = redirection.mode == Redirection::Mode::append ? system::OpenMode::createOrAppend
                                                               : system::OpenMode::createOrTruncate;
-    auto opened = system::open(redirection.target, mode);
+    auto opened = system::open(hostPath(redirection.target), mode);
     if (!opened) {
         int error = opened.error().code;
         if (error == ENOENT || error == ENOTDIR)

@@ -26,7 +26,7 @@ inline constexpr std::string_view diskFull = "Zu wenig Speicherplatz auf dem Dat
 inline constexpr std::string_view readFault = "Fehler beim Lesen";
 inline constexpr std::string_view writeFault = "Fehler beim Schreiben";
 inline constexpr std::string_view unusableName =
-    "Name mit Anf\x81hrungszeichen oder Steuerzeichen ausgelassen";
+    "Name mit Anf\x81hrungszeichen, Steuerzeichen oder \\ ausgelassen";
 inline constexpr std::string_view filesCopied = "        1 Datei(en) kopiert";
 inline constexpr std::string_view directoryHeading = " Verzeichnis von ";
 inline constexpr std::string_view filesCounted = " Datei(en)";

@@ -63,10 +63,16 @@ std::string excerptOf(int index)
     return firstLineOf(index) + "\r\nsecond\r\n";
 }
 
+// The leak checker cannot work under ptrace, so runs under strace go without it.
+std::vector<std::string> underStrace()
+{
+    return withoutComspec({"ASAN_OPTIONS=detect_leaks=0"});
+}
+
 // One run started in the background, with standard output to a file.
 class StartedRun {
 public:
-    // `command` is looked up in PATH.
+    // `command` is looked up in PATH. Runs under strace get `underStrace()`.
     StartedRun(const TemporaryDirectory& dir, std::vector<std::string> command,
                std::vector<std::string> environment = withoutComspec())
     {
@@ -322,7 +328,7 @@ TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
         TemporaryDirectory dir;
         TemporaryDirectory log;
         writeFiles(dir);
-        StartedRun run(dir, tracedRun(log / "calls"));
+        StartedRun run(dir, tracedRun(log / "calls"), underStrace());
         ASSERT_TRUE(run.started());
         int status = run.waitForEnd();
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << run.errors();
@@ -353,7 +359,7 @@ TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
                      std::to_string(nth) + " of " + std::to_string(calls.beforeFirstOutput + calls.fromFirstOutput));
         TemporaryDirectory dir;
         writeFiles(dir);
-        StartedRun run(dir, runWithSignalAt(call, nth, signalNumber));
+        StartedRun run(dir, runWithSignalAt(call, nth, signalNumber), underStrace());
         ASSERT_TRUE(run.started());
         int status = run.waitForEnd();
         const Outcome outcome = expectSoundEnding(dir, status, run, signalNumber);
