@@ -15,3 +15,10 @@ if [ "${TOPSCAN_SKIP_SANITIZERS:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 fi
+
+# The Windows build and its tests under Wine, where the tools for them are installed.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+  ./scripts/test-windows.sh
+else
+  echo "Windows suite SKIPPED: it needs mingw-w64 (x86_64-w64-mingw32-g++-posix) and Wine"
+fi

@@ -1,0 +1,270 @@
+#include "host/file_services-win32.h"
+
+#include <windows.h>
+
+#include "host/system_answers-win32.h"
+#include "host/wide_text-win32.h"
+
+namespace topscan::host {
+
+namespace {
+constexpr int firstHandle = 5;
+
+// DOS's answer to a positioning it cannot make.
+constexpr std::uint16_t invalidFunction = 1;
+constexpr std::uint16_t invalidHandle = 6;
+
+// Windows' own limit for a path without the long-path prefix, terminating NUL included.
+constexpr std::size_t shortPathLimit = MAX_PATH;
+
+// The program's other runs and the command interpreter may read and write the same files, as
+// they could under DOS's compatibility sharing; only a holder that denies sharing makes an
+// opening fail, with a sharing violation.
+constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Full paths arrive with "/" separators and the drive as their first component ("/C:/DIR/NAME",
+// "/UNC/server/share/NAME"), the form in which currentDirectory hands them out.
+std::wstring windowsPathOf(const std::string& path)
+{
+    std::string converted;
+    std::string_view rest(path);
+    if (rest.starts_with("/UNC/")) {
+        converted = "\\\\";
+        rest.remove_prefix(5);
+    } else if (rest.size() >= 3 && rest[0] == '/' && rest[2] == ':') {
+        rest.remove_prefix(1);
+    }
+    for (const char c : rest)
+        converted += c == '/' ? '\\' : c;
+    std::wstring wide = toWide(converted);
+    // Longer paths go past Windows' old limit only with the prefix that takes them as they stand.
+    if (wide.size() < shortPathLimit)
+        return wide;
+    if (wide.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + wide.substr(2);
+    return L"\\\\?\\" + wide;
+}
+
+std::string portablePathOf(std::wstring_view directory)
+{
+    if (directory.starts_with(L"\\\\?\\UNC\\"))
+        directory.remove_prefix(8);
+    else if (directory.starts_with(L"\\\\?\\"))
+        directory.remove_prefix(4);
+    std::string path = "/";
+    if (directory.starts_with(L"\\\\")) {
+        path += "UNC/";
+        directory.remove_prefix(2);
+    }
+    for (const char c : fromWide(directory))
+        path += c == '\\' ? '/' : c;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+DWORD desiredAccess(Access access)
+{
+    switch (access) {
+    case Access::readOnly:
+        return GENERIC_READ;
+    case Access::writeOnly:
+        return GENERIC_WRITE;
+    case Access::readWrite:
+        break;
+    }
+    return GENERIC_READ | GENERIC_WRITE;
+}
+
+DeviceKindOfHandle kindOf(bool characterDevice)
+{
+    return characterDevice ? DeviceKindOfHandle::characterDevice : DeviceKindOfHandle::disk;
+}
+}  // namespace
+
+Win32FileServices::~Win32FileServices()
+{
+    for (const auto& file : opened_) {
+        if (file)
+            ::CloseHandle(file->handle);
+    }
+}
+
+const Win32FileServices::OpenedFile* Win32FileServices::openedFile(int handle) const
+{
+    if (handle < firstHandle)
+        return nullptr;
+    const auto slot = static_cast<std::size_t>(handle - firstHandle);
+    if (slot >= opened_.size() || !opened_[slot])
+        return nullptr;
+    return &*opened_[slot];
+}
+
+SystemAnswer Win32FileServices::transferAnswer(std::uint32_t error, const OpenedFile& file) const
+{
+    return answerForSystemError(error, ServiceCall::transfer, kindOf(file.characterDevice));
+}
+
+SystemAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t access, std::uint32_t disposition,
+                                         bool creating)
+{
+    const std::wstring name = windowsPathOf(path);
+    HANDLE handle = ::CreateFileW(name.c_str(), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return answerForSystemError(::GetLastError(), creating ? ServiceCall::creating : ServiceCall::opening);
+    const DWORD type = ::GetFileType(handle);
+    OpenedFile file{handle, type == FILE_TYPE_CHAR, type == FILE_TYPE_DISK};
+    std::size_t slot = 0;
+    while (slot < opened_.size() && opened_[slot])
+        ++slot;
+    if (slot == opened_.size())
+        opened_.emplace_back();
+    opened_[slot] = file;
+    return SystemAnswer::success(static_cast<std::int64_t>(slot) + firstHandle);
+}
+
+std::string Win32FileServices::currentDirectory()
+{
+    std::wstring directory(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+        if (length == 0)
+            return "/";
+        if (length < directory.size()) {
+            directory.resize(length);
+            break;
+        }
+        directory.resize(length);  // the size needed, NUL included
+    }
+    return portablePathOf(directory);
+}
+
+SystemAnswer Win32FileServices::open(const std::string& path, Access access)
+{
+    return openPath(path, desiredAccess(access), OPEN_EXISTING, false);
+}
+
+SystemAnswer Win32FileServices::create(const std::string& path)
+{
+    return openPath(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, true);
+}
+
+SystemAnswer Win32FileServices::close(int handle)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return SystemAnswer::refusal(invalidHandle, invalidHandle);
+    const OpenedFile closing = *file;
+    opened_[static_cast<std::size_t>(handle - firstHandle)].reset();
+    if (!::CloseHandle(closing.handle))
+        return transferAnswer(::GetLastError(), closing);
+    return SystemAnswer::success();
+}
+
+SystemAnswer Win32FileServices::read(int handle, char* buffer, std::size_t size)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return SystemAnswer::refusal(invalidHandle, invalidHandle);
+    const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    DWORD count = 0;
+    if (!::ReadFile(file->handle, buffer, wanted, &count, nullptr)) {
+        const DWORD error = ::GetLastError();
+        // The writer of a pipe has gone: that is its end, not a refusal.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+            return SystemAnswer::success(0);
+        return transferAnswer(error, *file);
+    }
+    return SystemAnswer::success(count);
+}
+
+// Cuts the file at the current position. Devices and pipes have nothing to cut.
+SystemAnswer Win32FileServices::cutAtCurrentPosition(const OpenedFile& file)
+{
+    if (!file.disk)
+        return SystemAnswer::success(0);
+    if (!::SetEndOfFile(file.handle))
+        return transferAnswer(::GetLastError(), file);
+    return SystemAnswer::success(0);
+}
+
+SystemAnswer Win32FileServices::write(int handle, const char* bytes, std::size_t size)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return SystemAnswer::refusal(invalidHandle, invalidHandle);
+    if (size == 0)
+        return cutAtCurrentPosition(*file);
+    std::size_t stored = 0;
+    while (stored < size) {
+        const std::size_t left = size - stored;
+        const DWORD chunk = left > MAXDWORD ? MAXDWORD : static_cast<DWORD>(left);
+        DWORD count = 0;
+        if (!::WriteFile(file->handle, bytes + stored, chunk, &count, nullptr)) {
+            const DWORD error = ::GetLastError();
+            // A full disk is a short write: what was stored stays stored, and the caller sees how
+            // much that was.
+            if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+                break;
+            return transferAnswer(error, *file);
+        }
+        if (count == 0)
+            break;
+        stored += count;
+    }
+    return SystemAnswer::success(static_cast<std::int64_t>(stored));
+}
+
+SystemAnswer Win32FileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return SystemAnswer::refusal(invalidHandle, invalidHandle);
+    // Pipes and devices have no position; Windows leaves the answer for them undefined.
+    if (!file->disk)
+        return SystemAnswer::refusal(invalidFunction, invalidFunction);
+    DWORD method = FILE_BEGIN;
+    if (origin == SeekOrigin::current)
+        method = FILE_CURRENT;
+    else if (origin == SeekOrigin::end)
+        method = FILE_END;
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(file->handle, distance, &position, method))
+        return transferAnswer(::GetLastError(), *file);
+    return SystemAnswer::success(position.QuadPart);
+}
+
+SystemAnswer Win32FileServices::deviceInformation(int handle)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return SystemAnswer::refusal(invalidHandle, invalidHandle);
+    return SystemAnswer::success(file->characterDevice ? device_information::isCharacterDevice : 0);
+}
+
+SystemAnswer Win32FileServices::remove(const std::string& path)
+{
+    const std::wstring name = windowsPathOf(path);
+    if (!::DeleteFileW(name.c_str()))
+        return answerForSystemError(::GetLastError(), ServiceCall::opening);
+    return SystemAnswer::success();
+}
+
+bool Win32FileServices::sameFile(int handle, int otherHandle)
+{
+    const OpenedFile* one = openedFile(handle);
+    const OpenedFile* other = openedFile(otherHandle);
+    if (one == nullptr || other == nullptr || !one->disk || !other->disk)
+        return false;
+    BY_HANDLE_FILE_INFORMATION oneInformation{}, otherInformation{};
+    if (!::GetFileInformationByHandle(one->handle, &oneInformation)
+        || !::GetFileInformationByHandle(other->handle, &otherInformation))
+        return false;
+    return oneInformation.dwVolumeSerialNumber == otherInformation.dwVolumeSerialNumber
+        && oneInformation.nFileIndexHigh == otherInformation.nFileIndexHigh
+        && oneInformation.nFileIndexLow == otherInformation.nFileIndexLow;
+}
+
+}  // namespace topscan::host
