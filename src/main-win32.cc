@@ -6,5 +6,5 @@
 int main()
 {
     topscan::host::Win32Host host;
-    return topscan::runProgram(host, [](topscan::Run& run) { topscan::mainProgram(run, &topscan::extract); });
+    return topscan::runFromStartToExit(host, [](topscan::Run& run) { topscan::mainProgram(run, &topscan::extract); });
 }

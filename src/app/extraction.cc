@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "app/number_operations.h"
 #include "app/statements.h"
-#include "app/text/number_operations.h"
-#include "app/text/text_operations.h"
+#include "app/text_operations.h"
 #include "files/file_table.h"
 #include "files/line_format.h"
 #include "system/command_execution.h"

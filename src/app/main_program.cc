@@ -1,10 +1,10 @@
 #include "app/main_program.h"
 
 #include "app/banner.h"
+#include "app/count_conversion.h"
+#include "app/number_operations.h"
 #include "app/statements.h"
-#include "app/text/count_conversion.h"
-#include "app/text/number_operations.h"
-#include "app/text/text_operations.h"
+#include "app/text_operations.h"
 #include "system/ending.h"
 
 namespace topscan {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/text/text.h"
 #include "system/run.h"
+#include "text/text.h"
 
 namespace topscan {
 

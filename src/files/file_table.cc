@@ -5,9 +5,9 @@
 #include <span>
 #include <utility>
 
-#include "app/text/string_space.h"
 #include "files/file_name.h"
 #include "report/failure.h"
+#include "text/string_space.h"
 
 namespace topscan {
 
@@ -213,7 +213,7 @@ int FileTable::openHandle(FileMode mode, const std::string& fullPath)
 {
     const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
     if (answer.done())
-        return static_cast<int>(answer.value);
+        return answer.handle();
     if (mode != FileMode::input && isRefusal(answer, host::refusal::fileNotFound))
         return createAndReopen(mode, fullPath);
     raiseFailure(openingFailure(mode, OpeningStage::firstOpening, answer, version()));
@@ -225,14 +225,14 @@ int FileTable::createAndReopen(FileMode mode, const std::string& fullPath)
     if (!created.done())
         raiseFailure(openingFailure(mode, OpeningStage::creating, created, version()));
     // Creating opens the file read/write; it is opened again with the access the mode asks for.
-    const host::SystemAnswer closed = files_.close(static_cast<int>(created.value));
+    const host::SystemAnswer closed = files_.close(created.handle());
     if (!closed.done())
         raiseFailure(transferFailure(closed, DeviceKind::disk, version()));
 
     const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
     if (!answer.done())
         raiseFailure(openingFailure(mode, OpeningStage::openingAfterCreating, answer, version()));
-    return static_cast<int>(answer.value);
+    return answer.handle();
 }
 
 void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath)
@@ -243,7 +243,7 @@ void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t 
         raiseFailure(failure::outOfMemory);
     }
     const host::SystemAnswer information = files_.deviceInformation(handle);
-    if (information.done() && (information.value & host::device_information::isCharacterDevice) != 0)
+    if (information.done() && (information.deviceBits() & host::device_information::isCharacterDevice) != 0)
         channel->device = DeviceKind::characterDevice;
     channels_.emplace(number, std::move(channel));
 }
@@ -268,8 +268,8 @@ void FileTable::closeChannel(FileChannel& channel)
         flush(channel, FlushPurpose::closing);
     const host::SystemAnswer answer = files_.close(channel.handle);
     const DeviceKind device = channel.device;
-    if (answer.done() || channelAfterFailure(FileCall::close) == ChannelAfterFailure::removed)
-        forgetChannel(channel);
+    // A refused close leaves nothing to close again: the channel goes whatever the answer.
+    forgetChannel(channel);
     if (!answer.done())
         raiseFailure(transferFailure(answer, device, version()));
 }
@@ -314,12 +314,12 @@ std::int32_t FileTable::fileLength(int number)
     const host::SystemAnswer end = files_.seek(open.handle, 0, host::SeekOrigin::end);
     if (!end.done())
         raiseFailure(positioningFailure(end, version()));
-    const host::SystemAnswer back = files_.seek(open.handle, current.value, host::SeekOrigin::start);
+    const host::SystemAnswer back = files_.seek(open.handle, current.position(), host::SeekOrigin::start);
     if (!back.done())
         raiseFailure(positioningFailure(back, version()));
     // A file beyond the 32-bit range still reads as not empty rather than wrapping round.
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(end.value > largest ? largest : end.value);
+    return static_cast<std::int32_t>(end.position() > largest ? largest : end.position());
 }
 
 std::optional<unsigned char> FileTable::nextByte(FileChannel& channel)
@@ -330,11 +330,11 @@ std::optional<unsigned char> FileTable::nextByte(FileChannel& channel)
         const host::SystemAnswer answer = files_.read(channel.handle, channel.buffer.get(), channel.bufferSize);
         if (!answer.done())
             raiseFailure(transferFailure(answer, channel.device, version()));
-        if (answer.value == 0) {
+        if (answer.byteCount() == 0) {
             channel.moreData = false;
             return std::nullopt;
         }
-        channel.count = static_cast<std::size_t>(answer.value);
+        channel.count = answer.byteCount();
         channel.position = 0;
     }
     const auto byte = static_cast<unsigned char>(channel.buffer[channel.position]);
@@ -368,19 +368,29 @@ void FileTable::flushChannel(FileChannel& channel)
     flush(channel, FlushPurpose::keepOpen);
 }
 
+FileTable::ChannelAfterFailure FileTable::channelAfterRefusedWrite(FlushPurpose purpose)
+{
+    switch (purpose) {
+    case FlushPurpose::closing:
+        return ChannelAfterFailure::removed;
+    case FlushPurpose::keepOpen:
+        break;
+    }
+    return ChannelAfterFailure::staysOpen;
+}
+
 void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
 {
     auto raiseRefusal = [&](const host::SystemAnswer& answer) {
         const FailureCode code = transferFailure(answer, channel.device, version());
-        const FileCall call = purpose == FlushPurpose::closing ? FileCall::writeWhileClosing : FileCall::write;
-        if (channelAfterFailure(call) == ChannelAfterFailure::removed)
+        if (channelAfterRefusedWrite(purpose) == ChannelAfterFailure::removed)
             dropChannelAndRaise(channel, code);
         raiseFailure(code);
     };
     if (channel.cutPending) {
         // Opening for output keeps the old contents until the first bytes go out.
         channel.cutPending = false;
-        const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), 0);
+        const host::SystemAnswer answer = files_.cutAtCurrentPosition(channel.handle);
         if (!answer.done())
             raiseRefusal(answer);
     }
@@ -391,7 +401,7 @@ void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
     const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), waiting);
     if (!answer.done())
         raiseRefusal(answer);
-    if (static_cast<std::size_t>(answer.value) < waiting)
+    if (answer.byteCount() < waiting)
         dropChannelAndRaise(channel, shortWriteFailure(channel.device));
 }
 

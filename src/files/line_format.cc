@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/text/string_space.h"
 #include "report/failure.h"
+#include "text/string_space.h"
 
 namespace topscan {
 

@@ -2,8 +2,8 @@
 // into one.
 #pragma once
 
-#include "app/text/text.h"
 #include "files/file_table.h"
+#include "text/text.h"
 
 namespace topscan {
 

@@ -1,18 +1,16 @@
 #include "host/file_services-posix.h"
 
+#include "host/refusal_table-posix.h"
+#include "host/system_calls-posix.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace topscan::host {
 
 namespace {
-enum class Call { opening, creating, transfer };
-
-// DOS's answer to a positioning it cannot make.
-constexpr std::uint16_t invalidFunction = 1;
 
 // Where the names of a current directory that was removed under the program (a command may do
 // that) lead: nowhere, as they do for the system itself, and not into another directory such as
@@ -20,10 +18,10 @@ constexpr std::uint16_t invalidFunction = 1;
 // its path missing.
 constexpr const char* directoryThatHoldsNothing = "/dev/null";
 
-bool isDirectory(const std::string& path)
+bool namesDirectory(const std::string& path)
 {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    const auto status = posix::stat(path.c_str());
+    return status.ok() && S_ISDIR(status.value.st_mode);
 }
 
 std::string parentOf(const std::string& path)
@@ -36,48 +34,13 @@ std::string parentOf(const std::string& path)
     return path.substr(0, separator);
 }
 
-// The answer DOS would have given for what the host reports in `error`.
-SystemAnswer answerFor(int error, Call call, const std::string& path = {}, bool onCharacterDevice = false)
+// The answer for a failed call on the file named `path`.
+SystemAnswer answerForPath(HostError failure, FileOperation operation, const std::string& path)
 {
-    switch (error) {
-    case ENOENT:
-        // DOS tells a missing file from a missing directory on the way to it.
-        return SystemAnswer::refusal(path.empty() || isDirectory(parentOf(path)) ? refusal::fileNotFound
-                                                                                 : refusal::pathNotFound);
-    case ENOTDIR:
-        return SystemAnswer::refusal(refusal::pathNotFound);
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return SystemAnswer::refusal(refusal::accessDenied);
-    case EAGAIN:
-    case ETXTBSY:
-        // Someone else holds the file: a lock (EWOULDBLOCK is EAGAIN here), or a program running
-        // from it.
-        return SystemAnswer::refusal(refusal::accessDenied, extended_error::sharingViolation);
-    case EMFILE:
-    case ENFILE:
-        return SystemAnswer::refusal(refusal::noFreeHandle);
-    case ENAMETOOLONG:
-        return SystemAnswer::refusal(refusal::nameTooLong);
-    case ENOSPC:
-    case EDQUOT:
-        if (call == Call::creating)
-            return SystemAnswer::refusal(refusal::accessDenied, extended_error::noFreeDirectoryEntry);
-        break;
-    case EROFS:
-        return SystemAnswer::deviceFailure(critical_error::writeProtected, onCharacterDevice);
-    case ENOMEDIUM:
-        return SystemAnswer::deviceFailure(critical_error::notReady, onCharacterDevice);
-    case EMEDIUMTYPE:
-        return SystemAnswer::deviceFailure(critical_error::unknownMedium, onCharacterDevice);
-    case ENXIO:
-    case ENODEV:
-        return SystemAnswer::deviceFailure(critical_error::unknownUnit, onCharacterDevice);
-    default:
-        break;
-    }
-    return SystemAnswer::deviceFailure(critical_error::other, onCharacterDevice);
+    MissingPart missing = MissingPart::file;
+    if (failure.error == ENOENT && !namesDirectory(parentOf(path)))
+        missing = MissingPart::directory;
+    return answerForHostError(failure, operation, missing);
 }
 
 int openFlags(Access access)
@@ -97,20 +60,19 @@ int openFlags(Access access)
 
 SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flags, bool creating)
 {
-    int handle;
-    do {
-        handle = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    } while (handle < 0 && errno == EINTR);
-    if (handle < 0)
-        return answerFor(errno, creating ? Call::creating : Call::opening, path);
-    struct stat status {};
-    if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const auto opened = posix::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (!opened.ok())
+        return answerForPath(opened.failure, creating ? FileOperation::creating : FileOperation::opening, path);
+    const int handle = opened.value;
+    const auto status = posix::fstat(handle);
+    if (!status.ok() || S_ISDIR(status.value.st_mode)) {
         // A directory opens for reading here, but it is no file the program can read.
-        ::close(handle);
-        return SystemAnswer::refusal(refusal::accessDenied);
+        posix::close(handle);
+        return SystemAnswer::refusal(refusal::accessDenied, 0,
+                                     status.ok() ? HostError{"open", EISDIR} : status.failure);
     }
-    remember(handle, OpenedFile{status.st_dev, status.st_ino, S_ISCHR(status.st_mode)});
-    return SystemAnswer::success(handle);
+    remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode)});
+    return SystemAnswer::openedAs(handle);
 }
 
 const PosixFileServices::OpenedFile* PosixFileServices::openedFile(int handle) const
@@ -138,37 +100,35 @@ bool PosixFileServices::isCharacterDevice(int handle) const
 {
     if (const OpenedFile* file = openedFile(handle))
         return file->characterDevice;
-    struct stat status {};
-    return ::fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
+    const auto status = posix::fstat(handle);
+    return status.ok() && S_ISCHR(status.value.st_mode);
 }
 
-SystemAnswer PosixFileServices::transferAnswer(int error, int handle) const
+SystemAnswer PosixFileServices::transferAnswer(HostError failure, int handle) const
 {
-    return answerFor(error, Call::transfer, {}, isCharacterDevice(handle));
+    return answerForHostError(failure, FileOperation::transfer, MissingPart::file,
+                              isCharacterDevice(handle) ? DeviceKind::characterDevice : DeviceKind::disk);
 }
 
-// Cuts the file at the current position. Devices and pipes have nothing to cut.
+// Devices and pipes have nothing to cut.
 SystemAnswer PosixFileServices::cutAtCurrentPosition(int handle)
 {
-    struct stat status {};
-    if (::fstat(handle, &status) != 0)
-        return transferAnswer(errno, handle);
-    if (!S_ISREG(status.st_mode))
-        return SystemAnswer::success(0);
-    const off_t position = ::lseek(handle, 0, SEEK_CUR);
-    if (position < 0)
-        return transferAnswer(errno, handle);
+    const auto status = posix::fstat(handle);
+    if (!status.ok())
+        return transferAnswer(status.failure, handle);
+    if (!S_ISREG(status.value.st_mode))
+        return SystemAnswer::success();
+    const auto position = posix::lseek(handle, 0, SEEK_CUR);
+    if (!position.ok())
+        return transferAnswer(position.failure, handle);
     // Nothing to cut at the end of the file. Worth the test: ext4 writes out at its closing any
     // file cut to zero length, and a new output file is cut before its first write.
-    if (status.st_size == position)
-        return SystemAnswer::success(0);
-    int result;
-    do {
-        result = ::ftruncate(handle, position);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0)
-        return transferAnswer(errno, handle);
-    return SystemAnswer::success(0);
+    if (status.value.st_size == position.value)
+        return SystemAnswer::success();
+    const auto cut = posix::ftruncate(handle, position.value);
+    if (!cut.ok())
+        return transferAnswer(cut.failure, handle);
+    return SystemAnswer::success();
 }
 
 std::string PosixFileServices::currentDirectory()
@@ -195,45 +155,38 @@ SystemAnswer PosixFileServices::create(const std::string& path)
 
 SystemAnswer PosixFileServices::close(int handle)
 {
-    const bool onCharacterDevice = isCharacterDevice(handle);
+    const DeviceKind device = isCharacterDevice(handle) ? DeviceKind::characterDevice : DeviceKind::disk;
     forget(handle);
-    // No retry on EINTR: the descriptor is released whatever close answers.
-    if (::close(handle) != 0 && errno != EINTR)
-        return answerFor(errno, Call::transfer, {}, onCharacterDevice);
+    const auto closed = posix::close(handle);
+    if (!closed.ok())
+        return answerForHostError(closed.failure, FileOperation::transfer, MissingPart::file, device);
     return SystemAnswer::success();
 }
 
 SystemAnswer PosixFileServices::read(int handle, char* buffer, std::size_t size)
 {
-    ssize_t count;
-    do {
-        count = ::read(handle, buffer, size);
-    } while (count < 0 && errno == EINTR);
-    if (count < 0)
-        return transferAnswer(errno, handle);
-    return SystemAnswer::success(count);
+    const auto count = posix::read(handle, buffer, size);
+    if (!count.ok())
+        return transferAnswer(count.failure, handle);
+    return SystemAnswer::transferred(count.value);
 }
 
 SystemAnswer PosixFileServices::write(int handle, const char* bytes, std::size_t size)
 {
-    if (size == 0)
-        return cutAtCurrentPosition(handle);
     std::size_t stored = 0;
     while (stored < size) {
-        const ssize_t count = ::write(handle, bytes + stored, size - stored);
-        if (count > 0) {
-            stored += static_cast<std::size_t>(count);
+        const auto count = posix::write(handle, bytes + stored, size - stored);
+        if (count.ok() && count.value > 0) {
+            stored += count.value;
             continue;
         }
-        if (count < 0 && errno == EINTR)
-            continue;
         // A full disk is a short write: what was stored stays stored, and the caller sees how
         // much that was.
-        if (count == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
+        if (count.ok() || errorMeansDiskFull(count.error()))
             break;
-        return transferAnswer(errno, handle);
+        return transferAnswer(count.failure, handle);
     }
-    return SystemAnswer::success(static_cast<std::int64_t>(stored));
+    return SystemAnswer::transferred(stored);
 }
 
 SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
@@ -243,13 +196,11 @@ SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin
         whence = SEEK_CUR;
     else if (origin == SeekOrigin::end)
         whence = SEEK_END;
-    const off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
-    if (position >= 0)
-        return SystemAnswer::success(position);
-    // Pipes and bad offsets are refused positionings, as DOS refuses an invalid function.
-    if (errno == ESPIPE || errno == EINVAL)
-        return SystemAnswer::refusal(invalidFunction);
-    return transferAnswer(errno, handle);
+    const auto position = posix::lseek(handle, static_cast<off_t>(offset), whence);
+    if (!position.ok())
+        return answerForHostError(position.failure, FileOperation::positioning, MissingPart::file,
+                                  isCharacterDevice(handle) ? DeviceKind::characterDevice : DeviceKind::disk);
+    return SystemAnswer::positionedAt(position.value);
 }
 
 SystemAnswer PosixFileServices::deviceInformation(int handle)
@@ -258,10 +209,10 @@ SystemAnswer PosixFileServices::deviceInformation(int handle)
     if (const OpenedFile* file = openedFile(handle)) {
         characterDevice = file->characterDevice;
     } else {
-        struct stat status {};
-        if (::fstat(handle, &status) != 0)
-            return transferAnswer(errno, handle);
-        characterDevice = S_ISCHR(status.st_mode);
+        const auto status = posix::fstat(handle);
+        if (!status.ok())
+            return transferAnswer(status.failure, handle);
+        characterDevice = S_ISCHR(status.value.st_mode);
     }
     std::int64_t bits = 0;
     if (characterDevice)
@@ -270,14 +221,20 @@ SystemAnswer PosixFileServices::deviceInformation(int handle)
         bits |= device_information::isStandardInput;
     if (handle == static_cast<int>(StandardHandle::output) && ::isatty(handle))
         bits |= device_information::isStandardOutput;
-    return SystemAnswer::success(bits);
+    return SystemAnswer::deviceInformation(bits);
 }
 
 SystemAnswer PosixFileServices::remove(const std::string& path)
 {
-    if (::unlink(path.c_str()) != 0)
-        return answerFor(errno, Call::opening, path);
+    const auto removed = posix::unlink(path.c_str());
+    if (!removed.ok())
+        return answerForPath(removed.failure, FileOperation::opening, path);
     return SystemAnswer::success();
+}
+
+bool PosixFileServices::isDirectory(const std::string& path)
+{
+    return namesDirectory(path);
 }
 
 bool PosixFileServices::sameFile(int handle, int otherHandle)
@@ -286,9 +243,10 @@ bool PosixFileServices::sameFile(int handle, int otherHandle)
     const OpenedFile* other = openedFile(otherHandle);
     if (one != nullptr && other != nullptr)
         return one->device == other->device && one->inode == other->inode;
-    struct stat oneStatus {}, otherStatus {};
-    return ::fstat(handle, &oneStatus) == 0 && ::fstat(otherHandle, &otherStatus) == 0
-        && oneStatus.st_dev == otherStatus.st_dev && oneStatus.st_ino == otherStatus.st_ino;
+    const auto oneStatus = posix::fstat(handle);
+    const auto otherStatus = posix::fstat(otherHandle);
+    return oneStatus.ok() && otherStatus.ok() && oneStatus.value.st_dev == otherStatus.value.st_dev
+        && oneStatus.value.st_ino == otherStatus.value.st_ino;
 }
 
 }  // namespace topscan::host

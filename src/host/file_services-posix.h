@@ -18,9 +18,11 @@ public:
     SystemAnswer close(int handle) override;
     SystemAnswer read(int handle, char* buffer, std::size_t size) override;
     SystemAnswer write(int handle, const char* bytes, std::size_t size) override;
+    SystemAnswer cutAtCurrentPosition(int handle) override;
     SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) override;
     SystemAnswer deviceInformation(int handle) override;
     SystemAnswer remove(const std::string& path) override;
+    bool isDirectory(const std::string& path) override;
     bool sameFile(int handle, int otherHandle) override;
 
 private:
@@ -37,8 +39,7 @@ private:
     void remember(int handle, const OpenedFile&);
     void forget(int handle);
     bool isCharacterDevice(int handle) const;
-    SystemAnswer transferAnswer(int error, int handle) const;
-    SystemAnswer cutAtCurrentPosition(int handle);
+    SystemAnswer transferAnswer(HostError, int handle) const;
 
     std::vector<std::optional<OpenedFile>> opened_;  // by handle
 };

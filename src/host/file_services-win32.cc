@@ -76,6 +76,17 @@ DWORD desiredAccess(Access access)
     return GENERIC_READ | GENERIC_WRITE;
 }
 
+// What Windows reported for the call just made.
+HostError lastError(std::string_view call)
+{
+    return {call, static_cast<int>(::GetLastError())};
+}
+
+SystemAnswer invalidHandleAnswer()
+{
+    return SystemAnswer::refusal(invalidHandle, invalidHandle, {"handle table", ERROR_INVALID_HANDLE});
+}
+
 DeviceKindOfHandle kindOf(bool characterDevice)
 {
     return characterDevice ? DeviceKindOfHandle::characterDevice : DeviceKindOfHandle::disk;
@@ -100,7 +111,7 @@ const Win32FileServices::OpenedFile* Win32FileServices::openedFile(int handle) c
     return &*opened_[slot];
 }
 
-SystemAnswer Win32FileServices::transferAnswer(std::uint32_t error, const OpenedFile& file) const
+SystemAnswer Win32FileServices::transferAnswer(HostError error, const OpenedFile& file) const
 {
     return answerForSystemError(error, ServiceCall::transfer, kindOf(file.characterDevice));
 }
@@ -111,7 +122,7 @@ SystemAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t 
     const std::wstring name = windowsPathOf(path);
     HANDLE handle = ::CreateFileW(name.c_str(), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return answerForSystemError(::GetLastError(), creating ? ServiceCall::creating : ServiceCall::opening);
+        return answerForSystemError(lastError("CreateFileW"), creating ? ServiceCall::creating : ServiceCall::opening);
     const DWORD type = ::GetFileType(handle);
     OpenedFile file{handle, type == FILE_TYPE_CHAR, type == FILE_TYPE_DISK};
     std::size_t slot = 0;
@@ -120,7 +131,7 @@ SystemAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t 
     if (slot == opened_.size())
         opened_.emplace_back();
     opened_[slot] = file;
-    return SystemAnswer::success(static_cast<std::int64_t>(slot) + firstHandle);
+    return SystemAnswer::openedAs(static_cast<int>(slot) + firstHandle);
 }
 
 std::string Win32FileServices::currentDirectory()
@@ -153,11 +164,11 @@ SystemAnswer Win32FileServices::close(int handle)
 {
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr)
-        return SystemAnswer::refusal(invalidHandle, invalidHandle);
+        return invalidHandleAnswer();
     const OpenedFile closing = *file;
     opened_[static_cast<std::size_t>(handle - firstHandle)].reset();
     if (!::CloseHandle(closing.handle))
-        return transferAnswer(::GetLastError(), closing);
+        return transferAnswer(lastError("CloseHandle"), closing);
     return SystemAnswer::success();
 }
 
@@ -165,46 +176,47 @@ SystemAnswer Win32FileServices::read(int handle, char* buffer, std::size_t size)
 {
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr)
-        return SystemAnswer::refusal(invalidHandle, invalidHandle);
+        return invalidHandleAnswer();
     const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
     DWORD count = 0;
     if (!::ReadFile(file->handle, buffer, wanted, &count, nullptr)) {
-        const DWORD error = ::GetLastError();
+        const HostError error = lastError("ReadFile");
         // The writer of a pipe has gone: that is its end, not a refusal.
-        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
-            return SystemAnswer::success(0);
+        if (error.error == ERROR_BROKEN_PIPE || error.error == ERROR_HANDLE_EOF)
+            return SystemAnswer::transferred(0);
         return transferAnswer(error, *file);
     }
-    return SystemAnswer::success(count);
+    return SystemAnswer::transferred(count);
 }
 
-// Cuts the file at the current position. Devices and pipes have nothing to cut.
-SystemAnswer Win32FileServices::cutAtCurrentPosition(const OpenedFile& file)
+// Devices and pipes have nothing to cut.
+SystemAnswer Win32FileServices::cutAtCurrentPosition(int handle)
 {
-    if (!file.disk)
-        return SystemAnswer::success(0);
-    if (!::SetEndOfFile(file.handle))
-        return transferAnswer(::GetLastError(), file);
-    return SystemAnswer::success(0);
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return invalidHandleAnswer();
+    if (!file->disk)
+        return SystemAnswer::success();
+    if (!::SetEndOfFile(file->handle))
+        return transferAnswer(lastError("SetEndOfFile"), *file);
+    return SystemAnswer::success();
 }
 
 SystemAnswer Win32FileServices::write(int handle, const char* bytes, std::size_t size)
 {
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr)
-        return SystemAnswer::refusal(invalidHandle, invalidHandle);
-    if (size == 0)
-        return cutAtCurrentPosition(*file);
+        return invalidHandleAnswer();
     std::size_t stored = 0;
     while (stored < size) {
         const std::size_t left = size - stored;
         const DWORD chunk = left > MAXDWORD ? MAXDWORD : static_cast<DWORD>(left);
         DWORD count = 0;
         if (!::WriteFile(file->handle, bytes + stored, chunk, &count, nullptr)) {
-            const DWORD error = ::GetLastError();
+            const HostError error = lastError("WriteFile");
             // A full disk is a short write: what was stored stays stored, and the caller sees how
             // much that was.
-            if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+            if (error.error == ERROR_DISK_FULL || error.error == ERROR_HANDLE_DISK_FULL)
                 break;
             return transferAnswer(error, *file);
         }
@@ -212,17 +224,17 @@ SystemAnswer Win32FileServices::write(int handle, const char* bytes, std::size_t
             break;
         stored += count;
     }
-    return SystemAnswer::success(static_cast<std::int64_t>(stored));
+    return SystemAnswer::transferred(stored);
 }
 
 SystemAnswer Win32FileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
 {
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr)
-        return SystemAnswer::refusal(invalidHandle, invalidHandle);
+        return invalidHandleAnswer();
     // Pipes and devices have no position; Windows leaves the answer for them undefined.
     if (!file->disk)
-        return SystemAnswer::refusal(invalidFunction, invalidFunction);
+        return SystemAnswer::refusal(invalidFunction, invalidFunction, {"GetFileType", ERROR_INVALID_FUNCTION});
     DWORD method = FILE_BEGIN;
     if (origin == SeekOrigin::current)
         method = FILE_CURRENT;
@@ -232,24 +244,30 @@ SystemAnswer Win32FileServices::seek(int handle, std::int64_t offset, SeekOrigin
     distance.QuadPart = offset;
     LARGE_INTEGER position{};
     if (!::SetFilePointerEx(file->handle, distance, &position, method))
-        return transferAnswer(::GetLastError(), *file);
-    return SystemAnswer::success(position.QuadPart);
+        return transferAnswer(lastError("SetFilePointerEx"), *file);
+    return SystemAnswer::positionedAt(position.QuadPart);
 }
 
 SystemAnswer Win32FileServices::deviceInformation(int handle)
 {
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr)
-        return SystemAnswer::refusal(invalidHandle, invalidHandle);
-    return SystemAnswer::success(file->characterDevice ? device_information::isCharacterDevice : 0);
+        return invalidHandleAnswer();
+    return SystemAnswer::deviceInformation(file->characterDevice ? device_information::isCharacterDevice : 0);
 }
 
 SystemAnswer Win32FileServices::remove(const std::string& path)
 {
     const std::wstring name = windowsPathOf(path);
     if (!::DeleteFileW(name.c_str()))
-        return answerForSystemError(::GetLastError(), ServiceCall::opening);
+        return answerForSystemError(lastError("DeleteFileW"), ServiceCall::opening);
     return SystemAnswer::success();
+}
+
+bool Win32FileServices::isDirectory(const std::string& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(windowsPathOf(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool Win32FileServices::sameFile(int handle, int otherHandle)

@@ -25,9 +25,11 @@ public:
     SystemAnswer close(int handle) override;
     SystemAnswer read(int handle, char* buffer, std::size_t size) override;
     SystemAnswer write(int handle, const char* bytes, std::size_t size) override;
+    SystemAnswer cutAtCurrentPosition(int handle) override;
     SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) override;
     SystemAnswer deviceInformation(int handle) override;
     SystemAnswer remove(const std::string& path) override;
+    bool isDirectory(const std::string& path) override;
     bool sameFile(int handle, int otherHandle) override;
 
 private:
@@ -41,8 +43,7 @@ private:
 
     SystemAnswer openPath(const std::string& path, std::uint32_t access, std::uint32_t disposition, bool creating);
     const OpenedFile* openedFile(int handle) const;
-    SystemAnswer transferAnswer(std::uint32_t error, const OpenedFile&) const;
-    SystemAnswer cutAtCurrentPosition(const OpenedFile&);
+    SystemAnswer transferAnswer(HostError error, const OpenedFile&) const;
 
     std::vector<std::optional<OpenedFile>> opened_;  // by handle less firstHandle
 };

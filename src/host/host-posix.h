@@ -7,7 +7,7 @@
 #include "host/console_device-posix.h"
 #include "host/file_services-posix.h"
 #include "host/keyboard-posix.h"
-#include "host/machine-posix.h"
+#include "host/modern_machine.h"
 #include "host/program_starter-posix.h"
 
 namespace topscan::host {
@@ -27,7 +27,7 @@ public:
 
 private:
     std::vector<std::string> arguments_;
-    PosixMachine machine_;
+    ModernMachine machine_;
     PosixFileServices files_;
     PosixConsoleDevice console_;
     PosixKeyboard keyboard_;

@@ -5,7 +5,7 @@
 #include "host/console_device-win32.h"
 #include "host/file_services-win32.h"
 #include "host/keyboard-win32.h"
-#include "host/machine-posix.h"
+#include "host/modern_machine.h"
 #include "host/program_starter-win32.h"
 
 namespace topscan::host {
@@ -25,7 +25,7 @@ public:
     ProgramStarter& programs() override { return programs_; }
 
 private:
-    PosixMachine machine_;
+    ModernMachine machine_;
     Win32FileServices files_;
     Win32ConsoleDevice console_;
     Win32Keyboard keyboard_;

@@ -20,6 +20,14 @@ struct OperatingSystemVersion {
     int minor = 0;
 };
 
+// What the host itself reported for a call it could not make: the name of the system call and
+// the host's error number (errno on POSIX). Kept with every refusal and device failure so that a
+// failure report's number can be traced back to the call that met it.
+struct HostError {
+    std::string_view call;  // a name with static storage, "" when nothing failed
+    int error = 0;
+};
+
 // How the operating system answered one file service call. A refusal carries the operating
 // system's refusal code (2 file not found, 3 path not found, 4 no free handle, 5 access denied)
 // and, where the system keeps one, the extended error (32 sharing violation, 33 lock violation,
@@ -33,19 +41,49 @@ struct SystemAnswer {
     std::uint16_t code = 0;
     std::uint16_t extendedError = 0;
     bool onCharacterDevice = false;
-    std::int64_t value = 0;  // the handle, the byte count or the position, when done
+    HostError origin;  // the host's own report behind a refusal or a device failure
 
     bool done() const { return outcome == Outcome::done; }
 
-    static SystemAnswer success(std::int64_t value = 0) { return {Outcome::done, 0, 0, false, value}; }
-    static SystemAnswer refusal(std::uint16_t code, std::uint16_t extendedError = 0)
+    // What a call that was done gives back; each call says which of these it answers.
+    int handle() const { return static_cast<int>(result_); }
+    std::size_t byteCount() const { return static_cast<std::size_t>(result_); }
+    std::int64_t position() const { return result_; }
+    std::int64_t deviceBits() const { return result_; }
+
+    static SystemAnswer success() { return {}; }
+    static SystemAnswer openedAs(int handle) { return withResult(handle); }
+    static SystemAnswer transferred(std::size_t byteCount) { return withResult(static_cast<std::int64_t>(byteCount)); }
+    static SystemAnswer positionedAt(std::int64_t position) { return withResult(position); }
+    static SystemAnswer deviceInformation(std::int64_t bits) { return withResult(bits); }
+    static SystemAnswer refusal(std::uint16_t code, std::uint16_t extendedError = 0, HostError origin = {})
     {
-        return {Outcome::refused, code, extendedError, false, 0};
+        SystemAnswer answer;
+        answer.outcome = Outcome::refused;
+        answer.code = code;
+        answer.extendedError = extendedError;
+        answer.origin = origin;
+        return answer;
     }
-    static SystemAnswer deviceFailure(std::uint16_t criticalCode, bool onCharacterDevice = false)
+    static SystemAnswer deviceFailure(std::uint16_t criticalCode, bool onCharacterDevice = false, HostError origin = {})
     {
-        return {Outcome::deviceFailure, criticalCode, 0, onCharacterDevice, 0};
+        SystemAnswer answer;
+        answer.outcome = Outcome::deviceFailure;
+        answer.code = criticalCode;
+        answer.onCharacterDevice = onCharacterDevice;
+        answer.origin = origin;
+        return answer;
     }
+
+private:
+    static SystemAnswer withResult(std::int64_t result)
+    {
+        SystemAnswer answer;
+        answer.result_ = result;
+        return answer;
+    }
+
+    std::int64_t result_ = 0;  // the handle, the byte count, the position or the device bits
 };
 
 // Refusal codes and extended errors the program branches on.
@@ -89,15 +127,19 @@ public:
     virtual ~FileServices() = default;
 
     virtual std::string currentDirectory() = 0;  // absolute, without a trailing separator
-    virtual SystemAnswer open(const std::string& path, Access) = 0;
-    virtual SystemAnswer create(const std::string& path) = 0;  // an empty file, opened read/write
+    virtual SystemAnswer open(const std::string& path, Access) = 0;  // answers a handle
+    virtual SystemAnswer create(const std::string& path) = 0;  // an empty file, opened read/write; a handle
     virtual SystemAnswer close(int handle) = 0;
-    virtual SystemAnswer read(int handle, char* buffer, std::size_t size) = 0;
-    // A write of zero bytes cuts the file at its current position.
+    virtual SystemAnswer read(int handle, char* buffer, std::size_t size) = 0;  // answers a byte count
+    // Answers the byte count stored: fewer than `size` when the disk is full.
     virtual SystemAnswer write(int handle, const char* bytes, std::size_t size) = 0;
-    virtual SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) = 0;  // value: new position
-    virtual SystemAnswer deviceInformation(int handle) = 0;  // value: device information bits
+    // Cuts the file at its current position (what DOS does for a write of zero bytes).
+    virtual SystemAnswer cutAtCurrentPosition(int handle) = 0;
+    virtual SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) = 0;  // answers the new position
+    virtual SystemAnswer deviceInformation(int handle) = 0;  // answers the device information bits
     virtual SystemAnswer remove(const std::string& path) = 0;
+    // Whether `path` names a directory (false when it names nothing or something else).
+    virtual bool isDirectory(const std::string& path) = 0;
     // Whether two open handles reach one file, whatever names led to them (links, for one).
     virtual bool sameFile(int handle, int otherHandle) = 0;
 };
@@ -137,10 +179,10 @@ class ProgramStarter {
 public:
     virtual ~ProgramStarter() = default;
 
-    // Runs the program at `path` with `arguments`, in the current directory with the standard
-    // handles and the environment, and waits for it. Returns 0 when it ran, otherwise the refusal
-    // code: 2 (not found), 5 (not runnable), 8 (not enough memory).
-    virtual std::uint16_t runProgram(const std::string& path, const std::vector<std::string>& arguments) = 0;
+    // Runs the program at `path` as a child with `arguments`, in the current directory with the
+    // standard handles and the environment, and waits for it. Returns 0 when it ran, otherwise the
+    // refusal code: 2 (not found), 5 (not runnable), 8 (not enough memory).
+    virtual std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) = 0;
     // The command interpreter that ships with TopScan, run in this process.
     virtual void runBundledInterpreter(std::string_view commandText) = 0;
 };

@@ -1,9 +1,9 @@
 #include "host/keyboard-posix.h"
 
 #include "host/key_hook-posix.h"
+#include "host/system_calls-posix.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <fcntl.h>
 #include <poll.h>
@@ -61,7 +61,7 @@ bool setSingleKeyMode(int descriptor, const termios& found, KeySignals signals)
         raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    return ::tcsetattr(descriptor, TCSANOW, &raw) == 0;
+    return posix::tcsetattr(descriptor, TCSANOW, raw).ok();
 }
 
 bool sameSettings(const termios& a, const termios& b)
@@ -111,16 +111,21 @@ void PosixKeyboard::giveBack()
     termios current{};
     if (foundTerminal_ && ::tcgetattr(terminal_, &current) == 0 && !sameSettings(current, *foundTerminal_)
         && ownsTheTerminal(terminal_))
-        ::tcsetattr(terminal_, TCSANOW, &*foundTerminal_);
+        posix::tcsetattr(terminal_, TCSANOW, *foundTerminal_);
     installed_ = false;
 }
 
 int PosixKeyboard::terminalDescriptor()
 {
     if (terminal_ == -2) {
-        terminal_ = ::isatty(STDIN_FILENO) == 1 ? STDIN_FILENO : ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (::isatty(STDIN_FILENO) == 1) {
+            terminal_ = STDIN_FILENO;
+        } else {
+            const auto opened = posix::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            terminal_ = opened.ok() ? opened.value : -1;
+        }
         if (terminal_ >= 0 && terminal_ != STDIN_FILENO && ::isatty(terminal_) != 1) {
-            ::close(terminal_);
+            posix::close(terminal_);
             terminal_ = -1;
         }
     }
@@ -145,14 +150,15 @@ bool PosixKeyboard::waitForKeyWhilePaused()
     bool keyMode = descriptor >= 0 && ::tcgetattr(descriptor, &found) == 0
                    && setSingleKeyMode(descriptor, found, KeySignals::raise);
     pollfd wanted{descriptor, POLLIN, 0};
-    int ready = ::ppoll(&wanted, descriptor >= 0 ? 1 : 0, nullptr, &previous);
+    const auto ready = posix::ppoll(&wanted, descriptor >= 0 ? 1 : 0, &previous);
     bool keyTyped = false;
-    if (ready > 0 && (wanted.revents & POLLIN) != 0) {
+    if (ready.ok() && ready.value > 0 && (wanted.revents & POLLIN) != 0) {
         char key;
-        keyTyped = ::read(descriptor, &key, 1) == 1;
+        const auto read = posix::read(descriptor, &key, 1);
+        keyTyped = read.ok() && read.value == 1;
     }
     if (keyMode)
-        ::tcsetattr(descriptor, TCSANOW, &found);
+        posix::tcsetattr(descriptor, TCSANOW, found);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     return keyTyped;
 }
@@ -160,7 +166,7 @@ bool PosixKeyboard::waitForKeyWhilePaused()
 void PosixKeyboard::discardTypeAhead()
 {
     if (::isatty(STDIN_FILENO) == 1 && ownsTheTerminal(STDIN_FILENO))
-        ::tcflush(STDIN_FILENO, TCIFLUSH);
+        posix::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 void PosixKeyboard::readOneKey()
@@ -168,14 +174,13 @@ void PosixKeyboard::readOneKey()
     termios found{};
     if (::tcgetattr(STDIN_FILENO, &found) != 0)
         return;
-    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    posix::tcflush(STDIN_FILENO, TCIFLUSH);
     // Ctrl+C answers the prompt like any other key.
     bool keyMode = setSingleKeyMode(STDIN_FILENO, found, KeySignals::deliverAsKey);
     char key;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
+    posix::read(STDIN_FILENO, &key, 1);
     if (keyMode)
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &found);
+        posix::tcsetattr(STDIN_FILENO, TCSANOW, found);
 }
 
 }  // namespace topscan::host

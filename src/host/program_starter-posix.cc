@@ -1,6 +1,7 @@
 #include "host/program_starter-posix.h"
 
 #include "host/signals_around_command-posix.h"
+#include "host/system_calls-posix.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,11 +30,11 @@ std::uint16_t refusalFor(int error)
 // has nobody to wake it).
 bool jobControlMakesSense()
 {
-    int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0)
+    const auto terminal = posix::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (!terminal.ok())
         return false;
-    bool foreground = ::tcgetpgrp(terminal) == ::getpgrp();
-    ::close(terminal);
+    bool foreground = ::tcgetpgrp(terminal.value) == ::getpgrp();
+    posix::close(terminal.value);
     return foreground && ::getsid(0) != ::getpid();
 }
 
@@ -44,8 +45,8 @@ bool jobControlMakesSense()
 void followStoppedChild(pid_t child)
 {
     int status = 0;
-    pid_t changed = ::waitpid(child, &status, WNOHANG | WCONTINUED);
-    if (changed != 0 || !jobControlMakesSense())
+    const auto changed = posix::waitpid(child, &status, WNOHANG | WCONTINUED);
+    if (!changed.ok() || changed.value != 0 || !jobControlMakesSense())
         return;
     ::raise(SIGSTOP);
     ::kill(child, SIGCONT);
@@ -55,12 +56,8 @@ void waitForChild(pid_t child)
 {
     while (true) {
         int status = 0;
-        pid_t changed = ::waitpid(child, &status, WUNTRACED);
-        if (changed < 0) {
-            if (errno == EINTR)
-                continue;
+        if (!posix::waitpid(child, &status, WUNTRACED).ok())
             return;  // reaped elsewhere; nothing left to wait for
-        }
         if (!WIFSTOPPED(status))
             return;
         followStoppedChild(child);
@@ -93,7 +90,7 @@ PosixProgramStarter::PosixProgramStarter(BundledInterpreter interpreter, std::at
 {
 }
 
-std::uint16_t PosixProgramStarter::runProgram(const std::string& path, const std::vector<std::string>& arguments)
+std::uint16_t PosixProgramStarter::runChildProgram(const std::string& path, const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);

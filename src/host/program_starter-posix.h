@@ -18,7 +18,7 @@ public:
     // key; it is set when SIGINT arrives while the interpreter runs.
     PosixProgramStarter(BundledInterpreter interpreter, std::atomic<bool>& interruptionFlag);
 
-    std::uint16_t runProgram(const std::string& path, const std::vector<std::string>& arguments) override;
+    std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) override;
     void runBundledInterpreter(std::string_view commandText) override;
 
 private:

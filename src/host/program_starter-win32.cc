@@ -101,7 +101,7 @@ std::wstring childEnvironment(std::wstring_view ownBlock)
     return block;
 }
 
-std::uint16_t Win32ProgramStarter::runProgram(const std::string& path, const std::vector<std::string>& arguments)
+std::uint16_t Win32ProgramStarter::runChildProgram(const std::string& path, const std::vector<std::string>& arguments)
 {
     const std::wstring application = toWide(path);
     std::wstring commandLine = toWide(commandLineFor(path, arguments));
@@ -127,7 +127,7 @@ void Win32ProgramStarter::runBundledInterpreter(std::string_view commandText)
     std::vector<std::string> arguments;
     if (!commandText.empty())
         arguments = {"/C", std::string(commandText)};
-    runProgram(dosInterpreterPath, arguments);
+    runChildProgram(dosInterpreterPath, arguments);
 }
 
 }  // namespace topscan::host

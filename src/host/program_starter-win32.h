@@ -10,7 +10,7 @@ class Win32ProgramStarter final : public ProgramStarter {
 public:
     // The command line is the quoted path, then each argument after one blank, as it stands:
     // nothing in the command text is quoted or escaped, so its own quotes reach the interpreter.
-    std::uint16_t runProgram(const std::string& path, const std::vector<std::string>& arguments) override;
+    std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) override;
     // There is no bundled interpreter here; without COMSPEC, DOS's fixed path is tried.
     void runBundledInterpreter(std::string_view commandText) override;
 };

@@ -21,32 +21,33 @@ std::uint16_t sixteenBits(std::uint32_t error)
 }
 }  // namespace
 
-SystemAnswer answerForSystemError(std::uint32_t error, ServiceCall call, DeviceKindOfHandle device)
+SystemAnswer answerForSystemError(HostError failure, ServiceCall call, DeviceKindOfHandle device)
 {
+    const auto error = static_cast<std::uint32_t>(failure.error);
     switch (error) {
     case extended_error::sharingViolation:
     case extended_error::lockViolation:
-        return SystemAnswer::refusal(refusal::accessDenied, sixteenBits(error));
+        return SystemAnswer::refusal(refusal::accessDenied, sixteenBits(error), failure);
     case invalidName:
     case badPathName:
     case fileNameTooLong:
-        return SystemAnswer::refusal(refusal::nameTooLong);
+        return SystemAnswer::refusal(refusal::nameTooLong, 0, failure);
     case notADirectory:
-        return SystemAnswer::refusal(refusal::pathNotFound, refusal::pathNotFound);
+        return SystemAnswer::refusal(refusal::pathNotFound, refusal::pathNotFound, failure);
     case diskFull:
     case handleDiskFull:
     case cannotMake:
         if (call == ServiceCall::creating)
-            return SystemAnswer::refusal(refusal::accessDenied, extended_error::noFreeDirectoryEntry);
+            return SystemAnswer::refusal(refusal::accessDenied, extended_error::noFreeDirectoryEntry, failure);
         break;
     default:
         break;
     }
     if (error >= firstDeviceError && error <= lastDeviceError) {
         return SystemAnswer::deviceFailure(static_cast<std::uint16_t>(error - firstDeviceError),
-                                           device == DeviceKindOfHandle::characterDevice);
+                                           device == DeviceKindOfHandle::characterDevice, failure);
     }
-    return SystemAnswer::refusal(sixteenBits(error), sixteenBits(error));
+    return SystemAnswer::refusal(sixteenBits(error), sixteenBits(error), failure);
 }
 
 }  // namespace topscan::host

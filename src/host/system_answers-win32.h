@@ -15,6 +15,8 @@ namespace topscan::host {
 enum class ServiceCall { opening, creating, transfer };
 enum class DeviceKindOfHandle { disk, characterDevice };
 
-SystemAnswer answerForSystemError(std::uint32_t error, ServiceCall, DeviceKindOfHandle = DeviceKindOfHandle::disk);
+// The answer for `failure` (a call's name and GetLastError's number); the answer keeps it as its
+// origin.
+SystemAnswer answerForSystemError(HostError failure, ServiceCall, DeviceKindOfHandle = DeviceKindOfHandle::disk);
 
 }  // namespace topscan::host

@@ -1,19 +1,16 @@
 #include "host/write_all-posix.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "host/system_calls-posix.h"
 
 namespace topscan::host {
 
 bool writeAllBytes(int descriptor, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
+        const auto written = posix::write(descriptor, bytes.data(), bytes.size());
+        if (!written.ok() || written.value == 0)
             return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        bytes.remove_prefix(written.value);
     }
     return true;
 }

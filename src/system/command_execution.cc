@@ -59,7 +59,7 @@ void runCommandLine(Run& run, const Text& commandText)
             arguments = {"/C", text};
         auto& keyboard = run.host.keyboard();
         keyboard.giveBack();
-        refusal = run.host.programs().runProgram(*path, arguments);
+        refusal = run.host.programs().runChildProgram(*path, arguments);
         if (run.statementCheck.hookInstalled())
             keyboard.takeOver(run.statementCheck.flags());
     } else {

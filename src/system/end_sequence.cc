@@ -44,6 +44,24 @@ void reportFailure(Run& run, FailureCode code)
     run.messages.writeFailureReport(code, run.location);
 }
 
+Ending endingForException(Run& run, std::exception_ptr caught)
+{
+    try {
+        std::rethrow_exception(caught);
+    } catch (const RunEnded& ended) {
+        return ended.ending;
+    } catch (const Failure& failure) {
+        reportFailure(run, failure.code);
+        return endingForFailure(failure.code);
+    } catch (const host::DivideFault&) {
+        reportFailure(run, failure::divisionByZero);
+        return Ending::runFailure;
+    } catch (const std::bad_alloc&) {
+        reportFailure(run, failure::outOfMemory);
+        return Ending::runFailure;
+    }
+}
+
 int exitCodeFor(Ending ending, FailureCode lastFailure)
 {
     switch (ending) {
@@ -72,12 +90,8 @@ int endSequence(Run& run, Ending ending)
             try {
                 run.files.closeFiles({});
                 break;
-            } catch (const Failure& failure) {
-                reportFailure(run, failure.code);
-                ending = endingForFailure(failure.code);
-            } catch (const std::bad_alloc&) {
-                reportFailure(run, failure::outOfMemory);
-                ending = Ending::runFailure;
+            } catch (...) {
+                ending = endingForException(run, std::current_exception());
             }
         }
         run.console.flush();

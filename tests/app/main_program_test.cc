@@ -30,7 +30,7 @@ FrontEndRun runFrontEnd(std::vector<std::string> arguments)
     testing::FakeHost host;
     host.commandLine = std::move(arguments);
     FrontEndRun result;
-    result.exitCode = runProgram(host, [&](topscan::Run& run) {
+    result.exitCode = runFromStartToExit(host, [&](topscan::Run& run) {
         mainProgram(run, [&](topscan::Run&, MainVariables& v) {
             result.handedOver = {true, std::string(v.fileSpec.bytes()), v.lineCount, std::string(v.quoteChar.bytes())};
         });

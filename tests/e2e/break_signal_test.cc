@@ -102,9 +102,9 @@ public:
         }
         return status_;
     }
-    std::string output() const { return testing::readWhole(outPath_); }
+    std::string output() const { return testing::readFile(outPath_); }
     // The interpreter's messages.
-    std::string errors() const { return testing::readWhole(errPath_); }
+    std::string errors() const { return testing::readFile(errPath_); }
 
 private:
     TemporaryDirectory capture_;

@@ -47,16 +47,6 @@ std::string failureOutput(int copies, const std::string& text, Statement stateme
     return output + report(text, addressOf(statement));
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 void writeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -114,7 +104,7 @@ TEST_P(CommandLeavesTest, NextOpeningFails)
 
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.standardOutput, failureOutput(c.copies, c.text, c.failingStatement));
-    EXPECT_EQ(readFile(work + "/topscan.out"), c.summary);
+    EXPECT_EQ(testing::readFile(work + "/topscan.out", "<missing>"), c.summary);
     if (!rootHeldScratch && std::filesystem::exists("/topscan.sng")) {
         std::filesystem::remove("/topscan.sng");
         ADD_FAILURE() << "a scratch file went into the root directory";
@@ -224,7 +214,7 @@ TEST_P(FullDiskTest, SummaryKeepsWhatFitted)
     // One report only: the summary's number was freed with the failure, so the end of the run
     // does not try to write it again.
     EXPECT_EQ(run.standardOutput, failureOutput(1, diskFull, c.failingStatement));
-    const std::string summary = readFile(disk.directory() + "/topscan.out");
+    const std::string summary = testing::readFile(disk.directory() + "/topscan.out", "<missing>");
     const std::size_t fitted = c.reservedPages * page;
     ASSERT_LT(fitted, firstLine.size() + 2) << "the line must not fit";
     EXPECT_EQ(summary.size(), fitted);

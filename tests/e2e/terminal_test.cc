@@ -31,14 +31,14 @@ const std::string interrupted = "*Unterbrochen*";
 // The state letter of /proc/<pid>/stat: R, S, T (stopped), Z; '?' once it is gone.
 char processState(pid_t pid)
 {
-    std::string stat = testing::readWhole("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
     std::size_t end = stat.rfind(')');
     return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
 }
 
 std::string sleepingIn(pid_t pid)
 {
-    return testing::readWhole("/proc/" + std::to_string(pid) + "/wchan");
+    return testing::readFile("/proc/" + std::to_string(pid) + "/wchan");
 }
 
 bool stillRunning(pid_t pid)

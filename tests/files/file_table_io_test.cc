@@ -124,18 +124,19 @@ TEST_F(FileTableTest, OutputKeepsTheOldContentsUntilTheFirstFlushCutsThem)
     writeLine(*table, 2, text("9"));
     table->closeFiles({2});
     EXPECT_EQ(files.contents("/work/g"), "12345678\r\n9\r\n") << "no end mark is appended";
-    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write, "/work/g")), (std::vector<std::size_t>{0, 10, 3}))
-        << "one cut, then the waiting bytes at each flush";
+    EXPECT_EQ(files.callsOf(FileCallKind::cut, "/work/g").size(), 1u) << "one cut";
+    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write, "/work/g")), (std::vector<std::size_t>{10, 3}))
+        << "then the waiting bytes at each flush";
 }
 
 TEST_F(FileTableTest, OutputGoesOutInFullBuffersTheRestAtClosing)
 {
     open("O", 1, "f");
     writeLine(*table, 1, Text(std::string(600, 'a')));
-    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write)), (std::vector<std::size_t>{0, 512}));
+    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write)), (std::vector<std::size_t>{512}));
     EXPECT_EQ(files.contents("/work/f").size(), 512u);
     table->closeFiles({});
-    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write)), (std::vector<std::size_t>{0, 512, 90}));
+    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write)), (std::vector<std::size_t>{512, 90}));
     EXPECT_EQ(files.contents("/work/f"), std::string(600, 'a') + "\r\n");
 }
 
@@ -147,7 +148,8 @@ TEST_F(FileTableTest, TheFullBufferIsWrittenOnlyWhenAFurtherByteComes)
         table->putByte(channel, 'b');
     EXPECT_EQ(writeCount("/work/f"), 0u);
     table->putByte(channel, 'c');
-    EXPECT_EQ(writeCount("/work/f"), 2u);
+    EXPECT_EQ(files.callsOf(FileCallKind::cut, "/work/f").size(), 1u);
+    EXPECT_EQ(writeCount("/work/f"), 1u);
 }
 
 TEST_F(FileTableTest, ColumnFollowsPrintableBytesAndCarriageReturns)
@@ -182,7 +184,7 @@ TEST_F(FileTableTest, ClosingSkipsNumbersThatAreNotOpen)
 TEST_F(FileTableTest, DiskFullFreesTheNumberAndKeepsWhatWasStored)
 {
     open("O", 1, "f");
-    files.on(FileCallKind::write, "/work/f", 2).storesOnly(3);
+    files.on(FileCallKind::write, "/work/f", 1).storesOnly(3);
     writeLine(*table, 1, Text(std::string(509, 'z')));  // 511 bytes wait, one short of a full buffer
     EXPECT_EQ(testing::failureOf([&] { writeLine(*table, 1, text("more")); }), failure::diskFull);
     EXPECT_FALSE(table->isOpen(1));
@@ -195,7 +197,7 @@ TEST_F(FileTableTest, ShortWriteOnACharacterDeviceIsADeviceError)
 {
     files.addCharacterDevice("/work/printer");
     open("O", 1, "printer");
-    files.on(FileCallKind::write, "/work/printer", 2).storesOnly(0);
+    files.on(FileCallKind::write, "/work/printer", 1).storesOnly(0);
     writeLine(*table, 1, text("x"));
     EXPECT_EQ(testing::failureOf([&] { table->closeFiles({}); }), failure::deviceInputOutputError);
     EXPECT_FALSE(table->isOpen(1));
@@ -205,12 +207,12 @@ TEST_F(FileTableTest, RefusedWriteKeepsTheChannelUnlessItIsBeingClosed)
 {
     open("O", 1, "f");
     writeLine(*table, 1, text("abc"));
-    files.on(FileCallKind::write, "/work/f", 2).answers(SystemAnswer::refusal(5, host::extended_error::lockViolation));
+    files.on(FileCallKind::write, "/work/f", 1).answers(SystemAnswer::refusal(5, host::extended_error::lockViolation));
     EXPECT_EQ(testing::failureOf([&] { table->fileLength(1); }), failure::permissionDenied);
     EXPECT_TRUE(table->isOpen(1));
 
     writeLine(*table, 1, text("def"));
-    files.on(FileCallKind::write, "/work/f", 3).answers(SystemAnswer::refusal(5));
+    files.on(FileCallKind::write, "/work/f", 2).answers(SystemAnswer::refusal(5));
     EXPECT_EQ(testing::failureOf([&] { table->closeFiles({1}); }), failure::pathFileAccessError);
     EXPECT_FALSE(table->isOpen(1));
     EXPECT_EQ(files.openHandleCount(), 0u);
@@ -219,7 +221,7 @@ TEST_F(FileTableTest, RefusedWriteKeepsTheChannelUnlessItIsBeingClosed)
 TEST_F(FileTableTest, DeviceFailureDuringAWriteLeavesTheChannelForTheEndToClose)
 {
     open("O", 1, "f");
-    files.on(FileCallKind::write, "/work/f", 1).answers(SystemAnswer::deviceFailure(host::critical_error::writeProtected));
+    files.on(FileCallKind::cut, "/work/f", 1).answers(SystemAnswer::deviceFailure(host::critical_error::writeProtected));
     EXPECT_EQ(testing::failureOf([&] { table->fileLength(1); }), failure::permissionDenied);
     EXPECT_TRUE(table->isOpen(1));
     table->closeFiles({});

@@ -2,6 +2,8 @@
 
 #include "file_table_fixture.h"
 
+#include <cctype>
+
 namespace topscan {
 namespace {
 
@@ -73,8 +75,25 @@ TEST_P(LineTableTest, ReadsAsItsLines)
     EXPECT_EQ(readFailure(line), failure::inputPastEnd);
 }
 
+// A title such as "CR LF ends" becomes the test name CRLFEnds.
+std::string testNameOf(const char* title)
+{
+    std::string name;
+    bool wordStart = true;
+    for (const char* c = title; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (std::isalnum(byte) == 0) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(byte)) : *c;
+        wordStart = false;
+    }
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteSequences, LineTableTest, ::testing::ValuesIn(lineCases),
-                         [](const ::testing::TestParamInfo<LineCase>& info) { return "case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return testNameOf(info.param.title); });
 
 TEST_F(LineFormatTest, NoDataLeftKeepsTheVariable)
 {

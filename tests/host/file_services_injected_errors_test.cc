@@ -20,11 +20,12 @@ namespace {
 constexpr const char* probeCallVariable = "TOPSCAN_PROBE_CALL";
 constexpr const char* probePathVariable = "TOPSCAN_PROBE_PATH";
 
-std::string describe(const SystemAnswer& answer)
+std::string describe(const SystemAnswer& answer, std::int64_t doneValue)
 {
     const char* outcome = answer.done() ? "done" : answer.outcome == SystemAnswer::Outcome::refused ? "refused" : "device";
-    return std::string(outcome) + " " + std::to_string(answer.done() ? answer.value : answer.code) + " "
-        + std::to_string(answer.extendedError);
+    return std::string(outcome) + " " + std::to_string(answer.done() ? doneValue : answer.code) + " "
+        + std::to_string(answer.extendedError) + " " + std::string(answer.origin.call) + " "
+        + std::to_string(answer.origin.error);
 }
 
 // Runs in the child under strace: makes the one call named in the environment on the file named
@@ -36,6 +37,8 @@ TEST(DISABLED_FileServicesProbe, Answer)
     ASSERT_TRUE(call && path);
     PosixFileServices files;
     SystemAnswer answer;
+    // The handle's number depends on what the child inherited; only that there is one counts.
+    std::int64_t doneValue = 0;
     const std::string name = call;
     if (name == "open") {
         answer = files.open(path, Access::readWrite);
@@ -44,7 +47,7 @@ TEST(DISABLED_FileServicesProbe, Answer)
     } else {
         const SystemAnswer opened = files.open(path, Access::readWrite);
         ASSERT_TRUE(opened.done());
-        const int handle = static_cast<int>(opened.value);
+        const int handle = opened.handle();
         char buffer[16];
         if (name == "read")
             answer = files.read(handle, buffer, sizeof buffer);
@@ -52,11 +55,10 @@ TEST(DISABLED_FileServicesProbe, Answer)
             answer = files.write(handle, "abcdef", 6);
         else if (name == "close")
             answer = files.close(handle);
+        if (name == "read" || name == "write")
+            doneValue = static_cast<std::int64_t>(answer.byteCount());
     }
-    // The handle's number depends on what the child inherited; only that there is one counts.
-    if ((name == "open" || name == "create") && answer.done())
-        answer.value = 0;
-    std::printf("ANSWER %s\n", describe(answer).c_str());
+    std::printf("ANSWER %s\n", describe(answer, doneValue).c_str());
 }
 
 class InjectedErrorTest : public ::testing::Test {
@@ -102,41 +104,27 @@ protected:
     std::string target;
 };
 
+// A few real faults through the whole call, one per kind of outcome; the table itself is checked
+// row by row in process (refusal_table_test.cc).
 TEST_F(InjectedErrorTest, HostErrorsBecomeTheAnswersDosWouldGive)
 {
     struct Case {
         const char* call;
         const char* syscall;
         const char* error;
-        const char* answer;  // outcome, code or value, extended error
+        const char* answer;  // outcome, code or value, extended error, the call and errno it came from
     };
     const Case cases[] = {
-        {"open", "openat", "EACCES", "refused 5 0"},
-        {"open", "openat", "EPERM", "refused 5 0"},
-        {"open", "openat", "EAGAIN", "refused 5 32"},
-        {"open", "openat", "ETXTBSY", "refused 5 32"},
-        {"open", "openat", "EMFILE", "refused 4 0"},
-        {"open", "openat", "ENFILE", "refused 4 0"},
-        {"open", "openat", "ENAMETOOLONG", "refused 206 0"},
-        {"open", "openat", "EROFS", "device 0 0"},
-        {"open", "openat", "ENOMEDIUM", "device 2 0"},
-        {"open", "openat", "EMEDIUMTYPE", "device 7 0"},
-        {"open", "openat", "ENXIO", "device 1 0"},
-        {"open", "openat", "ENODEV", "device 1 0"},
-        {"open", "openat", "EIO", "device 12 0"},
-        {"open", "openat", "EINTR", "done 0 0"},  // retried
-        {"create", "openat", "ENOSPC", "refused 5 82"},
-        {"create", "openat", "EDQUOT", "refused 5 82"},
-        {"read", "read", "EIO", "device 12 0"},
-        {"read", "read", "EINTR", "done 10 0"},
-        {"write", "write", "ENOSPC", "done 0 0"},
-        {"write", "write", "EDQUOT", "done 0 0"},
-        {"write", "write", "EFBIG", "done 0 0"},
-        {"write", "write", "EIO", "device 12 0"},
-        {"write", "write", "EINTR", "done 6 0"},
-        {"close", "close", "EIO", "device 12 0"},
-        {"close", "close", "EINTR", "done 0 0"},  // the descriptor is gone all the same
+        {"open", "openat", "EACCES", "refused 5 0 open 13"},
+        {"open", "openat", "EINTR", "done 0 0  0"},  // retried
+        {"create", "openat", "ENOSPC", "refused 5 82 open 28"},
+        {"read", "read", "EINTR", "done 10 0  0"},
+        {"write", "write", "ENOSPC", "done 0 0  0"},  // a full disk is a short write
+        {"write", "write", "EINTR", "done 6 0  0"},
+        {"close", "close", "EIO", "device 12 0 close 5"},
+        {"close", "close", "EINTR", "done 0 0  0"},  // the descriptor is gone all the same
     };
+    static_assert(EACCES == 13 && ENOSPC == 28 && EIO == 5, "the expected answers spell Linux's numbers");
     for (const Case& c : cases) {
         EXPECT_EQ(answerWith(c.call, c.syscall, c.error), c.answer) << c.call << " meeting " << c.error;
     }

@@ -44,7 +44,7 @@ protected:
     {
         const SystemAnswer answer = files.open(fullPath, access);
         EXPECT_TRUE(answer.done()) << fullPath;
-        return static_cast<int>(answer.value);
+        return answer.handle();
     }
 
     PosixFileServices files;
@@ -55,20 +55,35 @@ TEST_F(PosixFileServicesTest, CreateWriteCutSeekAndReadBack)
 {
     const SystemAnswer created = files.create(path("f"));
     ASSERT_TRUE(created.done());
-    const int handle = static_cast<int>(created.value);
-    EXPECT_EQ(files.write(handle, "hello world", 11).value, 11);
-    EXPECT_EQ(files.seek(handle, 5, SeekOrigin::start).value, 5);
-    EXPECT_TRUE(files.write(handle, nullptr, 0).done()) << "a write of nothing cuts here";
-    EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).value, 5);
-    EXPECT_EQ(files.seek(handle, -2, SeekOrigin::current).value, 3);
+    const int handle = created.handle();
+    EXPECT_EQ(files.write(handle, "hello world", 11).byteCount(), 11u);
+    EXPECT_EQ(files.seek(handle, 5, SeekOrigin::start).position(), 5);
+    EXPECT_TRUE(files.cutAtCurrentPosition(handle).done()) << "cut here";
+    EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).position(), 5);
+    EXPECT_EQ(files.seek(handle, -2, SeekOrigin::current).position(), 3);
     char buffer[512];
-    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).value, 2);
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 2u);
     EXPECT_EQ(std::string(buffer, 2), "lo");
-    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).value, 0);
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 0u);
     EXPECT_TRUE(files.close(handle).done());
     EXPECT_EQ(contents("f"), "hello");
     EXPECT_TRUE(files.remove(path("f")).done());
     EXPECT_FALSE(std::filesystem::exists(path("f")));
+}
+
+TEST_F(PosixFileServicesTest, TellsWhetherAPathNamesADirectory)
+{
+    writeFile("file", "x");
+    std::filesystem::create_directory(path("sub"));
+    std::filesystem::create_directory_symlink(path("sub"), path("link-to-sub"));
+    std::filesystem::create_symlink(path("file"), path("link-to-file"));
+    EXPECT_TRUE(files.isDirectory(path("sub")));
+    EXPECT_TRUE(files.isDirectory(path("link-to-sub"))) << "a copy would find a directory there too";
+    EXPECT_TRUE(files.isDirectory(directory + "/sub/"));
+    EXPECT_FALSE(files.isDirectory(path("file")));
+    EXPECT_FALSE(files.isDirectory(path("link-to-file")));
+    EXPECT_FALSE(files.isDirectory(path("missing")));
+    EXPECT_FALSE(files.isDirectory("/dev/null"));
 }
 
 TEST_F(PosixFileServicesTest, CreatingEmptiesAnExistingFile)
@@ -76,7 +91,7 @@ TEST_F(PosixFileServicesTest, CreatingEmptiesAnExistingFile)
     writeFile("f", "old contents");
     const SystemAnswer created = files.create(path("f"));
     ASSERT_TRUE(created.done());
-    files.close(static_cast<int>(created.value));
+    files.close(created.handle());
     EXPECT_EQ(contents("f"), "");
 }
 
@@ -84,7 +99,7 @@ TEST_F(PosixFileServicesTest, HandlesAreNotInheritedByProgramsStartedLater)
 {
     writeFile("f", "x");
     const int forReading = opened(path("f"), Access::readOnly);
-    const int created = static_cast<int>(files.create(path("g")).value);
+    const int created = files.create(path("g")).handle();
     for (const int handle : {forReading, created}) {
         EXPECT_NE(::fcntl(handle, F_GETFD) & FD_CLOEXEC, 0);
         files.close(handle);
@@ -138,7 +153,7 @@ TEST_F(PosixFileServicesTest, WritingToARunningProgramIsASharingViolation)
 {
     const SystemAnswer answer = files.open("/proc/self/exe", Access::writeOnly);
     if (answer.done()) {
-        files.close(static_cast<int>(answer.value));
+        files.close(answer.handle());
         GTEST_SKIP() << "this kernel lets a running program's file be opened for writing";
     }
     EXPECT_EQ(answer.code, refusal::accessDenied);
@@ -159,7 +174,7 @@ TEST_F(PosixFileServicesTest, RunningOutOfHandlesIsNoFreeHandle)
         answer = files.open(path("f"), Access::readOnly);
         if (!answer.done())
             break;
-        handles.push_back(static_cast<int>(answer.value));
+        handles.push_back(answer.handle());
     }
     for (const int handle : handles)
         files.close(handle);
@@ -173,11 +188,11 @@ TEST_F(PosixFileServicesTest, AFullDeviceIsAShortWrite)
     const SystemAnswer answer = files.open("/dev/full", Access::writeOnly);
     if (!answer.done())
         GTEST_SKIP() << "no /dev/full here";
-    const int handle = static_cast<int>(answer.value);
-    EXPECT_TRUE(files.write(handle, nullptr, 0).done()) << "a device has nothing to cut";
+    const int handle = answer.handle();
+    EXPECT_TRUE(files.cutAtCurrentPosition(handle).done()) << "a device has nothing to cut";
     const SystemAnswer written = files.write(handle, "abc", 3);
     EXPECT_TRUE(written.done());
-    EXPECT_EQ(written.value, 0);
+    EXPECT_EQ(written.byteCount(), 0u);
     files.close(handle);
 }
 
@@ -198,7 +213,7 @@ TEST_F(PosixFileServicesTest, AReadOnlyFileSystemIsAWriteProtectedDevice)
         GTEST_SKIP() << "no read-only file system is mounted";
     const SystemAnswer answer = files.create(target);
     if (answer.done()) {
-        files.close(static_cast<int>(answer.value));
+        files.close(answer.handle());
         files.remove(target);
         GTEST_SKIP() << "the read-only mount took a new file";
     }
@@ -211,8 +226,8 @@ TEST_F(PosixFileServicesTest, DeviceInformationMarksCharacterDevices)
     writeFile("f", "x");
     const int file = opened(path("f"), Access::readOnly);
     const int null = opened("/dev/null", Access::readWrite);
-    EXPECT_EQ(files.deviceInformation(file).value, 0);
-    EXPECT_EQ(files.deviceInformation(null).value & device_information::isCharacterDevice,
+    EXPECT_EQ(files.deviceInformation(file).deviceBits(), 0);
+    EXPECT_EQ(files.deviceInformation(null).deviceBits() & device_information::isCharacterDevice,
               device_information::isCharacterDevice);
     EXPECT_TRUE(files.write(null, nullptr, 0).done());
     files.close(file);
@@ -274,14 +289,14 @@ TEST(PosixFileServicesDiskFull, AWriteThatFillsTheDiskReportsWhatItStored)
     PosixFileServices files;
     const SystemAnswer created = files.create(disk.directory() + "/f");
     ASSERT_TRUE(created.done());
-    const int handle = static_cast<int>(created.value);
+    const int handle = created.handle();
     const std::string bytes(10000, 'b');
     const SystemAnswer written = files.write(handle, bytes.data(), bytes.size());
     ASSERT_TRUE(written.done());
-    EXPECT_GT(written.value, 0);
-    EXPECT_LT(written.value, 10000);
+    EXPECT_GT(written.byteCount(), 0u);
+    EXPECT_LT(written.byteCount(), 10000u);
     files.close(handle);
-    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(disk.directory() + "/f")), written.value)
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(disk.directory() + "/f")), static_cast<std::int64_t>(written.byteCount()))
         << "the bytes stored stay on disk";
 }
 

@@ -26,12 +26,12 @@ protected:
     int opened(const SystemAnswer& answer)
     {
         EXPECT_TRUE(answer.done()) << "refused with " << answer.code;
-        return static_cast<int>(answer.value);
+        return answer.handle();
     }
 
     std::int64_t lengthOf(int handle)
     {
-        return files.seek(handle, 0, SeekOrigin::end).value;
+        return files.seek(handle, 0, SeekOrigin::end).position();
     }
 
     ScratchDirectory dir;
@@ -85,12 +85,12 @@ TEST_F(Win32FileServicesTest, CreateEmptiesAnExistingFileAndOpensItForReadingAnd
     const int handle = opened(files.create(pathOf("a.txt")));
     EXPECT_EQ(lengthOf(handle), 0);
     files.seek(handle, 0, SeekOrigin::start);
-    EXPECT_EQ(files.write(handle, "new", 3).value, 3);
+    EXPECT_EQ(files.write(handle, "new", 3).byteCount(), 3u);
     files.seek(handle, 0, SeekOrigin::start);
     char buffer[8] = {};
-    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).value, 3);
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 3u);
     EXPECT_EQ(std::string(buffer, 3), "new");
-    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).value, 0) << "the end reads as no bytes";
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 0u) << "the end reads as no bytes";
     files.close(handle);
     EXPECT_EQ(dir.read("a.txt"), "new");
 }
@@ -99,14 +99,16 @@ TEST_F(Win32FileServicesTest, AZeroByteWriteCutsAtThePositionAndPositionsAreRepo
 {
     dir.write("a.txt", "0123456789");
     const int handle = opened(files.open(pathOf("a.txt"), Access::readWrite));
-    EXPECT_EQ(files.seek(handle, 4, SeekOrigin::start).value, 4);
-    EXPECT_EQ(files.seek(handle, 2, SeekOrigin::current).value, 6);
-    EXPECT_TRUE(files.write(handle, "", 0).done());
+    EXPECT_EQ(files.seek(handle, 4, SeekOrigin::start).position(), 4);
+    EXPECT_EQ(files.seek(handle, 2, SeekOrigin::current).position(), 6);
+    EXPECT_TRUE(files.cutAtCurrentPosition(handle).done());
     EXPECT_EQ(lengthOf(handle), 6);
-    EXPECT_EQ(files.seek(handle, -2, SeekOrigin::end).value, 4);
+    EXPECT_EQ(files.seek(handle, -2, SeekOrigin::end).position(), 4);
     const SystemAnswer before = files.seek(handle, -1, SeekOrigin::start);
     EXPECT_EQ(before.outcome, SystemAnswer::Outcome::refused);
     EXPECT_EQ(before.code, 131) << "negative seek";
+    EXPECT_EQ(before.origin.call, "SetFilePointerEx");
+    EXPECT_EQ(before.origin.error, 131);
     files.close(handle);
     EXPECT_EQ(dir.read("a.txt"), "012345");
 }
@@ -149,13 +151,22 @@ TEST_F(Win32FileServicesTest, RemovingAFileAndAMissingOne)
     EXPECT_EQ(missing.code, refusal::fileNotFound);
 }
 
+TEST_F(Win32FileServicesTest, TellsADirectoryFromAFileAndFromNothing)
+{
+    dir.makeDirectory("sub");
+    dir.write("a.txt", "");
+    EXPECT_TRUE(files.isDirectory(pathOf("sub")));
+    EXPECT_FALSE(files.isDirectory(pathOf("a.txt")));
+    EXPECT_FALSE(files.isDirectory(pathOf("missing")));
+}
+
 TEST_F(Win32FileServicesTest, TheNulDeviceIsACharacterDeviceWithoutPositions)
 {
     const int handle = opened(files.open("/NUL", Access::writeOnly));
-    EXPECT_EQ(files.deviceInformation(handle).value & device_information::isCharacterDevice,
+    EXPECT_EQ(files.deviceInformation(handle).deviceBits() & device_information::isCharacterDevice,
               device_information::isCharacterDevice);
     EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).outcome, SystemAnswer::Outcome::refused);
-    EXPECT_EQ(files.write(handle, "", 0).outcome, SystemAnswer::Outcome::done) << "nothing to cut";
+    EXPECT_TRUE(files.cutAtCurrentPosition(handle).done()) << "nothing to cut";
 }
 
 TEST_F(Win32FileServicesTest, NamesAreBytesOfTheOemCodePage)

@@ -57,26 +57,26 @@ protected:
 TEST_F(Win32ProgramStarterTest, RunsTheCommandTextUnquotedAndWaitsForIt)
 {
     ASSERT_FALSE(interpreter.empty()) << "COMSPEC is set on Windows";
-    EXPECT_EQ(starter.runProgram(interpreter, {"/C", "echo \"a b\">quoted.txt"}), 0);
+    EXPECT_EQ(starter.runChildProgram(interpreter, {"/C", "echo \"a b\">quoted.txt"}), 0);
     EXPECT_EQ(dir.read("quoted.txt"), "\"a b\"\r\n");
 }
 
 TEST_F(Win32ProgramStarterTest, TheChildCopiesWithoutAsking)
 {
-    EXPECT_EQ(starter.runProgram(interpreter, {"/C", "set COPYCMD>seen.txt"}), 0);
+    EXPECT_EQ(starter.runChildProgram(interpreter, {"/C", "set COPYCMD>seen.txt"}), 0);
     EXPECT_EQ(dir.read("seen.txt"), "COPYCMD=/Y\r\n");
 }
 
 TEST_F(Win32ProgramStarterTest, AProgramThatIsNotThereIsRefusedWith2)
 {
-    EXPECT_EQ(starter.runProgram(dir.oemPath() + "\\missing.exe", {"/C", "echo x"}), refusal::fileNotFound);
-    EXPECT_EQ(starter.runProgram("\\COMMAND.COM", {}), refusal::fileNotFound);
+    EXPECT_EQ(starter.runChildProgram(dir.oemPath() + "\\missing.exe", {"/C", "echo x"}), refusal::fileNotFound);
+    EXPECT_EQ(starter.runChildProgram("\\COMMAND.COM", {}), refusal::fileNotFound);
 }
 
 TEST_F(Win32ProgramStarterTest, AFileThatIsNoProgramIsRefused)
 {
     dir.write("text.exe", "not a program");
-    const std::uint16_t answer = starter.runProgram(dir.oemPath() + "\\text.exe", {});
+    const std::uint16_t answer = starter.runChildProgram(dir.oemPath() + "\\text.exe", {});
     EXPECT_NE(answer, 0);
     EXPECT_NE(answer, refusal::notEnoughMemory);
 }

@@ -27,11 +27,13 @@ class SystemErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(SystemErrorTest, Answer)
 {
     const ErrorCase& c = GetParam();
-    const SystemAnswer answer = answerForSystemError(c.error, c.call, c.device);
+    const SystemAnswer answer = answerForSystemError({"CreateFileW", static_cast<int>(c.error)}, c.call, c.device);
     EXPECT_EQ(answer.outcome, c.outcome);
     EXPECT_EQ(answer.code, c.code);
     EXPECT_EQ(answer.extendedError, c.extendedError);
     EXPECT_EQ(answer.onCharacterDevice, c.onCharacterDevice);
+    EXPECT_EQ(answer.origin.call, "CreateFileW");
+    EXPECT_EQ(answer.origin.error, static_cast<int>(c.error));
 }
 
 constexpr auto refused = SystemAnswer::Outcome::refused;

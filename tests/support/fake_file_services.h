@@ -17,7 +17,7 @@
 
 namespace topscan::testing {
 
-enum class FileCallKind { open, create, close, read, write, seek, deviceInformation, remove };
+enum class FileCallKind { open, create, close, read, write, cut, seek, deviceInformation, remove };
 
 struct RecordedCall {
     FileCallKind kind;
@@ -148,7 +148,7 @@ public:
         const std::size_t count = open->position >= bytes.size() ? 0 : std::min(size, bytes.size() - open->position);
         bytes.copy(buffer, count, open->position);
         open->position += count;
-        return host::SystemAnswer::success(static_cast<std::int64_t>(count));
+        return host::SystemAnswer::transferred(count);
     }
 
     host::SystemAnswer write(int handle, const char* bytes, std::size_t size) override
@@ -168,16 +168,28 @@ public:
             return host::SystemAnswer::refusal(host::refusal::accessDenied);
         FakeFile& file = files_[open->path];
         if (file.characterDevice)
-            return host::SystemAnswer::success(static_cast<std::int64_t>(stored));
-        if (size == 0) {
-            file.bytes.resize(open->position);
-            return host::SystemAnswer::success(0);
-        }
+            return host::SystemAnswer::transferred(stored);
         if (file.bytes.size() < open->position)
             file.bytes.resize(open->position, '\0');
         file.bytes.replace(open->position, std::min(stored, file.bytes.size() - open->position), bytes, stored);
         open->position += stored;
-        return host::SystemAnswer::success(static_cast<std::int64_t>(stored));
+        return host::SystemAnswer::transferred(stored);
+    }
+
+    host::SystemAnswer cutAtCurrentPosition(int handle) override
+    {
+        OpenFile* open = find(handle);
+        if (!open)
+            return host::SystemAnswer::refusal(invalidHandle);
+        record({FileCallKind::cut, open->path, handle, 0, open->access, {}});
+        if (const Script* script = scripted(FileCallKind::cut, open->path); script && script->answer)
+            return *script->answer;
+        if (open->access == host::Access::readOnly)
+            return host::SystemAnswer::refusal(host::refusal::accessDenied);
+        FakeFile& file = files_[open->path];
+        if (!file.characterDevice)
+            file.bytes.resize(open->position);
+        return host::SystemAnswer::success();
     }
 
     host::SystemAnswer seek(int handle, std::int64_t offset, host::SeekOrigin origin) override
@@ -196,7 +208,7 @@ public:
         if (base + offset < 0)
             return host::SystemAnswer::refusal(invalidFunction);
         open->position = static_cast<std::size_t>(base + offset);
-        return host::SystemAnswer::success(base + offset);
+        return host::SystemAnswer::positionedAt(base + offset);
     }
 
     host::SystemAnswer deviceInformation(int handle) override
@@ -207,8 +219,8 @@ public:
         record({FileCallKind::deviceInformation, open->path, handle, 0, open->access, {}});
         if (const Script* script = scripted(FileCallKind::deviceInformation, open->path); script && script->answer)
             return *script->answer;
-        return host::SystemAnswer::success(files_[open->path].characterDevice ? host::device_information::isCharacterDevice
-                                                                              : 0);
+        return host::SystemAnswer::deviceInformation(files_[open->path].characterDevice ? host::device_information::isCharacterDevice
+                                                                                        : 0);
     }
 
     host::SystemAnswer remove(const std::string& path) override
@@ -221,6 +233,8 @@ public:
         files_.erase(path);
         return host::SystemAnswer::success();
     }
+
+    bool isDirectory(const std::string& path) override { return directories_.contains(path); }
 
     // The fake knows no links: a file has one path.
     bool sameFile(int handle, int otherHandle) override
@@ -260,7 +274,7 @@ private:
     {
         const int handle = nextHandle_++;
         handles_[handle] = OpenFile{path, access, 0};
-        return host::SystemAnswer::success(handle);
+        return host::SystemAnswer::openedAs(handle);
     }
 
     OpenFile* find(int handle)

@@ -93,7 +93,7 @@ public:
         std::vector<std::string> arguments;
     };
 
-    std::uint16_t runProgram(const std::string& path, const std::vector<std::string>& arguments) override
+    std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) override
     {
         programs.push_back({path, arguments});
         if (whenCommandRuns)

@@ -10,66 +10,20 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/temporary_directory.h"
 
 extern char** environ;
 
 namespace topscan::testing {
-
-class TemporaryDirectory {
-public:
-    TemporaryDirectory()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "topscan-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    ~TemporaryDirectory()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-    void write(const std::string& name, const std::string& bytes) const
-    {
-        auto file = path_ / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const
-    {
-        std::ifstream in(path_ / name, std::ios::binary);
-        if (!in)
-            return "<missing>";
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct ProgramResult {
     int exitCode = -1;  // 128 + signal when it was killed
     std::string standardOutput;
     std::string standardError;
 };
-
-inline std::string readWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The environment of the test, with `changes` ("NAME=value" sets, "NAME" alone removes).
 inline std::vector<std::string> environmentWith(const std::vector<std::string>& changes)
@@ -132,8 +86,8 @@ inline ProgramResult runIn(const std::filesystem::path& directory, const std::ve
     while (::waitpid(child, &status, 0) < 0) {
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.standardOutput = readWhole(outPath);
-    result.standardError = readWhole(errPath);
+    result.standardOutput = readFile(outPath);
+    result.standardError = readFile(errPath);
     return result;
 }
 

@@ -26,7 +26,7 @@ TEST_P(EndingTest, ClosesTheOpenFilesWithTheirData)
 {
     testing::FakeHost host;
     host.consoleDevice.inputIsTerminal = host.consoleDevice.outputIsTerminal = true;
-    int exitCode = runProgram(host, [&](topscan::Run& run) {
+    int exitCode = runFromStartToExit(host, [&](topscan::Run& run) {
         run.beforeStatement(somewhere);
         run.files.openFile(Text("O"), 2, Text("topscan.out"));
         writeLine(run.files, 2, Text("kept"));
@@ -69,11 +69,11 @@ TEST(EndSequenceTest, FailuresWhileClosingAreEachReportedThenOnePrompt)
 {
     testing::FakeHost host;
     host.consoleDevice.inputIsTerminal = host.consoleDevice.outputIsTerminal = true;
-    // The second write of each file is its data (the first cuts it): the disk is full by then.
-    host.fileServices.on(testing::FileCallKind::write, "/work/a", 2).storesOnly(0);
-    host.fileServices.on(testing::FileCallKind::write, "/work/b", 2).storesOnly(2);
+    // The first write of each file is its data: the disk is full by then.
+    host.fileServices.on(testing::FileCallKind::write, "/work/a", 1).storesOnly(0);
+    host.fileServices.on(testing::FileCallKind::write, "/work/b", 1).storesOnly(2);
     host.fileServices.addFile("/work/c");
-    int exitCode = runProgram(host, [&](topscan::Run& run) {
+    int exitCode = runFromStartToExit(host, [&](topscan::Run& run) {
         run.beforeStatement(somewhere);
         for (auto [number, name] : {std::pair{1, "a"}, {2, "b"}, {3, "c"}}) {
             run.files.openFile(Text("O"), number, Text(name));

@@ -1,7 +1,7 @@
-#include "app/text/text.h"
+#include "text/text.h"
 
-#include "app/text/string_space.h"
 #include "report/failure.h"
+#include "text/string_space.h"
 
 namespace topscan {
 

@@ -1,4 +1,4 @@
-#include "app/text/string_space.h"
+#include "text/string_space.h"
 
 #include "report/failure.h"
 

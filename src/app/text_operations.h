@@ -3,7 +3,7 @@
 // Whole-number arguments and results are 16-bit, as the program's integers are.
 #pragma once
 
-#include "app/text/text.h"
+#include "text/text.h"
 
 #include <compare>
 #include <cstdint>

@@ -1,11 +1,13 @@
+// The machine services of any current operating system, the same on every host: a version
+// above every limit the program checks, and memory that is always there. What a DOS machine
+// could refuse (an old version, a damaged memory arena) is reached only through the test fakes.
 #pragma once
 
 #include "host/host.h"
 
 namespace topscan::host {
 
-// A modern host: a current operating-system version, and memory that is always there.
-class PosixMachine final : public MachineServices {
+class ModernMachine final : public MachineServices {
 public:
     static constexpr std::size_t textStorageBytes = 4 * 1024 * 1024;
 

@@ -1,7 +1,7 @@
-#include "app/text/text_operations.h"
+#include "app/text_operations.h"
 
-#include "app/text/string_space.h"
 #include "support/failure_of.h"
+#include "text/string_space.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading a number from the start of a text, as the bracketed count on the command line is read.
 #pragma once
 
-#include "app/text/text.h"
+#include "text/text.h"
 
 namespace topscan {
 

@@ -1,8 +1,8 @@
-#include "app/text/string_space.h"
+#include "text/string_space.h"
 
-#include "app/text/text.h"
-#include "app/text/text_operations.h"
+#include "app/text_operations.h"
 #include "support/failure_of.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/text/text_operations.h"
+#include "app/text_operations.h"
 
 #include "report/failure.h"
 

@@ -1,4 +1,4 @@
-#include "app/text/number_operations.h"
+#include "app/number_operations.h"
 
 #include "support/failure_of.h"
 

@@ -1,4 +1,4 @@
-#include "app/text/number_operations.h"
+#include "app/number_operations.h"
 
 #include "report/failure.h"
 

@@ -1,4 +1,4 @@
-#include "app/text/count_conversion.h"
+#include "app/count_conversion.h"
 
 #include "support/failure_of.h"
 

@@ -1,0 +1,28 @@
+// How this host's error numbers read as the answers DOS would have given: the one table from
+// errno to refusal codes, extended errors and critical device errors. A pure function of what it
+// is told, so that every row can be checked in process.
+#pragma once
+
+#include "host/host.h"
+
+namespace topscan::host {
+
+// What the program was doing when the host refused: some errors mean something else while a
+// file is being created or positioned.
+enum class FileOperation { opening, creating, transfer, positioning };
+
+// For a name that the host reports missing (ENOENT): DOS tells a missing file from a missing
+// directory on the way to it.
+enum class MissingPart { file, directory };
+
+enum class DeviceKind { disk, characterDevice };
+
+// The answer for `failure` (a call's name and errno). The answer keeps `failure` as its origin.
+SystemAnswer answerForHostError(HostError failure, FileOperation, MissingPart = MissingPart::file,
+                                DeviceKind = DeviceKind::disk);
+
+// Whether a write that met `error` found the disk full: then it is a short write (what was stored
+// stays stored) rather than a refusal.
+bool errorMeansDiskFull(int error);
+
+}  // namespace topscan::host

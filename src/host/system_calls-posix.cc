@@ -1,0 +1,109 @@
+#include "host/system_calls-posix.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace topscan::host::posix {
+
+namespace {
+
+// The one place where an interrupted call is made again. `call` returns the system call's raw
+// result, -1 with errno set on failure.
+template <typename T, typename Call>
+CallResult<T> retryingInterrupted(std::string_view name, Call call)
+{
+    while (true) {
+        const auto result = call();
+        if (result != -1)
+            return {static_cast<T>(result), {}};
+        if (errno != EINTR)
+            return {T{}, {name, errno}};
+    }
+}
+
+template <typename Call>
+CallResult<Nothing> retryingInterruptedStatus(std::string_view name, Call call)
+{
+    const CallResult<int> result = retryingInterrupted<int>(name, call);
+    return {Nothing{}, result.failure};
+}
+
+}  // namespace
+
+CallResult<int> open(const char* path, int flags, mode_t mode)
+{
+    return retryingInterrupted<int>("open", [&] { return ::open(path, flags, mode); });
+}
+
+CallResult<std::size_t> read(int descriptor, void* buffer, std::size_t size)
+{
+    return retryingInterrupted<std::size_t>("read", [&] { return ::read(descriptor, buffer, size); });
+}
+
+CallResult<std::size_t> write(int descriptor, const void* bytes, std::size_t size)
+{
+    return retryingInterrupted<std::size_t>("write", [&] { return ::write(descriptor, bytes, size); });
+}
+
+CallResult<Nothing> close(int descriptor)
+{
+    if (::close(descriptor) != 0 && errno != EINTR)
+        return {Nothing{}, {"close", errno}};
+    return {};
+}
+
+CallResult<off_t> lseek(int descriptor, off_t offset, int whence)
+{
+    return retryingInterrupted<off_t>("lseek", [&] { return ::lseek(descriptor, offset, whence); });
+}
+
+CallResult<struct stat> fstat(int descriptor)
+{
+    struct stat status {};
+    const CallResult<int> result = retryingInterrupted<int>("fstat", [&] { return ::fstat(descriptor, &status); });
+    return {status, result.failure};
+}
+
+CallResult<struct stat> stat(const char* path)
+{
+    struct stat status {};
+    const CallResult<int> result = retryingInterrupted<int>("stat", [&] { return ::stat(path, &status); });
+    return {status, result.failure};
+}
+
+CallResult<Nothing> ftruncate(int descriptor, off_t length)
+{
+    return retryingInterruptedStatus("ftruncate", [&] { return ::ftruncate(descriptor, length); });
+}
+
+CallResult<Nothing> unlink(const char* path)
+{
+    return retryingInterruptedStatus("unlink", [&] { return ::unlink(path); });
+}
+
+CallResult<pid_t> waitpid(pid_t child, int* status, int options)
+{
+    return retryingInterrupted<pid_t>("waitpid", [&] { return ::waitpid(child, status, options); });
+}
+
+CallResult<Nothing> tcsetattr(int descriptor, int when, const termios& settings)
+{
+    return retryingInterruptedStatus("tcsetattr", [&] { return ::tcsetattr(descriptor, when, &settings); });
+}
+
+CallResult<Nothing> tcflush(int descriptor, int queue)
+{
+    return retryingInterruptedStatus("tcflush", [&] { return ::tcflush(descriptor, queue); });
+}
+
+CallResult<int> ppoll(pollfd* descriptors, nfds_t count, const sigset_t* maskWhileWaiting)
+{
+    const int ready = ::ppoll(descriptors, count, nullptr, maskWhileWaiting);
+    if (ready < 0)
+        return {0, {"ppoll", errno}};
+    return {ready, {}};
+}
+
+}  // namespace topscan::host::posix
