@@ -42,9 +42,11 @@ endif()
 
 enable_testing()
 # One test program per layer, mirroring src/. Files named *_posix_test.cc test the POSIX host;
-# the host and end-to-end folders hold the Windows tests in files named *_win32_test.cc.
-function(topscan_windows_tests name directory pattern)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${directory}/${pattern})
+# the host and end-to-end folders hold the Windows tests in files named *_win32_test.cc, and the
+# host's rules that hold on both (full paths) in files of their own.
+function(topscan_windows_tests name directory patterns)
+  list(TRANSFORM patterns PREPEND ${CMAKE_SOURCE_DIR}/tests/${directory}/)
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "_posix_test\\.cc$")
   if(NOT sources)
     return()
@@ -64,7 +66,7 @@ function(topscan_windows_tests name directory pattern)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
-topscan_windows_tests(host_tests host "*_win32_test.cc" topscan_host topscan_report)
+topscan_windows_tests(host_tests host "*_win32_test.cc;full_path_test.cc" topscan_host topscan_report)
 topscan_windows_tests(report_tests report "*.cc" topscan_app)
 topscan_windows_tests(app_tests app "*.cc" topscan_app)
 topscan_windows_tests(files_tests files "*.cc" topscan_app)

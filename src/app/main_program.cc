@@ -9,18 +9,12 @@
 
 namespace topscan {
 
-Text commandTail(const std::vector<std::string>& arguments)
+Text commandTail(std::string_view handedTail)
 {
-    std::string joined;
-    for (const auto& argument : arguments) {
-        if (&argument != &arguments.front())
-            joined += ' ';
-        joined += argument;
-    }
     std::string tail;
-    std::size_t at = joined.find_first_not_of(' ');
-    for (; at < joined.size() && joined[at] != '\r' && joined[at] != '\0'; ++at) {
-        char c = joined[at];
+    std::size_t at = handedTail.find_first_not_of(' ');
+    for (; at < handedTail.size() && handedTail[at] != '\r' && handedTail[at] != '\0'; ++at) {
+        char c = handedTail[at];
         tail += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
     }
     return Text(std::move(tail));
@@ -42,7 +36,7 @@ void mainProgram(Run& run, const HandOver& handOver)
     statement(Statement::setQuoteChar);
     v.quoteChar = charFromCode(34);
     statement(Statement::setFileSpec);
-    v.fileSpec = toLower(trimLeft(trimRight(commandTail(run.host.arguments()))));
+    v.fileSpec = toLower(trimLeft(trimRight(commandTail(run.host.rawCommandTail()))));
 
     statement(Statement::testEmpty);
     if (compareText(v.fileSpec, blanks(textLength(v.fileSpec))) == 0) {

@@ -27,9 +27,9 @@ struct MainVariables {
 // What the front end hands its result to; the extraction in a real run.
 using HandOver = std::function<void(Run&, MainVariables&)>;
 
-// The command tail from the arguments the host passes: joined with one blank each, leading
-// blanks skipped, cut at the first CR or NUL, letters a-z upper-cased.
-Text commandTail(const std::vector<std::string>& arguments);
+// The command tail from the one the host hands over: leading blanks skipped, cut at the first CR
+// or NUL, letters a-z upper-cased.
+Text commandTail(std::string_view handedTail);
 
 void mainProgram(Run&, const HandOver&);
 

@@ -127,7 +127,16 @@ FileChannel& FileTable::channel(int number)
 
 std::string FileTable::fullPathFor(std::string_view name)
 {
-    return fullPathOf(name, name.front() == '/' ? std::string() : files_.currentDirectory());
+    host::FullPath full = files_.fullPath(name);
+    switch (full.problem) {
+    case host::FullPath::Problem::none:
+        break;
+    case host::FullPath::Problem::badName:
+        raiseFailure(failure::badFileName);
+    case host::FullPath::Problem::unusableDrive:
+        raiseFailure(failure::deviceUnavailable);
+    }
+    return std::move(full.path);
 }
 
 void FileTable::removeFile(const Text& nameText)

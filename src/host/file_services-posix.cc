@@ -143,6 +143,12 @@ std::string PosixFileServices::currentDirectory()
     return directory;
 }
 
+FullPath PosixFileServices::fullPath(std::string_view name)
+{
+    constexpr std::size_t hostPathLimit = PATH_MAX - 1;  // PATH_MAX counts the terminating NUL
+    return slashedFullPath(name, name.starts_with('/') ? std::string() : currentDirectory(), hostPathLimit);
+}
+
 SystemAnswer PosixFileServices::open(const std::string& path, Access access)
 {
     return openDescriptor(path, openFlags(access), false);

@@ -22,22 +22,16 @@ constexpr std::size_t shortPathLimit = MAX_PATH;
 // opening fail, with a sharing violation.
 constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// Full paths arrive with "/" separators and the drive as their first component ("/C:/DIR/NAME",
-// "/UNC/server/share/NAME"), the form in which currentDirectory hands them out.
+// The longest full path: Windows takes paths of up to 32,767 UTF-16 units with the long-path
+// prefix, less the prefix itself.
+constexpr std::size_t longestFullPath = 32767 - 8;
+
+// Full paths arrive as fullPath spelled them: "C:\DIR\NAME" or "\\server\share\NAME".
 std::wstring windowsPathOf(const std::string& path)
 {
-    std::string converted;
-    std::string_view rest(path);
-    if (rest.starts_with("/UNC/")) {
-        converted = "\\\\";
-        rest.remove_prefix(5);
-    } else if (rest.size() >= 3 && rest[0] == '/' && rest[2] == ':') {
-        rest.remove_prefix(1);
-    }
-    for (const char c : rest)
-        converted += c == '/' ? '\\' : c;
-    std::wstring wide = toWide(converted);
-    // Longer paths go past Windows' old limit only with the prefix that takes them as they stand.
+    std::wstring wide = toWide(path);
+    // Longer paths go past Windows' old limit only with the prefix that takes them as they stand,
+    // which they can be: fullPath has resolved "." and ".." and uses "\" only.
     if (wide.size() < shortPathLimit)
         return wide;
     if (wide.starts_with(L"\\\\"))
@@ -45,23 +39,44 @@ std::wstring windowsPathOf(const std::string& path)
     return L"\\\\?\\" + wide;
 }
 
-std::string portablePathOf(std::wstring_view directory)
+std::string currentDirectoryOfProcess()
 {
-    if (directory.starts_with(L"\\\\?\\UNC\\"))
-        directory.remove_prefix(8);
-    else if (directory.starts_with(L"\\\\?\\"))
-        directory.remove_prefix(4);
-    std::string path = "/";
-    if (directory.starts_with(L"\\\\")) {
-        path += "UNC/";
-        directory.remove_prefix(2);
+    std::wstring directory(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+        if (length == 0)
+            return "\\";
+        if (length < directory.size()) {
+            directory.resize(length);
+            break;
+        }
+        directory.resize(length);  // the size needed, NUL included
     }
-    for (const char c : fromWide(directory))
-        path += c == '\\' ? '/' : c;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
+    return fromWide(directory);
 }
+
+// The current directories as Windows keeps them: one for the process, and one per drive that
+// cmd.exe and GetFullPathNameW remember.
+class WindowsDriveDirectories final : public DriveDirectories {
+public:
+    std::string currentDirectory() override { return currentDirectoryOfProcess(); }
+
+    std::optional<std::string> currentDirectoryOf(char letter) override
+    {
+        const std::string current = currentDirectoryOfProcess();
+        if (current.size() >= 2 && current[1] == ':' && (current[0] & ~0x20) == letter)
+            return current;
+        const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+        if (::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR)
+            return std::nullopt;
+        const wchar_t drive[] = {static_cast<wchar_t>(letter), L':', L'\0'};
+        wchar_t found[MAX_PATH];
+        const DWORD length = ::GetFullPathNameW(drive, MAX_PATH, found, nullptr);
+        if (length == 0 || length >= MAX_PATH)
+            return std::string{letter, ':', '\\'};
+        return fromWide(std::wstring_view(found, length));
+    }
+};
 
 DWORD desiredAccess(Access access)
 {
@@ -136,18 +151,13 @@ SystemAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t 
 
 std::string Win32FileServices::currentDirectory()
 {
-    std::wstring directory(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
-        if (length == 0)
-            return "/";
-        if (length < directory.size()) {
-            directory.resize(length);
-            break;
-        }
-        directory.resize(length);  // the size needed, NUL included
-    }
-    return portablePathOf(directory);
+    return currentDirectoryOfProcess();
+}
+
+FullPath Win32FileServices::fullPath(std::string_view name)
+{
+    WindowsDriveDirectories directories;
+    return drivePrefixedFullPath(name, directories, longestFullPath);
 }
 
 SystemAnswer Win32FileServices::open(const std::string& path, Access access)

@@ -20,6 +20,7 @@ public:
     ~Win32FileServices() override;
 
     std::string currentDirectory() override;
+    FullPath fullPath(std::string_view name) override;
     SystemAnswer open(const std::string& path, Access) override;
     SystemAnswer create(const std::string& path) override;
     SystemAnswer close(int handle) override;

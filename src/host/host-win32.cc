@@ -30,12 +30,9 @@ std::wstring_view commandLineAfterProgramName(std::wstring_view commandLine)
     return commandLine.substr(end);
 }
 
-std::vector<std::string> Win32Host::arguments()
+std::string Win32Host::rawCommandTail()
 {
-    const std::string tail = fromWide(commandLineAfterProgramName(::GetCommandLineW()));
-    if (tail.empty())
-        return {};
-    return {tail};
+    return fromWide(commandLineAfterProgramName(::GetCommandLineW()));
 }
 
 std::string dosEnvironmentEntry(std::string entry)

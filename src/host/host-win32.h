@@ -14,8 +14,8 @@ class Win32Host final : public Host {
 public:
     Win32Host();
 
-    // The command line as DOS handed it over: everything after the program's name, one text.
-    std::vector<std::string> arguments() override;
+    // The command line after the program's name, in the OEM code page, as DOS handed it over.
+    std::string rawCommandTail() override;
     // Names upper-cased, as DOS kept them ("ComSpec" is seen as "COMSPEC").
     std::vector<std::string> environment() override;
     MachineServices& machine() override { return machine_; }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/full_path.h"
+
 namespace topscan::host {
 
 // The three standard handles and the printer, by their traditional handle numbers.
@@ -120,13 +122,15 @@ inline constexpr std::int64_t isStandardOutput = 0x02;
 enum class Access { readOnly, writeOnly, readWrite };
 enum class SeekOrigin { start, current, end };
 
-// File services. Paths are full paths as the file layer builds them. Handles are small integers
-// that stay valid until closed.
+// File services. Paths are the full paths that `fullPath` makes. Handles are small integers that
+// stay valid until closed.
 class FileServices {
 public:
     virtual ~FileServices() = default;
 
     virtual std::string currentDirectory() = 0;  // absolute, without a trailing separator
+    // The full path of a name the program passes to an opening, as this host spells it.
+    virtual FullPath fullPath(std::string_view name) = 0;
     virtual SystemAnswer open(const std::string& path, Access) = 0;  // answers a handle
     virtual SystemAnswer create(const std::string& path) = 0;  // an empty file, opened read/write; a handle
     virtual SystemAnswer close(int handle) = 0;
@@ -179,12 +183,16 @@ class ProgramStarter {
 public:
     virtual ~ProgramStarter() = default;
 
-    // Runs the program at `path` as a child with `arguments`, in the current directory with the
-    // standard handles and the environment, and waits for it. Returns 0 when it ran, otherwise the
-    // refusal code: 2 (not found), 5 (not runnable), 8 (not enough memory).
-    virtual std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) = 0;
-    // The command interpreter that ships with TopScan, run in this process.
-    virtual void runBundledInterpreter(std::string_view commandText) = 0;
+    // Runs the command interpreter at `path` as a child, in the current directory with the
+    // standard handles and the environment, and waits for it. `commandTail` is what DOS put in
+    // the interpreter's command tail: "/C", a blank and the command text, byte for byte, or
+    // nothing for an empty text; each host hands it over in its own way. Returns 0 when it ran,
+    // otherwise the refusal code: 2 (not found), 5 (not runnable), 8 (not enough memory).
+    virtual std::uint16_t runInterpreter(const std::string& path, std::string_view commandTail) = 0;
+    // Runs the command text when no COMSPEC names an interpreter: the interpreter that ships with
+    // TopScan, in this process (the answer is 0). A host that ships none tries DOS's fixed path
+    // "\COMMAND.COM" and answers as runInterpreter does.
+    virtual std::uint16_t runBundledInterpreter(std::string_view commandText) = 0;
 };
 
 // The processor's divide fault. A host that stands in for the trap throws it from the service
@@ -211,7 +219,10 @@ class Host {
 public:
     virtual ~Host() = default;
 
-    virtual std::vector<std::string> arguments() = 0;    // the command line, without the program name
+    // The command tail as the operating system hands it over, before `commandTail` reads it (DOS:
+    // the bytes at offset 81h of the program segment prefix). A POSIX host joins the arguments
+    // with one blank; Windows gives the raw command line after the program's name.
+    virtual std::string rawCommandTail() = 0;
     virtual std::vector<std::string> environment() = 0;  // "NAME=value" entries, in order
     virtual MachineServices& machine() = 0;
     virtual FileServices& files() = 0;

@@ -109,10 +109,21 @@ std::uint16_t PosixProgramStarter::runChildProgram(const std::string& path, cons
     return 0;
 }
 
-void PosixProgramStarter::runBundledInterpreter(std::string_view commandText)
+std::uint16_t PosixProgramStarter::runInterpreter(const std::string& path, std::string_view commandTail)
+{
+    constexpr std::string_view runOnce = "/C ";
+    if (commandTail.empty())
+        return runChildProgram(path, {});
+    if (commandTail.starts_with(runOnce))
+        return runChildProgram(path, {"/C", std::string(commandTail.substr(runOnce.size()))});
+    return runChildProgram(path, {std::string(commandTail)});
+}
+
+std::uint16_t PosixProgramStarter::runBundledInterpreter(std::string_view commandText)
 {
     SignalsAroundBundledInterpreter signals(interruptionFlag_);
     interpreter_(commandText);
+    return 0;
 }
 
 }  // namespace topscan::host

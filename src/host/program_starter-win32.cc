@@ -66,11 +66,11 @@ std::wstring ownEnvironmentBlock()
 
 }  // namespace
 
-std::string commandLineFor(const std::string& path, const std::vector<std::string>& arguments)
+std::string commandLineFor(const std::string& path, std::string_view commandTail)
 {
     std::string line = "\"" + path + "\"";
-    for (const auto& argument : arguments)
-        line += " " + argument;
+    if (!commandTail.empty())
+        line += " " + std::string(commandTail);
     return line;
 }
 
@@ -101,10 +101,10 @@ std::wstring childEnvironment(std::wstring_view ownBlock)
     return block;
 }
 
-std::uint16_t Win32ProgramStarter::runChildProgram(const std::string& path, const std::vector<std::string>& arguments)
+std::uint16_t Win32ProgramStarter::runInterpreter(const std::string& path, std::string_view commandTail)
 {
     const std::wstring application = toWide(path);
-    std::wstring commandLine = toWide(commandLineFor(path, arguments));
+    std::wstring commandLine = toWide(commandLineFor(path, commandTail));
     std::wstring environment = childEnvironment(ownEnvironmentBlock());
 
     STARTUPINFOW startup{};
@@ -122,12 +122,9 @@ std::uint16_t Win32ProgramStarter::runChildProgram(const std::string& path, cons
     return 0;
 }
 
-void Win32ProgramStarter::runBundledInterpreter(std::string_view commandText)
+std::uint16_t Win32ProgramStarter::runBundledInterpreter(std::string_view commandText)
 {
-    std::vector<std::string> arguments;
-    if (!commandText.empty())
-        arguments = {"/C", std::string(commandText)};
-    runChildProgram(dosInterpreterPath, arguments);
+    return runInterpreter(dosInterpreterPath, commandText.empty() ? std::string() : "/C " + std::string(commandText));
 }
 
 }  // namespace topscan::host

@@ -8,15 +8,15 @@ namespace topscan::host {
 
 class Win32ProgramStarter final : public ProgramStarter {
 public:
-    // The command line is the quoted path, then each argument after one blank, as it stands:
-    // nothing in the command text is quoted or escaped, so its own quotes reach the interpreter.
-    std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) override;
+    // The command line is the quoted path, a blank and the command tail as it stands: nothing in
+    // the command text is quoted or escaped, so its own quotes reach the interpreter.
+    std::uint16_t runInterpreter(const std::string& path, std::string_view commandTail) override;
     // There is no bundled interpreter here; without COMSPEC, DOS's fixed path is tried.
-    void runBundledInterpreter(std::string_view commandText) override;
+    std::uint16_t runBundledInterpreter(std::string_view commandText) override;
 };
 
-// The command line for `path` and `arguments` (OEM code page bytes).
-std::string commandLineFor(const std::string& path, const std::vector<std::string>& arguments);
+// The command line for the interpreter at `path` with `commandTail` (OEM code page bytes).
+std::string commandLineFor(const std::string& path, std::string_view commandTail);
 
 // The environment block a child gets: ours, with COPYCMD=/Y added unless COPYCMD is set, so that a
 // copy onto an existing file does not stop to ask. Entries stay sorted by name, as Windows wants.

@@ -54,18 +54,16 @@ void runCommandLine(Run& run, const Text& commandText)
     std::uint16_t refusal = 0;
     std::string text(commandText.bytes());
     if (path) {
-        std::vector<std::string> arguments;
-        if (!text.empty())
-            arguments = {"/C", text};
+        const std::string commandTail = text.empty() ? std::string() : "/C " + text;
         auto& keyboard = run.host.keyboard();
         keyboard.giveBack();
-        refusal = run.host.programs().runChildProgram(*path, arguments);
+        refusal = run.host.programs().runInterpreter(*path, commandTail);
         if (run.statementCheck.hookInstalled())
             keyboard.takeOver(run.statementCheck.flags());
     } else {
         // No interpreter named: the bundled one, which runs in this process and keeps the break
-        // key to itself while it runs.
-        run.host.programs().runBundledInterpreter(text);
+        // key to itself while it runs, where the host has one.
+        refusal = run.host.programs().runBundledInterpreter(text);
     }
 
     takeOverAgain(run);

@@ -12,16 +12,8 @@ using testing::ScratchDirectory;
 
 class Win32FileServicesTest : public ::testing::Test {
 protected:
-    // The full path of `name` in the scratch directory, in the form the file services take.
-    std::string pathOf(std::string_view name) const
-    {
-        std::string path = "/" + dir.oemPath() + "\\" + std::string(name);
-        for (char& c : path) {
-            if (c == '\\')
-                c = '/';
-        }
-        return path;
-    }
+    // The full path of `name` in the scratch directory.
+    std::string pathOf(std::string_view name) const { return dir.oemPath() + "\\" + std::string(name); }
 
     int opened(const SystemAnswer& answer)
     {
@@ -162,7 +154,7 @@ TEST_F(Win32FileServicesTest, TellsADirectoryFromAFileAndFromNothing)
 
 TEST_F(Win32FileServicesTest, TheNulDeviceIsACharacterDeviceWithoutPositions)
 {
-    const int handle = opened(files.open("/NUL", Access::writeOnly));
+    const int handle = opened(files.open("NUL", Access::writeOnly));
     EXPECT_EQ(files.deviceInformation(handle).deviceBits() & device_information::isCharacterDevice,
               device_information::isCharacterDevice);
     EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).outcome, SystemAnswer::Outcome::refused);

@@ -101,7 +101,7 @@ TEST_F(ProgramStarterTest, RunsAScriptInTheCurrentDirectoryWithTheEnvironment)
     writeScript("script", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > out\nprintf '%s' \"$TOPSCAN_TEST\" >> out\n",
                 fs::perms::owner_all);
     ::setenv("TOPSCAN_TEST", "present", 1);
-    ASSERT_EQ(starter_.runChildProgram((directory_ / "script").string(), {"/C", "dir *.txt /b >topscan.tmp"}), 0);
+    ASSERT_EQ(starter_.runInterpreter((directory_ / "script").string(), "/C dir *.txt /b >topscan.tmp"), 0);
     ::unsetenv("TOPSCAN_TEST");
     EXPECT_EQ(readFile("out"), "[/C][dir *.txt /b >topscan.tmp]present");
 }

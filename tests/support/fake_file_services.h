@@ -95,6 +95,13 @@ public:
 
     std::string currentDirectory() override { return current_; }
 
+    // Full paths as the POSIX host spells them, with room for any path the tests make.
+    host::FullPath fullPath(std::string_view name) override
+    {
+        return host::slashedFullPath(name, current_, longestPath);
+    }
+    static constexpr std::size_t longestPath = 4095;
+
     host::SystemAnswer open(const std::string& path, host::Access access) override
     {
         record({FileCallKind::open, path, -1, 0, access, {}});

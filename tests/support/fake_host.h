@@ -90,21 +90,22 @@ class FakeProgramStarter final : public host::ProgramStarter {
 public:
     struct Started {
         std::string path;
-        std::vector<std::string> arguments;
+        std::string commandTail;
     };
 
-    std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) override
+    std::uint16_t runInterpreter(const std::string& path, std::string_view commandTail) override
     {
-        programs.push_back({path, arguments});
+        programs.push_back({path, std::string(commandTail)});
         if (whenCommandRuns)
-            whenCommandRuns(arguments.size() > 1 ? arguments[1] : std::string());
+            whenCommandRuns(commandTail.starts_with("/C ") ? std::string(commandTail.substr(3)) : std::string());
         return refusal;
     }
-    void runBundledInterpreter(std::string_view commandText) override
+    std::uint16_t runBundledInterpreter(std::string_view commandText) override
     {
         bundled.emplace_back(commandText);
         if (whenCommandRuns)
             whenCommandRuns(std::string(commandText));
+        return 0;
     }
 
     std::uint16_t refusal = 0;
@@ -115,7 +116,14 @@ public:
 
 class FakeHost final : public host::Host {
 public:
-    std::vector<std::string> arguments() override { return commandLine; }
+    // The arguments joined with one blank, as a POSIX host hands them over.
+    std::string rawCommandTail() override
+    {
+        std::string joined;
+        for (const auto& argument : commandLine)
+            joined += (&argument == &commandLine.front() ? "" : " ") + argument;
+        return joined;
+    }
     std::vector<std::string> environment() override { return environmentEntries; }
     host::MachineServices& machine() override { return machineServices; }
     host::FileServices& files() override { return fileServices; }
