@@ -149,11 +149,6 @@ SystemAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t 
     return SystemAnswer::openedAs(static_cast<int>(slot) + firstHandle);
 }
 
-std::string Win32FileServices::currentDirectory()
-{
-    return currentDirectoryOfProcess();
-}
-
 FullPath Win32FileServices::fullPath(std::string_view name)
 {
     WindowsDriveDirectories directories;

@@ -19,7 +19,6 @@ public:
     Win32FileServices& operator=(const Win32FileServices&) = delete;
     ~Win32FileServices() override;
 
-    std::string currentDirectory() override;
     FullPath fullPath(std::string_view name) override;
     SystemAnswer open(const std::string& path, Access) override;
     SystemAnswer create(const std::string& path) override;

@@ -128,7 +128,6 @@ class FileServices {
 public:
     virtual ~FileServices() = default;
 
-    virtual std::string currentDirectory() = 0;  // absolute, without a trailing separator
     // The full path of a name the program passes to an opening, as this host spells it.
     virtual FullPath fullPath(std::string_view name) = 0;
     virtual SystemAnswer open(const std::string& path, Access) = 0;  // answers a handle

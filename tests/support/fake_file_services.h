@@ -93,8 +93,6 @@ public:
         return found;
     }
 
-    std::string currentDirectory() override { return current_; }
-
     // Full paths as the POSIX host spells them, with room for any path the tests make.
     host::FullPath fullPath(std::string_view name) override
     {
