@@ -1,29 +1,48 @@
 #include "app/main_program.h"
 
 #include "app/banner.h"
+#include "app/command_options.h"
 #include "app/count_conversion.h"
 #include "app/number_operations.h"
 #include "app/statements.h"
 #include "app/text_operations.h"
+#include "host/ascii_case.h"
 #include "system/ending.h"
 
 namespace topscan {
 
 Text commandTail(std::string_view handedTail)
 {
+    return Text(commandTailBytes(handedTail));
+}
+
+std::string commandTailBytes(std::string_view handedTail)
+{
     std::string tail;
     std::size_t at = handedTail.find_first_not_of(' ');
-    for (; at < handedTail.size() && handedTail[at] != '\r' && handedTail[at] != '\0'; ++at) {
-        char c = handedTail[at];
-        tail += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    }
-    return Text(std::move(tail));
+    for (; at < handedTail.size() && handedTail[at] != '\r' && handedTail[at] != '\0'; ++at)
+        tail += host::asciiUpperCase(handedTail[at]);
+    return tail;
 }
 
 void mainProgram(Run& run, const HandOver& handOver)
 {
     MainVariables v;
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
+
+    // The options come first: --version writes its line alone, and --unix holds for the banner
+    // too. The tail becomes a text only at the selection, so that a tail too long for one still
+    // fails after the banner.
+    statement(Statement::readOptions);
+    const std::string tail = commandTailBytes(run.host.rawCommandTail());
+    const CommandOptions options = readCommandOptions(tail);
+    if (options.request == CommandRequest::version) {
+        statement(Statement::writeVersion);
+        run.console.writeConsoleLine(versionLine());
+        statement(Statement::endAfterVersion);
+        endNormally();
+    }
+    useLineRules(run, options.lineRules);
 
     statement(Statement::writeTitle);
     run.console.writeConsoleLine(banner::titleLine);
@@ -36,7 +55,7 @@ void mainProgram(Run& run, const HandOver& handOver)
     statement(Statement::setQuoteChar);
     v.quoteChar = charFromCode(34);
     statement(Statement::setFileSpec);
-    v.fileSpec = toLower(trimLeft(trimRight(commandTail(run.host.rawCommandTail()))));
+    v.fileSpec = toLower(trimLeft(trimRight(Text(options.selection))));
 
     statement(Statement::testEmpty);
     if (compareText(v.fileSpec, blanks(textLength(v.fileSpec))) == 0) {
@@ -44,6 +63,10 @@ void mainProgram(Run& run, const HandOver& handOver)
         run.files.closeFiles({});
         statement(Statement::writeUsage);
         run.console.writeConsoleLine(banner::usageLine);
+        if (options.request == CommandRequest::help) {
+            statement(Statement::writeHelp);
+            writeHelp(run.console);
+        }
         statement(Statement::endAfterUsage);
         endNormally();
     }

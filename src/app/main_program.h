@@ -18,6 +18,7 @@ struct MainVariables {
     Text fileSpec;
     float lineCount = 0;
     float bracketPos = 0;
+    Text selectionDirectory;  // put in front of a listed name that has no directory of its own
     Text listedName;
     Text firstLine;
     Text nextLine;
@@ -30,6 +31,8 @@ using HandOver = std::function<void(Run&, MainVariables&)>;
 // The command tail from the one the host hands over: leading blanks skipped, cut at the first CR
 // or NUL, letters a-z upper-cased.
 Text commandTail(std::string_view handedTail);
+// The same bytes before they become a text, which fails with 5 beyond 32767 bytes.
+std::string commandTailBytes(std::string_view handedTail);
 
 void mainProgram(Run&, const HandOver&);
 

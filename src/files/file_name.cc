@@ -3,14 +3,9 @@
 #include <array>
 #include <string>
 
-namespace topscan {
+#include "host/ascii_case.h"
 
-namespace {
-char upperCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-}  // namespace
+namespace topscan {
 
 bool namesMissingDevice(std::string_view name)
 {
@@ -18,9 +13,7 @@ bool namesMissingDevice(std::string_view name)
         "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
     if (name.size() < 5 || name[4] != ':')
         return false;
-    std::string head(name.substr(0, 4));
-    for (char& c : head)
-        c = upperCase(c);
+    const std::string head = host::asciiUpperCased(name.substr(0, 4));
     for (const std::string_view device : devices) {
         if (head == device)
             return true;

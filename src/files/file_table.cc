@@ -1,5 +1,6 @@
 #include "files/file_table.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -152,6 +153,11 @@ void FileTable::removeFile(const Text& nameText)
         raiseFailure(criticalErrorFailure(answer, version()));
     if (answer.code != host::refusal::fileNotFound && answer.code != host::refusal::pathNotFound)
         raiseFailure(accessDeniedFailure(answer, version()));
+}
+
+bool FileTable::namesDirectory(const Text& nameText)
+{
+    return !nameText.empty() && files_.isDirectory(std::string(nameText.bytes()));
 }
 
 void FileTable::openFile(const Text& modeText, int number, const Text& nameText, int recordLength)

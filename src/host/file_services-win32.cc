@@ -269,9 +269,10 @@ SystemAnswer Win32FileServices::remove(const std::string& path)
     return SystemAnswer::success();
 }
 
-bool Win32FileServices::isDirectory(const std::string& path)
+// Windows itself reads a name from the current directory, with either slash.
+bool Win32FileServices::isDirectory(const std::string& name)
 {
-    const DWORD attributes = ::GetFileAttributesW(windowsPathOf(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(toWide(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 

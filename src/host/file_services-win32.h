@@ -29,7 +29,7 @@ public:
     SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) override;
     SystemAnswer deviceInformation(int handle) override;
     SystemAnswer remove(const std::string& path) override;
-    bool isDirectory(const std::string& path) override;
+    bool isDirectory(const std::string& name) override;
     bool sameFile(int handle, int otherHandle) override;
 
 private:

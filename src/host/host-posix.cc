@@ -1,25 +1,15 @@
 #include "host/host-posix.h"
 
+#include "host/process_environment-posix.h"
+
 #include <csignal>
 
-extern char** environ;
-
 namespace topscan::host {
-
-namespace {
-std::vector<std::string> currentEnvironment()
-{
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        entries.emplace_back(*entry);
-    return entries;
-}
-}  // namespace
 
 PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
                      std::atomic<bool>& interpreterInterrupted)
     : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc),
-      console_(currentEnvironment()),
+      console_(processEnvironment()),
       programs_(bundledInterpreter, interpreterInterrupted)
 {
     // A closed pipe on standard output must not end the run: console output is not checked, and
@@ -40,7 +30,7 @@ std::string PosixHost::rawCommandTail()
 
 std::vector<std::string> PosixHost::environment()
 {
-    return currentEnvironment();
+    return processEnvironment();
 }
 
 }  // namespace topscan::host

@@ -141,8 +141,10 @@ public:
     virtual SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) = 0;  // answers the new position
     virtual SystemAnswer deviceInformation(int handle) = 0;  // answers the device information bits
     virtual SystemAnswer remove(const std::string& path) = 0;
-    // Whether `path` names a directory (false when it names nothing or something else).
-    virtual bool isDirectory(const std::string& path) = 0;
+    // Whether `name`, read as a command interpreter reads names (from the current directory
+    // unless it is absolute, "\\" separating as well as the host's own separator), names a
+    // directory; false when it names nothing or something else.
+    virtual bool isDirectory(const std::string& name) = 0;
     // Whether two open handles reach one file, whatever names led to them (links, for one).
     virtual bool sameFile(int handle, int otherHandle) = 0;
 };

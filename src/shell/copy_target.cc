@@ -5,29 +5,16 @@
 #include "shell/path_parts.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace topscan::shell {
 
 namespace {
 
-// Asked once per process: umask can only be read by setting it.
-mode_t newFileMode()
-{
-    static const mode_t mode = [] {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
-}
-
-// Not getpid() per copy: the name only has to be unlikely to exist, O_EXCL settles the rest.
+// Not the process id per copy: the name only has to be unlikely to exist; creating it only when
+// nothing is there settles the rest.
 std::string uniquePart()
 {
-    static const std::string processPart = std::to_string(::getpid());
+    static const std::string processPart = std::to_string(system::processId());
     static unsigned counter = 0;
     return processPart + "." + std::to_string(counter++);
 }
@@ -40,16 +27,16 @@ void refuseWrite(int error, const std::string& name)
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        refuseCommand(message::naming(message::diskFull, name));
+        refuseCommand(texts::naming(texts::diskFull, name));
     case ENOENT:
     case ENOTDIR:
-        refuseCommand(message::naming(message::pathNotFound, name));
+        refuseCommand(texts::naming(texts::pathNotFound, name));
     case EACCES:
     case EPERM:
     case EROFS:
-        refuseCommand(message::naming(message::accessDenied, name));
+        refuseCommand(texts::naming(texts::accessDenied, name));
     default:
-        refuseCommand(message::naming(message::writeFault, name));
+        refuseCommand(texts::naming(texts::writeFault, name));
     }
 }
 
@@ -57,60 +44,64 @@ bool CopyTarget::createNew(const std::string& targetPath)
 {
     // Writing a new target in place spares a look at the target and a rename per copy; TopScan's
     // copies mostly go to names that it has just removed.
-    int fd = ::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
+    auto created = system::open(targetPath, system::OpenMode::createNew);
+    if (!created) {
+        lastCreateError_ = created.error().code;
         return false;
-    file_.reset(fd);
+    }
+    file_.reset(created.value());
     targetPath_ = targetPath;
     writtenPath_ = targetPath;
     return true;
 }
 
-void CopyTarget::createOrReplace(const std::string& targetPath, std::optional<mode_t> modeToKeep)
+void CopyTarget::createOrReplace(const std::string& targetPath, std::optional<std::uint32_t> permissionsToKeep)
 {
-    if (!modeToKeep) {
+    if (!permissionsToKeep) {
         if (createNew(targetPath))
             return;
-        if (errno != EEXIST)
-            refuseWrite(errno, targetPath);
+        if (lastCreateError_ != EEXIST)
+            refuseWrite(lastCreateError_, targetPath);
         // Created by someone else since it was looked at: replace it like any existing target.
     }
     targetPath_ = targetPath;
-    createBeside(modeToKeep);
+    createBeside(permissionsToKeep);
 }
 
-void CopyTarget::createBeside(std::optional<mode_t> modeToKeep)
+void CopyTarget::createBeside(std::optional<std::uint32_t> permissionsToKeep)
 {
     replacing_ = true;
     std::string directory = directoryOf(targetPath_);
     for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
         std::string candidate = directory + ".topscan-cmd." + uniquePart() + ".tmp";
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            refuseWrite(errno, targetPath_);
-        if (fd >= 0) {
-            file_.reset(fd);
+        auto created = system::open(candidate, system::OpenMode::createNew);
+        if (!created && created.error().code != EEXIST)
+            refuseWrite(created.error().code, targetPath_);
+        if (created) {
+            file_.reset(created.value());
             writtenPath_ = std::move(candidate);
         }
     }
     if (!file_.isOpen())
         refuseWrite(EEXIST, targetPath_);
-    if (modeToKeep && (*modeToKeep & 07777) != newFileMode())
-        ::fchmod(file_.get(), *modeToKeep & 07777);
+    if (permissionsToKeep && *permissionsToKeep != system::newFilePermissions())
+        system::fchmod(file_.get(), *permissionsToKeep);
 }
 
 CopyTarget::~CopyTarget()
 {
     if (!committed_ && !writtenPath_.empty())
-        ::unlink(writtenPath_.c_str());
+        system::unlink(writtenPath_);
 }
 
 void CopyTarget::commit()
 {
-    if (!file_.close())
-        refuseWrite(errno, targetPath_);
-    if (replacing_ && ::rename(writtenPath_.c_str(), targetPath_.c_str()) != 0)
-        refuseWrite(errno, targetPath_);
+    if (auto closed = file_.close(); !closed)
+        refuseWrite(closed.error().code, targetPath_);
+    if (replacing_) {
+        if (auto renamed = system::rename(writtenPath_, targetPath_); !renamed)
+            refuseWrite(renamed.error().code, targetPath_);
+    }
     committed_ = true;
 }
 

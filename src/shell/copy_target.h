@@ -8,7 +8,7 @@
 
 #include <optional>
 #include <string>
-#include <sys/types.h>
+#include <cstdint>
 
 namespace topscan::shell {
 
@@ -22,20 +22,21 @@ public:
     // Creates `targetPath` as a new file; false, with nothing refused, when anything stands in the
     // way: then a look at what is there decides, and `createOrReplace` follows.
     bool createNew(const std::string& targetPath);
-    // `modeToKeep`: set when an existing target is replaced, to its permission bits; a new target
+    // `permissionsToKeep`: set when an existing target is replaced, to its permission bits; a new target
     // gets 0666 less the umask, as any newly created file.
-    void createOrReplace(const std::string& targetPath, std::optional<mode_t> modeToKeep);
+    void createOrReplace(const std::string& targetPath, std::optional<std::uint32_t> permissionsToKeep);
 
     int fd() const { return file_.get(); }
     // Closes the file and, when it was written beside the target, puts it in the target's place.
     void commit();
 
 private:
-    void createBeside(std::optional<mode_t> modeToKeep);
+    void createBeside(std::optional<std::uint32_t> permissionsToKeep);
 
     std::string targetPath_;
     std::string writtenPath_;  // the file created here, removed unless committed
     bool replacing_ = false;
+    int lastCreateError_ = 0;  // why `createNew` last failed
     FileDescriptor file_;
     bool committed_ = false;
 };

@@ -2,6 +2,8 @@
 // the directory part of a pattern found on disk without regard to case.
 #pragma once
 
+#include "shell/system_calls-posix.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +16,6 @@ enum class EntryKind { file, directory, other };
 class DirectoryReader {
 public:
     explicit DirectoryReader(const std::string& prefix);  // refuses with "path not found"
-    ~DirectoryReader();
-    DirectoryReader(const DirectoryReader&) = delete;
-    DirectoryReader& operator=(const DirectoryReader&) = delete;
 
     // The next name other than "." and ".."; nullopt at the end.
     std::optional<std::string_view> next();
@@ -25,8 +24,8 @@ public:
     EntryKind kindOfCurrent();
 
 private:
-    void* directory_;  // DIR*, kept out of the header
-    const void* current_ = nullptr;
+    system::Directory directory_;
+    std::optional<system::DirectoryEntry> current_;
 };
 
 // The directory part of a pattern ("" or ending in "/", "/" as separator) as it exists on disk:

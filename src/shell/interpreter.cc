@@ -8,11 +8,11 @@
 #include "shell/interruption.h"
 #include "shell/messages.h"
 #include "shell/output.h"
+#include "shell/path_parts.h"
 #include "shell/session.h"
+#include "shell/system_calls-posix.h"
 
 #include <cerrno>
-#include <csignal>
-#include <fcntl.h>
 #include <string>
 
 namespace topscan::shell {
@@ -23,15 +23,16 @@ namespace {
 // (empty), which is what a reader of the listing relies on.
 int openRedirection(const Redirection& redirection)
 {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
-    flags |= redirection.mode == Redirection::Mode::append ? O_APPEND : O_TRUNC;
-    int fd = ::open(redirection.target.c_str(), flags, 0666);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            refuseCommand(message::naming(message::pathNotFound, redirection.target));
-        refuseCommand(message::naming(message::accessDenied, redirection.target));
+    auto mode = redirection.mode == Redirection::Mode::append ? system::OpenMode::createOrAppend
+                                                              : system::OpenMode::createOrTruncate;
+    auto opened = system::open(hostPath(redirection.target), mode);
+    if (!opened) {
+        int error = opened.error().code;
+        if (error == ENOENT || error == ENOTDIR)
+            refuseCommand(texts::naming(texts::pathNotFound, redirection.target));
+        refuseCommand(texts::naming(texts::accessDenied, redirection.target));
     }
-    return fd;
+    return opened.value();
 }
 
 int runParsed(const CommandLine& line)
@@ -48,7 +49,7 @@ int runParsed(const CommandLine& line)
         return runCopy(line, output);
     if (line.commandWord == "exit" || line.commandWord.empty())
         return 0;
-    refuseCommand(message::naming(message::unknownCommand, line.commandWord));
+    refuseCommand(texts::naming(texts::unknownCommand, line.commandWord));
 }
 
 void noteInterruption(int)
@@ -61,7 +62,7 @@ void noteInterruption(int)
 int runCommandText(std::string_view commandText)
 {
     if (commandText.empty())
-        return runSession();
+        return runSession(&runCommandText);
     try {
         return runParsed(parseCommandLine(commandText));
     } catch (const CommandRefusal& refusal) {
@@ -73,22 +74,14 @@ int runCommandText(std::string_view commandText)
 int interpreterMain(int argc, char** argv)
 {
     // A break stops the running command cleanly instead of killing the process halfway through
-    // a copy; no SA_RESTART, so that a break at the prompt gives a fresh prompt.
-    // A break that was ignored when we were started (a background job) stays ignored.
-    struct sigaction found {};
-    ::sigaction(SIGINT, nullptr, &found);
-    if (found.sa_handler != SIG_IGN) {
-        struct sigaction onBreak {};
-        onBreak.sa_handler = noteInterruption;
-        sigemptyset(&onBreak.sa_mask);
-        ::sigaction(SIGINT, &onBreak, nullptr);
-    }
+    // a copy.
+    system::installBreakHandler(noteInterruption);
 
     if (argc < 2)
-        return runSession();
+        return runSession(&runCommandText);
     std::string_view option = argv[1];
     if (option != "/C" && option != "/c") {
-        writeMessage(message::naming(message::invalidSwitch, option));
+        writeMessage(texts::naming(texts::invalidSwitch, option));
         return 1;
     }
     std::string text;

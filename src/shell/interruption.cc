@@ -10,7 +10,7 @@ std::atomic<bool> interruptionRequested{false};
 void stopIfInterrupted()
 {
     if (interruptionRequested.load(std::memory_order_relaxed))
-        refuseCommand(std::string(message::interrupted));
+        refuseCommand(std::string(texts::interrupted));
 }
 
 }  // namespace topscan::shell

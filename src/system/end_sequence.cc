@@ -8,6 +8,7 @@ namespace topscan {
 
 namespace {
 
+constexpr int exitAfterIncompleteResult = 2;
 constexpr int exitAfterBreak = 130;
 constexpr int exitAfterStartupReport = 1;
 constexpr int exitAfterFatalReport = 255;
@@ -64,11 +65,11 @@ Ending endingForException(Run& run, std::exception_ptr caught)
     }
 }
 
-int exitCodeFor(Ending ending, FailureCode lastFailure)
+int exitCodeFor(Ending ending, FailureCode lastFailure, CommandResults commandResults)
 {
     switch (ending) {
     case Ending::normal:
-        return 0;
+        return commandResults == CommandResults::someFailed ? exitAfterIncompleteResult : 0;
     case Ending::breakKey:
         return exitAfterBreak;
     case Ending::runFailure:
@@ -101,7 +102,7 @@ int endSequence(Run& run, Ending ending)
             keyPrompt(run);
     }
     run.host.keyboard().giveBack();
-    return exitCodeFor(ending, run.lastFailure);
+    return exitCodeFor(ending, run.lastFailure, run.commandResults);
 }
 
 }  // namespace topscan

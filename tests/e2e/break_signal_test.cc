@@ -2,16 +2,22 @@
 // the run either ends as a break, with its files closed and holding whole lines, or (when the
 // signal came after the last statement check) ends normally.
 //
-// Set TOPSCAN_BREAK_SEED to repeat the delays of a failed run.
+// The moment is a system call, not a time: strace sends the signal as the program's n-th call
+// of one kind returns, so the signal lands at the same point of the run however fast or loaded
+// the machine is. The points are picked at random over the whole run, one from each stretch of
+// it; set TOPSCAN_BREAK_SEED to pick those of a failed run again.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <map>
 #include <random>
-#include <thread>
+#include <string_view>
 
 #include "e2e/e2e.h"
 
@@ -21,9 +27,21 @@ namespace {
 using testing::TemporaryDirectory;
 
 constexpr int fileCount = 300;
-constexpr int runsPerSignal = 12;
+constexpr int runsPerSignal = 8;
 const std::string interrupted = "*Unterbrochen*";
 const std::string commandStopped = "Befehl abgebrochen";
+
+// What the break key does when it lands during a command. Today it stops that command only and
+// the run goes on to a normal end. When a break during a command is to end the run as a break
+// (exit 130) once the command has stopped, set this to endsTheRun: the checks below then demand
+// that ending for every break key that lands before the end.
+enum class BreakDuringACommand { stopsOnlyTheCommand, endsTheRun };
+constexpr BreakDuringACommand breakDuringACommand = BreakDuringACommand::stopsOnlyTheCommand;
+
+// The system calls a signal lands on: between them they fall into the program's own statements
+// (opening its files, flushing them) and into the bundled interpreter's commands (opening the
+// files it copies, writing its messages).
+const char* const landingCalls[] = {"openat", "write"};
 
 std::string nameOf(int index)
 {
@@ -43,15 +61,19 @@ std::string excerptOf(int index)
 // One run started in the background, with standard output to a file.
 class StartedRun {
 public:
-    StartedRun(const TemporaryDirectory& dir, const std::string& arguments)
+    // `command` is looked up in PATH.
+    StartedRun(const TemporaryDirectory& dir, std::vector<std::string> command)
     {
-        auto environment = withoutComspec();
+        // The leak checker cannot work under ptrace, so runs under strace go without it.
+        auto environment = command.front() == "strace" ? withoutComspec({"ASAN_OPTIONS=detect_leaks=0"}) : withoutComspec();
         std::vector<char*> env;
         for (auto& e : environment)
             env.push_back(e.data());
         env.push_back(nullptr);
-        std::string program = topscan;
-        char* argv[] = {program.data(), const_cast<char*>(arguments.c_str()), nullptr};
+        std::vector<char*> argv;
+        for (auto& word : command)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
 
         outPath_ = capture_ / "stdout";
         errPath_ = capture_ / "stderr";
@@ -61,7 +83,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, env.data()) != 0)
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -76,24 +98,6 @@ public:
     }
 
     bool started() const { return pid_ > 0; }
-    // The first output comes after the first statement check, so from then on the program's own
-    // key hook receives the signals.
-    bool waitForFirstOutput()
-    {
-        for (;;) {
-            struct stat status {};
-            if (::stat(outPath_.c_str(), &status) == 0 && status.st_size > 0)
-                return true;
-            int ignored;
-            if (::waitpid(pid_, &ignored, WNOHANG) == pid_) {
-                reaped_ = true;
-                status_ = ignored;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    }
-    void send(int signalNumber) { ::kill(pid_, signalNumber); }
     int waitForEnd()
     {
         while (!reaped_) {
@@ -187,11 +191,13 @@ protected:
         expectWholeExcerpts(dir);
         EXPECT_EQ(out.substr(0, bannerBytes.size()), bannerBytes);
 
+        const bool breakKeyEndsCommands =
+            signalNumber == SIGINT && breakDuringACommand == BreakDuringACommand::endsTheRun;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 130) {
             // A break: the summary holds the first lines of the first files, none left out, and
             // every file it names was copied, the last perhaps also the next one.
             EXPECT_TRUE(out.ends_with(interrupted)) << out.substr(out.size() > 200 ? out.size() - 200 : 0);
-            EXPECT_EQ(commandsStopped, 0);
+            EXPECT_LE(commandsStopped, breakKeyEndsCommands ? 1 : 0);
             std::vector<int> prefix;
             while (summaryOf(prefix).size() < summary.size() && prefix.size() < names.size())
                 prefix.push_back(static_cast<int>(prefix.size()));
@@ -203,6 +209,7 @@ protected:
         }
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             if (signalNumber == SIGINT && commandsStopped == 1) {
+                EXPECT_FALSE(breakKeyEndsCommands) << "the break key stopped a command, and the run went on";
                 // The break key hit a command, which it stopped; the run went on after it. A
                 // stopped listing lists fewer names, a stopped copy leaves out one file, a
                 // stopped excerpt copy one excerpt.
@@ -234,6 +241,49 @@ protected:
     }
 };
 
+// Calls of one kind in a run: those before the first output, which comes after the first
+// statement check has put the key hook in place, and the rest.
+struct CallCount {
+    long beforeFirstOutput = 0;
+    long fromFirstOutput = 0;
+};
+
+// strace writes one line per call, beginning with the call's name.
+CallCount countCalls(const std::string& trace, const std::string& call)
+{
+    CallCount count;
+    bool outputSeen = false;
+    for (std::size_t at = 0; at < trace.size();) {
+        std::size_t end = trace.find('\n', at);
+        if (end == std::string::npos)
+            end = trace.size();
+        const std::string_view line(trace.data() + at, end - at);
+        outputSeen = outputSeen || line.starts_with("write(1, ");
+        if (line.starts_with(call + "("))
+            ++(outputSeen ? count.fromFirstOutput : count.beforeFirstOutput);
+        at = end + 1;
+    }
+    return count;
+}
+
+const std::string arguments = "*.txt [2]";
+
+std::vector<std::string> tracedRun(const std::string& log)
+{
+    std::string traced = "trace=";
+    for (const char* call : landingCalls)
+        traced += std::string(traced.size() > 6 ? "," : "") + call;
+    return {"strace", "-qq", "-o", log, "-e", traced, "--", topscan, arguments};
+}
+
+// strace passes the program's exit status on, and dies of the signal that killed the program.
+std::vector<std::string> runWithSignalAt(const std::string& call, long nth, int signalNumber)
+{
+    return {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+            "-e", "inject=" + call + ":signal=" + std::to_string(signalNumber) + ":when=" + std::to_string(nth),
+            "--", topscan, arguments};
+}
+
 std::uint32_t seedForThisRun()
 {
     if (const char* given = std::getenv("TOPSCAN_BREAK_SEED"))
@@ -243,45 +293,63 @@ std::uint32_t seedForThisRun()
 
 TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
 {
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed; it lands the signals";
     const int signalNumber = GetParam();
     const std::uint32_t seed = seedForThisRun();
     SCOPED_TRACE("TOPSCAN_BREAK_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
 
-    // One undisturbed run tells how long a run lasts here, so the delays spread over all of it.
-    std::chrono::microseconds runLength{};
+    // One undisturbed run counts the calls of each kind, and where the key hook is in place.
+    std::map<std::string, CallCount> counts;
     {
         TemporaryDirectory dir;
+        TemporaryDirectory log;
         writeFiles(dir);
-        StartedRun run(dir, "*.txt [2]");
+        StartedRun run(dir, tracedRun(log / "calls"));
         ASSERT_TRUE(run.started());
-        ASSERT_TRUE(run.waitForFirstOutput());
-        auto begin = std::chrono::steady_clock::now();
         int status = run.waitForEnd();
-        runLength = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << run.errors();
         ASSERT_EQ(dir.read("topscan.out"), summaryOf(listed(dir)));
+        for (const char* call : landingCalls) {
+            counts[call] = countCalls(testing::readFile(log / "calls"), call);
+            ASSERT_GT(counts[call].fromFirstOutput, 0) << call;
+            ASSERT_LE(counts[call].beforeFirstOutput + counts[call].fromFirstOutput, 65535) << "strace counts " << call
+                                                                                              << " calls up to 65535";
+        }
     }
-    std::uniform_int_distribution<long> delay(0, runLength.count());
 
+    // The calls of each kind after the key hook fall into equal stretches, and each round lands
+    // in a stretch of its own, so the landings cover the whole run and the first ones always
+    // come well before its end.
+    const int kinds = static_cast<int>(std::size(landingCalls));
+    const int stretches = runsPerSignal / kinds;
+    const bool everyLandingBreaks = signalNumber == SIGTERM || breakDuringACommand == BreakDuringACommand::endsTheRun;
     int brokenOff = 0;
     for (int round = 0; round < runsPerSignal; ++round) {
+        const char* call = landingCalls[round % kinds];
+        const int stretchIndex = round / kinds;
+        const CallCount& calls = counts[call];
+        const long stretch = std::max<long>(1, calls.fromFirstOutput / stretches);
+        const long nth = calls.beforeFirstOutput + 1 + stretchIndex * stretch +
+                         std::uniform_int_distribution<long>(0, stretch - 1)(random);
+        SCOPED_TRACE("round " + std::to_string(round) + ": signal at the return of " + call + " call " +
+                     std::to_string(nth) + " of " + std::to_string(calls.beforeFirstOutput + calls.fromFirstOutput));
         TemporaryDirectory dir;
         writeFiles(dir);
-        StartedRun run(dir, "*.txt [2]");
+        StartedRun run(dir, runWithSignalAt(call, nth, signalNumber));
         ASSERT_TRUE(run.started());
-        ASSERT_TRUE(run.waitForFirstOutput());
-        const long wait = delay(random);
-        SCOPED_TRACE("round " + std::to_string(round) + ", signal after " + std::to_string(wait) + " us");
-        std::this_thread::sleep_for(std::chrono::microseconds(wait));
-        run.send(signalNumber);
         int status = run.waitForEnd();
-        if (expectSoundEnding(dir, status, run, signalNumber) == Outcome::brokenOff)
+        const Outcome outcome = expectSoundEnding(dir, status, run, signalNumber);
+        if (outcome == Outcome::brokenOff)
             ++brokenOff;
+        // In the first half of the run an end request breaks it off, whatever it meets there.
+        if (everyLandingBreaks && 2 * stretchIndex < stretches) {
+            EXPECT_EQ(outcome, Outcome::brokenOff);
+        }
     }
-    // Signals spread over whole runs cannot all come too late; the end request is never lost.
-    if (signalNumber == SIGTERM) {
-        EXPECT_GT(brokenOff, 0);
+    if (everyLandingBreaks) {
+        EXPECT_GE(brokenOff, runsPerSignal / 2);
     }
 }
 

@@ -90,22 +90,22 @@ TEST(WindowsExtractionTest, ACountInsideTheQuotesIsPartOfTheSelection)
     EXPECT_FALSE(dir.exists("a.txt.lns"));
 }
 
-// cmd's bare listing gives the names without their directory, so the copies look for them in
-// the current directory, as they did under DOS.
-TEST(WindowsExtractionTest, SelectionInASubdirectoryCopiesTheListedNamesFromTheCurrentDirectory)
+// cmd's bare listing gives the names without their directory; they are names in the
+// selection's directory, and their excerpts are made there.
+TEST(WindowsExtractionTest, SelectionInASubdirectory)
 {
     ScratchDirectory dir;
     dir.makeDirectory("docs");
     dir.write("docs\\one.txt", "first of docs\\one\r\nsecond\r\n");
     dir.write("docs\\two.txt", "first of docs\\two\r\n");
-    dir.write("one.txt", "first of one\r\nsecond of one\r\n");
+    dir.write("one.txt", "not selected\r\n");
     auto run = runTopscan(dir, "docs\\*.txt [2]");
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(dir.read("topscan.tmp"), "one.txt\r\ntwo.txt\r\n");
-    EXPECT_EQ(dir.read("topscan.out"), "first of one\r\n");
-    EXPECT_EQ(dir.read("one.txt.lns"), "first of one\r\nsecond of one\r\n");
-    EXPECT_FALSE(dir.exists("docs\\one.txt.lns"));
-    EXPECT_FALSE(dir.exists("two.txt.lns"));
+    EXPECT_EQ(dir.read("topscan.out"), "first of docs\\one\r\nfirst of docs\\two\r\n");
+    EXPECT_EQ(dir.read("docs\\one.txt.lns"), "first of docs\\one\r\nsecond\r\n");
+    EXPECT_EQ(dir.read("docs\\two.txt.lns"), "first of docs\\two\r\n");
+    EXPECT_FALSE(dir.exists("one.txt.lns"));
 }
 
 TEST(WindowsExtractionTest, SecondRunReplacesTheExcerptsAndTheSummary)

@@ -122,6 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
                     pathNotFound, 76, 1, "<missing>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ListingTest, ListingCommandThatWritesNothingIsFailure53AlsoOverAnOldListing)
+{
+    TemporaryDirectory tools, dir;
+    dir.write("topscan.tmp", "a.txt\r\n");
+    dir.write("a.txt", "x\r\n");
+    auto run = testing::runIn(dir.path(), {topscan, "a.txt"}, withInterpreter(writeInterpreter(tools, "exit 0")));
+    EXPECT_EQ(run.exitCode, 53);
+    EXPECT_EQ(run.standardOutput, failureOutput(0, fileNotFound, Statement::openListing));
+    EXPECT_FALSE(dir.exists("topscan.tmp")) << "the earlier listing is gone before the command runs";
+    EXPECT_FALSE(dir.exists("topscan.out"));
+}
+
 // The program's own numbers and names never clash; only a link could make the excerpt file,
 // opened while the listing, the summary and the scratch copy are open, one of those. The excerpt
 // file is made anew for every file, so such a link is replaced and the file it led to stays whole.

@@ -380,13 +380,13 @@ TEST_F(TerminalTest, CodePage437ReadsAsUtf8OnTheScreenAndStaysBytesInAFile)
 
 TEST_F(TerminalTest, InterpreterMessagesReadAsUtf8OnTheScreenAndStayBytesInAFile)
 {
-    typeCommand("'" + topscanCmd + "' /C 'copy a b /x'");
-    EXPECT_TRUE(tmux->waitForScreen("Ung\xC3\xBCltiger Schalter - /x")) << tmux->screen();
+    typeCommand("'" + topscanCmd + "' /C 'copy a b /a'");
+    EXPECT_TRUE(tmux->waitForScreen("Ung\xC3\xBCltiger Schalter - /a")) << tmux->screen();
     ASSERT_TRUE(waitForExit().has_value()) << tmux->screen();
 
-    typeCommand("'" + topscanCmd + "' /C 'copy a b /x' 2>err.log");
+    typeCommand("'" + topscanCmd + "' /C 'copy a b /a' 2>err.log");
     ASSERT_TRUE(waitForExit().has_value()) << tmux->screen();
-    EXPECT_EQ(dir.read("err.log"), "Ung\x81ltiger Schalter - /x\r\n");
+    EXPECT_EQ(dir.read("err.log"), "Ung\x81ltiger Schalter - /a\r\n");
 }
 
 TEST_F(TerminalTest, NormalEndGivesTheTerminalBackUntouched)

@@ -239,7 +239,14 @@ public:
         return host::SystemAnswer::success();
     }
 
-    bool isDirectory(const std::string& path) override { return directories_.contains(path); }
+    bool isDirectory(const std::string& name) override
+    {
+        std::string path = name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!path.starts_with('/'))
+            path = current_ + "/" + path;
+        return directories_.contains(path);
+    }
 
     // The fake knows no links: a file has one path.
     bool sameFile(int handle, int otherHandle) override
