@@ -99,7 +99,7 @@ Parsed modelOf(std::string_view text)
         if (cell == Cell::blank) {
             ++i;
         } else if (cell == Cell::refused) {
-            return refuse(shell::message::notSupported);
+            return refuse(shell::texts::notSupported);
         } else if (cell == Cell::greater) {
             Redirection redirection;
             ++i;
@@ -111,7 +111,7 @@ Parsed modelOf(std::string_view text)
                 ++i;
             redirection.target = word(false);
             if (line.redirection || redirection.target.empty())
-                return refuse(shell::message::syntaxError);
+                return refuse(shell::texts::syntaxError);
             line.redirection = redirection;
         } else {
             const bool isSwitch = cell == Cell::slash;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/text/count_conversion.h"
+#include "app/count_conversion.h"
 #include "model_check.h"
 #include "report/failure.h"
 

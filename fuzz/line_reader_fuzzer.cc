@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/text/string_space.h"
+#include "text/string_space.h"
 #include "files/file_table.h"
 #include "files/line_format.h"
 #include "model_check.h"
