@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "host/start_signals-posix.h"
+
 extern char** environ;
 
 namespace topscan::host {
@@ -22,9 +24,14 @@ PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterprete
       console_(currentEnvironment()),
       programs_(bundledInterpreter, interpreterInterrupted)
 {
+    noteSignalsFoundAtStart();
     // A closed pipe on standard output must not end the run: console output is not checked, and
     // the files still have to be closed with their data.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f) makes a write fail with EFBIG, which the file layer reports
+    // as a full disk, instead of killing the program with its buffered data. Children get the
+    // default back.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::vector<std::string> PosixHost::environment()

@@ -191,7 +191,8 @@ protected:
             // A break: the summary holds the first lines of the first files, none left out, and
             // every file it names was copied, the last perhaps also the next one.
             EXPECT_TRUE(out.ends_with(interrupted)) << out.substr(out.size() > 200 ? out.size() - 200 : 0);
-            EXPECT_EQ(commandsStopped, 0);
+            // A signal during a command stops that command as well.
+            EXPECT_LE(commandsStopped, 1);
             std::vector<int> prefix;
             while (summaryOf(prefix).size() < summary.size() && prefix.size() < names.size())
                 prefix.push_back(static_cast<int>(prefix.size()));
@@ -202,19 +203,8 @@ protected:
             return Outcome::brokenOff;
         }
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            if (signalNumber == SIGINT && commandsStopped == 1) {
-                // The break key hit a command, which it stopped; the run went on after it. A
-                // stopped listing lists fewer names, a stopped copy leaves out one file, a
-                // stopped excerpt copy one excerpt.
-                bool oneLeftOut = false;
-                for (std::size_t skip = 0; skip < names.size() && !oneLeftOut; ++skip) {
-                    std::vector<int> rest = names;
-                    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(skip));
-                    oneLeftOut = summary == summaryOf(rest);
-                }
-                EXPECT_TRUE(summary == summaryOf(names) || oneLeftOut) << summary;
-                return Outcome::finished;
-            }
+            // A break that stopped a command ends the run too; a run that went on after a
+            // stopped command would report an incomplete result as complete.
             EXPECT_EQ(commandsStopped, 0);
             EXPECT_EQ(names.size(), static_cast<std::size_t>(fileCount));
             EXPECT_EQ(summary, summaryOf(names));
