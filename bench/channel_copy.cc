@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-#include "app/text/string_space.h"
-#include "app/text/text.h"
 #include "files/file_table.h"
 #include "files/line_format.h"
 #include "host/file_services-posix.h"
 #include "report/failure.h"
+#include "text/string_space.h"
+#include "text/text.h"
 
 namespace {
 

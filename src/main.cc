@@ -8,5 +8,5 @@
 int main(int argc, char** argv)
 {
     topscan::host::PosixHost host(argc, argv, &topscan::shell::runCommandText, topscan::shell::interruptionRequested);
-    return topscan::runProgram(host, [](topscan::Run& run) { topscan::mainProgram(run, &topscan::extract); });
+    return topscan::runFromStartToExit(host, [](topscan::Run& run) { topscan::mainProgram(run, &topscan::extract); });
 }

@@ -4,17 +4,14 @@
 #include <climits>
 #include <vector>
 
+#include "host/ascii_case.h"
+#include "host/path_split.h"
 #include "report/failure.h"
 
 namespace topscan {
 
 namespace {
 constexpr std::size_t hostPathLimit = PATH_MAX - 1;  // PATH_MAX counts the terminating NUL
-
-char upperCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool isReservedByte(unsigned char byte)
 {
@@ -28,9 +25,7 @@ void checkBytes(std::string_view name)
         if (isReservedByte(static_cast<unsigned char>(c)))
             raiseFailure(failure::badFileName);
     }
-    const std::size_t lastSeparator = name.find_last_of('/');
-    const std::string_view lastComponent =
-        lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
+    const std::string_view lastComponent = host::splitAtLastSeparator(name).lastComponent;
     if (lastComponent.find_first_of("*?") != std::string_view::npos)
         raiseFailure(failure::badFileName);
 }
@@ -63,9 +58,7 @@ bool namesMissingDevice(std::string_view name)
         "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
     if (name.size() < 5 || name[4] != ':')
         return false;
-    std::string head(name.substr(0, 4));
-    for (char& c : head)
-        c = upperCase(c);
+    const std::string head = host::asciiUpperCased(name.substr(0, 4));
     for (const std::string_view device : devices) {
         if (head == device)
             return true;

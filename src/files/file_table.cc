@@ -1,13 +1,14 @@
 #include "files/file_table.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
 #include <utility>
 
-#include "app/text/string_space.h"
 #include "files/file_name.h"
 #include "report/failure.h"
+#include "text/string_space.h"
 
 namespace topscan {
 
@@ -145,6 +146,17 @@ void FileTable::removeFile(const Text& nameText)
         raiseFailure(accessDeniedFailure(answer, version()));
 }
 
+bool FileTable::namesDirectory(const Text& nameText)
+{
+    std::string path(nameText.bytes());
+    if (path.empty())
+        return false;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.front() != '/')
+        path = files_.currentDirectory() + "/" + path;
+    return files_.isDirectory(path);
+}
+
 void FileTable::openFile(const Text& modeText, int number, const Text& nameText, int recordLength)
 {
     const FileMode mode = modeOf(modeText);
@@ -268,8 +280,8 @@ void FileTable::closeChannel(FileChannel& channel)
         flush(channel, FlushPurpose::closing);
     const host::SystemAnswer answer = files_.close(channel.handle);
     const DeviceKind device = channel.device;
-    if (answer.done() || channelAfterFailure(FileCall::close) == ChannelAfterFailure::removed)
-        forgetChannel(channel);
+    // A refused close leaves nothing to close again: the channel goes whatever the answer.
+    forgetChannel(channel);
     if (!answer.done())
         raiseFailure(transferFailure(answer, device, version()));
 }
@@ -368,12 +380,22 @@ void FileTable::flushChannel(FileChannel& channel)
     flush(channel, FlushPurpose::keepOpen);
 }
 
+FileTable::ChannelAfterFailure FileTable::channelAfterRefusedWrite(FlushPurpose purpose)
+{
+    switch (purpose) {
+    case FlushPurpose::closing:
+        return ChannelAfterFailure::removed;
+    case FlushPurpose::keepOpen:
+        break;
+    }
+    return ChannelAfterFailure::staysOpen;
+}
+
 void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
 {
     auto raiseRefusal = [&](const host::SystemAnswer& answer) {
         const FailureCode code = transferFailure(answer, channel.device, version());
-        const FileCall call = purpose == FlushPurpose::closing ? FileCall::writeWhileClosing : FileCall::write;
-        if (channelAfterFailure(call) == ChannelAfterFailure::removed)
+        if (channelAfterRefusedWrite(purpose) == ChannelAfterFailure::removed)
             dropChannelAndRaise(channel, code);
         raiseFailure(code);
     };

@@ -9,9 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "app/text/text.h"
 #include "files/file_channel.h"
+#include "files/line_rules.h"
 #include "host/host.h"
+#include "text/text.h"
 
 namespace topscan {
 
@@ -38,8 +39,16 @@ public:
     bool isOpen(int number) const;
     // Removes the named file when it exists; a file that is not there is no failure.
     void removeFile(const Text& name);
+    // Whether `name`, read as a command interpreter reads names (either slash separates
+    // directories), names a directory. Nothing is opened and nothing fails: a name that leads
+    // nowhere is no directory.
+    bool namesDirectory(const Text& name);
     std::size_t openCount() const { return channels_.size(); }
     FileChannel& channel(int number);  // failure 52 when not open
+
+    // How the lines of every text file of the run end; chosen once, before any file is opened.
+    LineRules lineRules() const { return lineRules_; }
+    void useLineRules(LineRules rules) { lineRules_ = rules; }
 
     // The byte traffic the line format is built on.
     std::optional<unsigned char> nextByte(FileChannel&);  // empty: the end of the data
@@ -48,7 +57,13 @@ public:
     void flushChannel(FileChannel&);
 
 private:
+    // Why waiting bytes go out: to go on with the channel, or because it is being closed.
     enum class FlushPurpose { keepOpen, closing };
+    // Whether a channel survives a refused write. A refusal while the channel is being closed, its
+    // last flush included, leaves the handle closed and the channel out of the table, as a refused
+    // close does; any other refusal leaves the channel as it is, for the end of the run to close.
+    enum class ChannelAfterFailure { staysOpen, removed };
+    static ChannelAfterFailure channelAfterRefusedWrite(FlushPurpose);
 
     host::SystemAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
     int openHandle(FileMode, const std::string& fullPath);
@@ -66,6 +81,7 @@ private:
     host::FileServices& files_;
     host::MachineServices& machine_;
     std::map<int, std::unique_ptr<FileChannel>> channels_;
+    LineRules lineRules_ = LineRules::dosText;
 };
 
 }  // namespace topscan

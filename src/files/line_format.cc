@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/text/string_space.h"
 #include "report/failure.h"
+#include "text/string_space.h"
 
 namespace topscan {
 
@@ -68,8 +68,11 @@ void readLine(FileTable& files, int number, Text& variable)
         raiseFailure(failure::inputPastEnd);
 
     LineCollector line;
+    const bool unixText = files.lineRules() == LineRules::unixText;
     bool lastStoredWasLineFeed = false;
     for (; byte; byte = files.nextByte(channel)) {
+        if (*byte == lineFeed && unixText)
+            break;
         if (*byte == carriageReturn && !lastStoredWasLineFeed) {
             const std::optional<unsigned char> following = files.nextByte(channel);
             if (following && *following != lineFeed)
@@ -93,7 +96,8 @@ void writeLine(FileTable& files, int number, const Text& text)
         raiseFailure(failure::badFileMode);
     for (std::size_t i = 0; i < text.length(); ++i)
         files.putByte(channel, text.at(i));
-    files.putByte(channel, carriageReturn);
+    if (files.lineRules() == LineRules::dosText)
+        files.putByte(channel, carriageReturn);
     files.putByte(channel, lineFeed);
 }
 

@@ -1,5 +1,6 @@
 #include "host/file_services-posix.h"
 
+#include "host/path_split.h"
 #include "host/refusal_table-posix.h"
 #include "host/system_calls-posix.h"
 
@@ -27,12 +28,12 @@ bool namesDirectory(const std::string& path)
 
 std::string parentOf(const std::string& path)
 {
-    const std::size_t separator = path.find_last_of('/');
-    if (separator == std::string::npos)
+    const std::string_view directory = splitAtLastSeparator(path).directoryPart;
+    if (directory.empty())
         return ".";
-    if (separator == 0)
+    if (directory == "/")
         return "/";
-    return path.substr(0, separator);
+    return std::string(directory.substr(0, directory.size() - 1));
 }
 
 // The answer for a failed call on the file named `path`.

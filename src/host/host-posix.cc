@@ -1,27 +1,17 @@
 #include "host/host-posix.h"
 
+#include "host/process_environment-posix.h"
+
 #include <csignal>
 
 #include "host/start_signals-posix.h"
 
-extern char** environ;
-
 namespace topscan::host {
-
-namespace {
-std::vector<std::string> currentEnvironment()
-{
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        entries.emplace_back(*entry);
-    return entries;
-}
-}  // namespace
 
 PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
                      std::atomic<bool>& interpreterInterrupted)
     : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc),
-      console_(currentEnvironment()),
+      console_(processEnvironment()),
       programs_(bundledInterpreter, interpreterInterrupted)
 {
     noteSignalsFoundAtStart();
@@ -36,7 +26,7 @@ PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterprete
 
 std::vector<std::string> PosixHost::environment()
 {
-    return currentEnvironment();
+    return processEnvironment();
 }
 
 }  // namespace topscan::host

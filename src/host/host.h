@@ -195,8 +195,10 @@ public:
     // standard handles and the environment, and waits for it. Returns 0 when it ran, otherwise the
     // refusal code: 2 (not found), 5 (not runnable), 8 (not enough memory).
     virtual std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) = 0;
-    // The command interpreter that ships with TopScan, run in this process.
-    virtual void runBundledInterpreter(std::string_view commandText) = 0;
+    // The command interpreter that ships with TopScan, run in this process. Returns the command's
+    // status: 0 when it did its work, non-zero when it failed (a selection that matches nothing, a
+    // file that cannot be read or copied, a full disk, a directory that cannot be read, a break).
+    virtual int runBundledInterpreter(std::string_view commandText) = 0;
 };
 
 // The processor's divide fault. A host that stands in for the trap throws it from the service

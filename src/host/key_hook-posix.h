@@ -21,8 +21,8 @@ inline std::atomic<KeyEventFlags*> flags{nullptr};
 enum class Running : std::uint8_t { program, bundledCommand, childProgram };
 inline std::atomic<Running> running{Running::program};
 
-// While a bundled command runs: the interpreter's flag, which a break or an end request sets so
-// that the command stops where it can.
+// While a bundled command runs: the interpreter's flag, which a break sets so that the command
+// stops where it can.
 inline std::atomic<std::atomic<bool>*> commandInterruption{nullptr};
 
 // Counts the signals that end a wait for a key (SIGINT, SIGTERM, SIGHUP), so that a wait can

@@ -65,9 +65,8 @@ void keyHook(int signalNumber)
         break;
     case SIGTERM:
     case SIGHUP:
+        // Held until a command in progress is over, as for a child, then acted on.
         key_hook::endingSignals.fetch_add(1);
-        if (command != nullptr)
-            command->store(true);
         if (flags != nullptr)
             flags->endRequest = 1;
         break;

@@ -109,10 +109,10 @@ std::uint16_t PosixProgramStarter::runChildProgram(const std::string& path, cons
     return 0;
 }
 
-void PosixProgramStarter::runBundledInterpreter(std::string_view commandText)
+int PosixProgramStarter::runBundledInterpreter(std::string_view commandText)
 {
     SignalsAroundBundledInterpreter signals(interruptionFlag_);
-    interpreter_(commandText);
+    return interpreter_(commandText);
 }
 
 }  // namespace topscan::host

@@ -19,7 +19,7 @@ public:
     PosixProgramStarter(BundledInterpreter interpreter, std::atomic<bool>& interruptionFlag);
 
     std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) override;
-    void runBundledInterpreter(std::string_view commandText) override;
+    int runBundledInterpreter(std::string_view commandText) override;
 
 private:
     BundledInterpreter interpreter_;

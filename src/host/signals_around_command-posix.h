@@ -34,8 +34,8 @@ private:
     sigset_t defaultsForChild_;
 };
 
-// While the bundled interpreter runs in this process: SIGINT (and under the key hook SIGTERM and
-// SIGHUP) set the interpreter's flag, so the command stops where it can. Under the key hook that
+// While the bundled interpreter runs in this process: SIGINT sets the interpreter's flag, so the
+// command stops where it can. Under the key hook that
 // takes no system call, which matters with a command per file; without the hook the signal state
 // is changed and put back.
 class SignalsAroundBundledInterpreter {

@@ -65,19 +65,4 @@ FailureCode positioningFailure(const host::SystemAnswer& answer, host::Operating
     return failure::badRecordNumber;
 }
 
-ChannelAfterFailure channelAfterFailure(FileCall call)
-{
-    switch (call) {
-    case FileCall::writeWhileClosing:
-    case FileCall::close:
-    case FileCall::closeAfterCreate:
-        return ChannelAfterFailure::removed;
-    case FileCall::read:
-    case FileCall::write:
-    case FileCall::seek:
-        break;
-    }
-    return ChannelAfterFailure::staysOpen;
-}
-
 }  // namespace topscan

@@ -28,12 +28,4 @@ FailureCode shortWriteFailure(DeviceKind);
 // A positioning the system did not carry out.
 FailureCode positioningFailure(const host::SystemAnswer&, host::OperatingSystemVersion);
 
-// Whether a channel survives a failed call. A failure while a channel is being closed, its last
-// flush included, leaves the handle closed and the channel out of the table; so does a failure
-// of the close an opening makes right after creating a file. Every other failed call leaves the
-// channel as it is, for the end of the run to close.
-enum class FileCall { read, write, writeWhileClosing, close, closeAfterCreate, seek };
-enum class ChannelAfterFailure { staysOpen, removed };
-ChannelAfterFailure channelAfterFailure(FileCall);
-
 }  // namespace topscan

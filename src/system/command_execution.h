@@ -3,8 +3,8 @@
 // once it has finished.
 #pragma once
 
-#include "app/text/text.h"
 #include "system/run.h"
+#include "text/text.h"
 
 namespace topscan {
 

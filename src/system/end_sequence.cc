@@ -8,6 +8,7 @@ namespace topscan {
 
 namespace {
 
+constexpr int exitAfterIncompleteResult = 2;
 constexpr int exitAfterBreak = 130;
 constexpr int exitAfterStartupReport = 1;
 constexpr int exitAfterFatalReport = 255;
@@ -44,11 +45,29 @@ void reportFailure(Run& run, FailureCode code)
     run.messages.writeFailureReport(code, run.location);
 }
 
-int exitCodeFor(Ending ending, FailureCode lastFailure)
+Ending endingForException(Run& run, std::exception_ptr caught)
+{
+    try {
+        std::rethrow_exception(caught);
+    } catch (const RunEnded& ended) {
+        return ended.ending;
+    } catch (const Failure& failure) {
+        reportFailure(run, failure.code);
+        return endingForFailure(failure.code);
+    } catch (const host::DivideFault&) {
+        reportFailure(run, failure::divisionByZero);
+        return Ending::runFailure;
+    } catch (const std::bad_alloc&) {
+        reportFailure(run, failure::outOfMemory);
+        return Ending::runFailure;
+    }
+}
+
+int exitCodeFor(Ending ending, FailureCode lastFailure, CommandResults commandResults)
 {
     switch (ending) {
     case Ending::normal:
-        return 0;
+        return commandResults == CommandResults::someFailed ? exitAfterIncompleteResult : 0;
     case Ending::breakKey:
         return exitAfterBreak;
     case Ending::runFailure:
@@ -72,12 +91,8 @@ int endSequence(Run& run, Ending ending)
             try {
                 run.files.closeFiles({});
                 break;
-            } catch (const Failure& failure) {
-                reportFailure(run, failure.code);
-                ending = endingForFailure(failure.code);
-            } catch (const std::bad_alloc&) {
-                reportFailure(run, failure::outOfMemory);
-                ending = Ending::runFailure;
+            } catch (...) {
+                ending = endingForException(run, std::current_exception());
             }
         }
         run.console.flush();
@@ -86,7 +101,7 @@ int endSequence(Run& run, Ending ending)
             keyPrompt(run);
     }
     run.host.keyboard().giveBack();
-    return exitCodeFor(ending, run.lastFailure);
+    return exitCodeFor(ending, run.lastFailure, run.commandResults);
 }
 
 }  // namespace topscan

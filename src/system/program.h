@@ -11,7 +11,7 @@ namespace topscan {
 
 using MainProgram = std::function<void(Run&)>;
 
-// Returns the exit code.
-int runProgram(host::Host&, const MainProgram&);
+// Start-up, the main program and the end sequence: the whole run. Returns the exit code.
+int runFromStartToExit(host::Host&, const MainProgram&);
 
 }  // namespace topscan

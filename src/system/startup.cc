@@ -1,8 +1,8 @@
 #include "system/startup.h"
 
-#include "app/text/string_space.h"
 #include "system/ending.h"
 #include "system/fatal_report.h"
+#include "text/string_space.h"
 
 namespace topscan {
 

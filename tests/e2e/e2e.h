@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "app/banner.h"
 #include "support/program_runner.h"
 
 namespace topscan::e2e {
@@ -11,9 +10,12 @@ namespace topscan::e2e {
 inline const std::string topscan = TOPSCAN_BINARY;
 inline const std::string topscanCmd = TOPSCAN_CMD_BINARY;
 
-inline const std::string bannerBytes = std::string(banner::titleLine) + "\r\n" + std::string(banner::authorNotice) +
-                                       "1.1" + std::string(banner::dateText) + "\r\n" + std::string(banner::webLine) +
-                                       "\r\n";
+// Spelled out here rather than built from the program's constants, so that a changed constant
+// shows up as a failing test.
+inline const std::string bannerBytes =
+    "TopScan - sucht aus einer Dateiauswahl die 1. Zeilen heraus.\r\n"
+    "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n"
+    "Siehe auch https://topscan.example.org/\r\n";
 inline const std::string copied = "        1 Datei(en) kopiert\r\n";
 
 inline std::string report(const std::string& text, const std::string& address)

@@ -46,16 +46,6 @@ std::string failureOutput(int copies, const std::string& text, Statement stateme
     return output + report(text, addressOf(statement));
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 void writeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -113,7 +103,7 @@ TEST_P(CommandLeavesTest, NextOpeningFails)
 
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.standardOutput, failureOutput(c.copies, c.text, c.failingStatement));
-    EXPECT_EQ(readFile(work + "/topscan.out"), c.summary);
+    EXPECT_EQ(testing::readFile(work + "/topscan.out", "<missing>"), c.summary);
     if (!rootHeldScratch && std::filesystem::exists("/topscan.sng")) {
         std::filesystem::remove("/topscan.sng");
         ADD_FAILURE() << "a scratch file went into the root directory";
@@ -130,6 +120,18 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"DirectoryRemovedByTheCopy", delegatingThen("rm -rf \"$PWD\""), Statement::openScratchRandom,
                     pathNotFound, 76, 1, "<missing>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListingTest, ListingCommandThatWritesNothingIsFailure53AlsoOverAnOldListing)
+{
+    TemporaryDirectory tools, dir;
+    dir.write("topscan.tmp", "a.txt\r\n");
+    dir.write("a.txt", "x\r\n");
+    auto run = testing::runIn(dir.path(), {topscan, "a.txt"}, withInterpreter(writeInterpreter(tools, "exit 0")));
+    EXPECT_EQ(run.exitCode, 53);
+    EXPECT_EQ(run.standardOutput, failureOutput(0, fileNotFound, Statement::openListing));
+    EXPECT_FALSE(dir.exists("topscan.tmp")) << "the earlier listing is gone before the command runs";
+    EXPECT_FALSE(dir.exists("topscan.out"));
+}
 
 // The program's own numbers and names never clash; only a link could make the excerpt file,
 // opened while the listing, the summary and the scratch copy are open, one of those. The excerpt
@@ -225,7 +227,7 @@ TEST_P(FullDiskTest, SummaryKeepsWhatFitted)
     // One report only: the summary's number was freed with the failure, so the end of the run
     // does not try to write it again.
     EXPECT_EQ(run.standardOutput, failureOutput(1, diskFull, c.failingStatement));
-    const std::string summary = readFile(disk.directory() + "/topscan.out");
+    const std::string summary = testing::readFile(disk.directory() + "/topscan.out", "<missing>");
     const std::size_t fitted = c.reservedPages * page;
     ASSERT_LT(fitted, firstLine.size() + 2) << "the line must not fit";
     EXPECT_EQ(summary.size(), fitted);

@@ -31,7 +31,7 @@ const std::string interrupted = "*Unterbrochen*";
 // The state letter of /proc/<pid>/stat: R, S, T (stopped), Z; '?' once it is gone.
 char processState(pid_t pid)
 {
-    std::string stat = testing::readWhole("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
     std::size_t end = stat.rfind(')');
     return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
 }
@@ -60,7 +60,7 @@ bool inKeyPrompt(const termios& settings)
 // Whether the process has a handler for `signalNumber` (its key hook is in place).
 bool catches(pid_t pid, int signalNumber)
 {
-    std::string status = testing::readWhole("/proc/" + std::to_string(pid) + "/status");
+    std::string status = testing::readFile("/proc/" + std::to_string(pid) + "/status");
     std::size_t at = status.find("SigCgt:");
     if (at == std::string::npos)
         return false;
@@ -350,13 +350,13 @@ TEST_F(TerminalTest, CodePage437ReadsAsUtf8OnTheScreenAndStaysBytesInAFile)
 
 TEST_F(TerminalTest, InterpreterMessagesReadAsUtf8OnTheScreenAndStayBytesInAFile)
 {
-    typeCommand("'" + topscanCmd + "' /C 'copy a b /x'");
-    EXPECT_TRUE(tmux->waitForScreen("Ung\xC3\xBCltiger Schalter - /x")) << tmux->screen();
+    typeCommand("'" + topscanCmd + "' /C 'copy a b /a'");
+    EXPECT_TRUE(tmux->waitForScreen("Ung\xC3\xBCltiger Schalter - /a")) << tmux->screen();
     ASSERT_TRUE(waitForExit().has_value()) << tmux->screen();
 
-    typeCommand("'" + topscanCmd + "' /C 'copy a b /x' 2>err.log");
+    typeCommand("'" + topscanCmd + "' /C 'copy a b /a' 2>err.log");
     ASSERT_TRUE(waitForExit().has_value()) << tmux->screen();
-    EXPECT_EQ(dir.read("err.log"), "Ung\x81ltiger Schalter - /x\r\n");
+    EXPECT_EQ(dir.read("err.log"), "Ung\x81ltiger Schalter - /a\r\n");
 }
 
 TEST_F(TerminalTest, NormalEndGivesTheTerminalBackUntouched)

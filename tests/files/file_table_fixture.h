@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "app/text/string_space.h"
 #include "files/file_table.h"
 #include "support/failure_of.h"
 #include "support/fake_file_services.h"
 #include "support/fake_machine.h"
+#include "text/string_space.h"
 
 namespace topscan {
 

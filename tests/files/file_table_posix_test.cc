@@ -3,15 +3,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include "app/text/string_space.h"
 #include "files/file_table.h"
 #include "files/line_format.h"
 #include "host/file_services-posix.h"
 #include "support/failure_of.h"
 #include "support/fake_machine.h"
 #include "support/small_file_system.h"
+#include "support/temporary_directory.h"
+#include "text/string_space.h"
 
 namespace topscan {
 namespace {
@@ -23,30 +23,15 @@ Text text(std::string_view bytes)
 
 class PosixFileTableTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "topscan-table-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override
-    {
-        table.closeFiles({});
-        std::filesystem::remove_all(directory);
-    }
+    void TearDown() override { table.closeFiles({}); }
     std::string path(const std::string& name) const { return directory + "/" + name; }
-    std::string contents(const std::string& name) const
-    {
-        std::ifstream in(path(name), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    std::string contents(const std::string& name) const { return testing::readFile(path(name)); }
 
     host::PosixFileServices files;
     testing::FakeMachine machine;
     FileTable table{files, machine};
-    std::string directory;
+    testing::TemporaryDirectory scratch;
+    std::string directory = scratch.path().string();
 };
 
 TEST_F(PosixFileTableTest, LinesWrittenAndReadBack)

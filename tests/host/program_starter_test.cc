@@ -263,7 +263,7 @@ TEST_F(ProgramStarterTest, BundledInterpreterTurnsTheBreakKeyIntoItsFlag)
 
 // Under the program's key hook nothing is changed around a command; the hook itself routes the
 // keys: the break key to the command and to the next statement check, the echo key nowhere, an
-// end request to both as well.
+// end request to the next statement check only (the command runs to its end).
 int keysDuringCommand(std::string_view)
 {
     insideView.flagClearAtStart = !interruptionFlag.load();

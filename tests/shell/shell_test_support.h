@@ -7,36 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
+
+#include "support/temporary_directory.h"
 
 namespace topscan::shell::testing {
 
 // A new directory under the system's temporary directory, made current for the test.
-class ScratchDirectory {
-public:
-    ScratchDirectory()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "topscan-shell-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchDirectory()
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
+struct ScratchDirectory : topscan::testing::TemporaryDirectory {
+    ScratchDirectory() : TemporaryDirectory(topscan::testing::WorkingDirectory::entered) {}
 };
 
 inline void writeFile(const std::filesystem::path& name, const std::string& bytes)
@@ -45,11 +25,7 @@ inline void writeFile(const std::filesystem::path& name, const std::string& byte
     out << bytes;
 }
 
-inline std::string readFile(const std::filesystem::path& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using topscan::testing::readFile;
 
 // Redirects one standard handle into a file until destroyed or `text()` is asked for.
 class CapturedHandle {

@@ -102,14 +102,16 @@ public:
             whenCommandRuns(arguments.size() > 1 ? arguments[1] : std::string());
         return refusal;
     }
-    void runBundledInterpreter(std::string_view commandText) override
+    int runBundledInterpreter(std::string_view commandText) override
     {
         bundled.emplace_back(commandText);
         if (whenCommandRuns)
             whenCommandRuns(std::string(commandText));
+        return bundledStatus;
     }
 
     std::uint16_t refusal = 0;
+    int bundledStatus = 0;  // what every bundled command reports
     std::vector<Started> programs;
     std::vector<std::string> bundled;
     std::function<void(const std::string&)> whenCommandRuns;

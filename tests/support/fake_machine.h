@@ -1,8 +1,8 @@
 // A machine whose answers tests set: by default a modern system that grants everything.
 #pragma once
 
-#include "app/text/string_space.h"
 #include "host/host.h"
+#include "text/string_space.h"
 
 namespace topscan::testing {
 

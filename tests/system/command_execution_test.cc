@@ -16,7 +16,7 @@ class CommandExecutionTest : public ::testing::Test {
 protected:
     int runCommand(const std::string& text)
     {
-        return runProgram(host, [&](topscan::Run& r) {
+        return runFromStartToExit(host, [&](topscan::Run& r) {
             r.beforeStatement(somewhere);
             runCommandLine(r, Text(text));
             commandReturned = true;
@@ -50,7 +50,7 @@ TEST_F(CommandExecutionTest, WithoutAnUpperCaseComspecTheBundledInterpreterRuns)
     for (auto environment : {std::vector<std::string>{}, {"comspec=/opt/cmd", "COMSPECX=/y", "XCOMSPEC=/z"}}) {
         testing::FakeHost fresh;
         fresh.environmentEntries = environment;
-        runProgram(fresh, [](topscan::Run& r) {
+        runFromStartToExit(fresh, [](topscan::Run& r) {
             r.beforeStatement(somewhere);
             runCommandLine(r, Text("copy \"a\" topscan.sng"));
         });
@@ -66,7 +66,7 @@ TEST_F(CommandExecutionTest, TextOf124BytesRunsAnd125Fail)
 
     testing::FakeHost other;
     other.environmentEntries = {"COMSPEC=/opt/cmd"};
-    int exitCode = runProgram(other, [](topscan::Run& r) {
+    int exitCode = runFromStartToExit(other, [](topscan::Run& r) {
         r.beforeStatement(somewhere);
         runCommandLine(r, Text(std::string(125, 'a')));
     });
@@ -86,7 +86,7 @@ TEST_F(CommandExecutionTest, RefusedStartFailsAfterTakingOverAgain)
         fresh.environmentEntries = {"COMSPEC=/missing"};
         fresh.programStarter.refusal = c.refusal;
         int keyboardTakeOversBefore = 0;
-        int exitCode = runProgram(fresh, [&](topscan::Run& r) {
+        int exitCode = runFromStartToExit(fresh, [&](topscan::Run& r) {
             r.beforeStatement(somewhere);
             keyboardTakeOversBefore = fresh.keyboardDevice.takeOvers;
             runCommandLine(r, Text("dir"));
@@ -116,7 +116,7 @@ TEST_F(CommandExecutionTest, ConsoleColumnCountsAsOneAfterACommand)
 {
     host.consoleDevice.outputIsTerminal = true;
     int column = -1;
-    runProgram(host, [&](topscan::Run& r) {
+    runFromStartToExit(host, [&](topscan::Run& r) {
         r.beforeStatement(somewhere);
         r.console.consolePutByte('x');
         runCommandLine(r, Text("dir"));
@@ -142,7 +142,7 @@ TEST_F(CommandExecutionTest, MemoryThatCannotBeTakenBack)
         testing::FakeHost fresh;
         fresh.consoleDevice.inputIsTerminal = fresh.consoleDevice.outputIsTerminal = true;
         fresh.machineServices.memoryAfterCommand = c.answer;
-        int exitCode = runProgram(fresh, [](topscan::Run& r) {
+        int exitCode = runFromStartToExit(fresh, [](topscan::Run& r) {
             r.beforeStatement(somewhere);
             runCommandLine(r, Text("dir"));
         });

@@ -26,7 +26,7 @@ TEST_P(EndingTest, ClosesTheOpenFilesWithTheirData)
 {
     testing::FakeHost host;
     host.consoleDevice.inputIsTerminal = host.consoleDevice.outputIsTerminal = true;
-    int exitCode = runProgram(host, [&](topscan::Run& run) {
+    int exitCode = runFromStartToExit(host, [&](topscan::Run& run) {
         run.beforeStatement(somewhere);
         run.files.openFile(Text("O"), 2, Text("topscan.out"));
         writeLine(run.files, 2, Text("kept"));
@@ -51,6 +51,25 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    130, true},
         EndingCase{"RunFailure", [](auto&, auto&) { raiseFailure(failure::fileNotFound); }, 53, true},
+        EndingCase{"NormalAfterAFailedCommand",
+                   [](auto&, auto& run) {
+                       run.commandResults = CommandResults::someFailed;
+                       endNormally();
+                   },
+                   2, false},
+        EndingCase{"BreakAfterAFailedCommand",
+                   [](auto& host, auto& run) {
+                       run.commandResults = CommandResults::someFailed;
+                       host.keyboardDevice.pressBreak();
+                       run.beforeStatement(somewhere);
+                   },
+                   130, true},
+        EndingCase{"RunFailureAfterAFailedCommand",
+                   [](auto&, auto& run) {
+                       run.commandResults = CommandResults::someFailed;
+                       raiseFailure(failure::fileNotFound);
+                   },
+                   53, true},
         EndingCase{"ReportLikeAStartupReportAfterACommand",
                    [](auto& host, auto& run) {
                        host.machineServices.memoryAfterCommand = host::MemoryAnswer::controlBlocksDestroyed;
@@ -73,7 +92,7 @@ TEST(EndSequenceTest, FailuresWhileClosingAreEachReportedThenOnePrompt)
     host.fileServices.on(testing::FileCallKind::write, "/work/a", 1).storesOnly(0);
     host.fileServices.on(testing::FileCallKind::write, "/work/b", 1).storesOnly(2);
     host.fileServices.addFile("/work/c");
-    int exitCode = runProgram(host, [&](topscan::Run& run) {
+    int exitCode = runFromStartToExit(host, [&](topscan::Run& run) {
         run.beforeStatement(somewhere);
         for (auto [number, name] : {std::pair{1, "a"}, {2, "b"}, {3, "c"}}) {
             run.files.openFile(Text("O"), number, Text(name));

@@ -14,7 +14,7 @@ const ProgramLocation somewhere{0x0F3A, 0x0040};
 
 class LifeCycleTest : public ::testing::Test {
 protected:
-    int run(const MainProgram& program) { return runProgram(host, program); }
+    int run(const MainProgram& program) { return runFromStartToExit(host, program); }
     int runStatements(int count)
     {
         return run([count](topscan::Run& r) {
@@ -76,7 +76,7 @@ TEST_F(LifeCycleTest, RunFailureWithEitherHandleRedirectedHasNoPrompt)
         testing::FakeHost redirected;
         redirected.consoleDevice.inputIsTerminal = inputIsTerminal;
         redirected.consoleDevice.outputIsTerminal = !inputIsTerminal;
-        EXPECT_EQ(runProgram(redirected, [](topscan::Run& r) {
+        EXPECT_EQ(runFromStartToExit(redirected, [](topscan::Run& r) {
             r.beforeStatement(somewhere);
             raiseFailure(failure::fileNotFound);
         }),
@@ -229,7 +229,7 @@ TEST_P(StartupTest, EndsAsTheTableSays)
     host.consoleDevice.inputIsTerminal = host.consoleDevice.outputIsTerminal = true;
     GetParam().setUp(host.machineServices);
     bool ran = false;
-    int exitCode = runProgram(host, [&](topscan::Run& r) {
+    int exitCode = runFromStartToExit(host, [&](topscan::Run& r) {
         r.beforeStatement(somewhere);
         ran = true;
     });
