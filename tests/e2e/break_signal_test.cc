@@ -34,13 +34,12 @@ constexpr int runsPerSignal = 8;
 const std::string interrupted = "*Unterbrochen*";
 const std::string commandStopped = "Befehl abgebrochen";
 
-// How a signal that lands while a command runs ends the run. Today the break key stops an
-// in-process command only, and the run goes on to a normal end; while a child interpreter runs
-// the program ignores the break key, and an end request kills it as soon as the child has
-// ended. When both are to end the run as a break (exit 130, whole lines) once the command has
-// ended, set this to endsTheRunAsABreak: every check below follows it.
+// How a signal that lands while a command runs ends the run: once the command has ended, as a
+// break (exit 130, whole lines), the break key having stopped an in-process command. `today` is
+// the former behaviour (the break key stopped the command only and the run went on; a child's
+// end request killed the program), kept so that the checks below can be read against it.
 enum class SignalDuringACommand { today, endsTheRunAsABreak };
-constexpr SignalDuringACommand signalDuringACommand = SignalDuringACommand::today;
+constexpr SignalDuringACommand signalDuringACommand = SignalDuringACommand::endsTheRunAsABreak;
 constexpr bool signalsDuringCommandsBreak = signalDuringACommand == SignalDuringACommand::endsTheRunAsABreak;
 
 // The system calls a signal lands on: between them they fall into the program's own statements
