@@ -186,6 +186,7 @@ public:
     // The command interpreter that ships with TopScan, run in this process. Returns the command's
     // status: 0 when it did its work, non-zero when it failed (a selection that matches nothing, a
     // file that cannot be read or copied, a full disk, a directory that cannot be read, a break).
+    // A copy that reports a failure has left its target as it was.
     virtual int runBundledInterpreter(std::string_view commandText) = 0;
 };
 
