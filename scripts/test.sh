@@ -23,3 +23,10 @@ if [ "${TOPSCAN_SKIP_FUZZ:-0}" != 1 ]; then
 else
   echo "fuzz: skipped (TOPSCAN_SKIP_FUZZ=1)"
 fi
+
+# The Windows build and its tests under Wine, where the tools for them are installed.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+  ./scripts/test-windows.sh
+else
+  echo "Windows suite SKIPPED: it needs mingw-w64 (x86_64-w64-mingw32-g++-posix) and Wine"
+fi

@@ -12,7 +12,8 @@ namespace topscan::host {
 
 class PosixFileServices : public FileServices {
 public:
-    std::string currentDirectory() override;
+    FullPath fullPath(std::string_view name) override;
+    std::string currentDirectory();  // absolute, without a trailing separator
     SystemAnswer open(const std::string& path, Access) override;
     SystemAnswer create(const std::string& path) override;
     SystemAnswer close(int handle) override;
