@@ -220,7 +220,7 @@ public:
     // TopScan, in this process; its status is failed when the command failed (a selection that
     // matches nothing, a file that cannot be read or copied, a full disk, a directory that cannot
     // be read, a break). A host that ships none tries DOS's fixed path "\COMMAND.COM" and
-    // answers as runInterpreter does.
+    // answers as runInterpreter does. A bundled copy that fails has left its target as it was.
     virtual InterpreterAnswer runBundledInterpreter(std::string_view commandText) = 0;
 };
 
