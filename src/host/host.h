@@ -179,6 +179,19 @@ public:
     virtual void readOneKey() = 0;
 };
 
+// What the interpreter said of a command it ran. The program carries on either way; a failed
+// command only leaves the result incomplete.
+enum class CommandStatus { succeeded, failed };
+
+// How handing a command line to an interpreter went.
+struct InterpreterAnswer {
+    std::uint16_t refusal = 0;  // 0: the interpreter ran; else why it could not be started
+    CommandStatus status = CommandStatus::succeeded;
+
+    static InterpreterAnswer ran(CommandStatus status) { return {0, status}; }
+    static InterpreterAnswer refused(std::uint16_t refusal) { return {refusal, CommandStatus::failed}; }
+};
+
 // Starting the command interpreter.
 class ProgramStarter {
 public:
@@ -187,13 +200,16 @@ public:
     // Runs the command interpreter at `path` as a child, in the current directory with the
     // standard handles and the environment, and waits for it. `commandTail` is what DOS put in
     // the interpreter's command tail: "/C", a blank and the command text, byte for byte, or
-    // nothing for an empty text; each host hands it over in its own way. Returns 0 when it ran,
-    // otherwise the refusal code: 2 (not found), 5 (not runnable), 8 (not enough memory).
-    virtual std::uint16_t runInterpreter(const std::string& path, std::string_view commandTail) = 0;
+    // nothing for an empty text; each host hands it over in its own way. The answer's refusal is
+    // 0 when it ran, otherwise 2 (not found), 5 (not runnable), 8 (not enough memory); its status
+    // is what the interpreter said of the command: failed for a non-zero exit status.
+    virtual InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) = 0;
     // Runs the command text when no COMSPEC names an interpreter: the interpreter that ships with
-    // TopScan, in this process (the answer is 0). A host that ships none tries DOS's fixed path
-    // "\COMMAND.COM" and answers as runInterpreter does.
-    virtual std::uint16_t runBundledInterpreter(std::string_view commandText) = 0;
+    // TopScan, in this process; its status is failed when the command failed (a selection that
+    // matches nothing, a file that cannot be read or copied, a full disk, a directory that cannot
+    // be read, a break). A host that ships none tries DOS's fixed path "\COMMAND.COM" and
+    // answers as runInterpreter does.
+    virtual InterpreterAnswer runBundledInterpreter(std::string_view commandText) = 0;
 };
 
 // The processor's divide fault. A host that stands in for the trap throws it from the service

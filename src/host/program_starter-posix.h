@@ -19,12 +19,12 @@ public:
     PosixProgramStarter(BundledInterpreter interpreter, std::atomic<bool>& interruptionFlag);
 
     // The interpreter gets "/C" and the command text as two arguments, as a POSIX shell's "-c".
-    std::uint16_t runInterpreter(const std::string& path, std::string_view commandTail) override;
-    std::uint16_t runBundledInterpreter(std::string_view commandText) override;
+    InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
+    InterpreterAnswer runBundledInterpreter(std::string_view commandText) override;
 
     // Runs the program at `path` as a child with `arguments` and waits for it; answers as
     // runInterpreter does.
-    std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments);
+    InterpreterAnswer runChildProgram(const std::string& path, const std::vector<std::string>& arguments);
 
 private:
     BundledInterpreter interpreter_;

@@ -101,7 +101,7 @@ std::wstring childEnvironment(std::wstring_view ownBlock)
     return block;
 }
 
-std::uint16_t Win32ProgramStarter::runInterpreter(const std::string& path, std::string_view commandTail)
+InterpreterAnswer Win32ProgramStarter::runInterpreter(const std::string& path, std::string_view commandTail)
 {
     const std::wstring application = toWide(path);
     std::wstring commandLine = toWide(commandLineFor(path, commandTail));
@@ -115,14 +115,16 @@ std::uint16_t Win32ProgramStarter::runInterpreter(const std::string& path, std::
     // the program's own files are opened not inheritable.
     if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                           CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &process))
-        return refusalFor(::GetLastError());
+        return InterpreterAnswer::refused(refusalFor(::GetLastError()));
     ::CloseHandle(process.hThread);
     ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    const bool exitCodeKnown = ::GetExitCodeProcess(process.hProcess, &exitCode);
     ::CloseHandle(process.hProcess);
-    return 0;
+    return InterpreterAnswer::ran(exitCodeKnown && exitCode != 0 ? CommandStatus::failed : CommandStatus::succeeded);
 }
 
-std::uint16_t Win32ProgramStarter::runBundledInterpreter(std::string_view commandText)
+InterpreterAnswer Win32ProgramStarter::runBundledInterpreter(std::string_view commandText)
 {
     return runInterpreter(dosInterpreterPath, commandText.empty() ? std::string() : "/C " + std::string(commandText));
 }

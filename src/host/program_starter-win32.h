@@ -10,9 +10,9 @@ class Win32ProgramStarter final : public ProgramStarter {
 public:
     // The command line is the quoted path, a blank and the command tail as it stands: nothing in
     // the command text is quoted or escaped, so its own quotes reach the interpreter.
-    std::uint16_t runInterpreter(const std::string& path, std::string_view commandTail) override;
+    InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
     // There is no bundled interpreter here; without COMSPEC, DOS's fixed path is tried.
-    std::uint16_t runBundledInterpreter(std::string_view commandText) override;
+    InterpreterAnswer runBundledInterpreter(std::string_view commandText) override;
 };
 
 // The command line for the interpreter at `path` with `commandTail` (OEM code page bytes).

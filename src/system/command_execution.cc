@@ -51,26 +51,29 @@ void runCommandLine(Run& run, const Text& commandText)
     auto path = interpreterPath(run.host.environment());
     run.console.flush();
 
-    std::uint16_t refusal = 0;
+    host::InterpreterAnswer answer;
     std::string text(commandText.bytes());
     if (path) {
         const std::string commandTail = text.empty() ? std::string() : "/C " + text;
         auto& keyboard = run.host.keyboard();
         keyboard.giveBack();
-        refusal = run.host.programs().runInterpreter(*path, commandTail);
+        answer = run.host.programs().runInterpreter(*path, commandTail);
         if (run.statementCheck.hookInstalled())
             keyboard.takeOver(run.statementCheck.flags());
     } else {
         // No interpreter named: the bundled one, which runs in this process and keeps the break
         // key to itself while it runs, where the host has one.
-        refusal = run.host.programs().runBundledInterpreter(text);
+        answer = run.host.programs().runBundledInterpreter(text);
     }
 
     takeOverAgain(run);
-    if (refusal == host::refusal::notEnoughMemory)
+    if (answer.refusal == host::refusal::notEnoughMemory)
         raiseFailure(failure::outOfMemory);
-    if (refusal != 0)
+    if (answer.refusal != 0)
         raiseFailure(failure::illegalFunctionCall);
+    // A command that failed is no failure of the program, but the result is then incomplete.
+    if (answer.status == host::CommandStatus::failed)
+        run.commandResults = CommandResults::someFailed;
 }
 
 }  // namespace topscan

@@ -8,12 +8,16 @@
 // it; set TOPSCAN_BREAK_SEED to pick those of a failed run again.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -26,17 +30,18 @@ namespace {
 
 using testing::TemporaryDirectory;
 
-constexpr int fileCount = 300;
 constexpr int runsPerSignal = 8;
 const std::string interrupted = "*Unterbrochen*";
 const std::string commandStopped = "Befehl abgebrochen";
 
-// What the break key does when it lands during a command. Today it stops that command only and
-// the run goes on to a normal end. When a break during a command is to end the run as a break
-// (exit 130) once the command has stopped, set this to endsTheRun: the checks below then demand
-// that ending for every break key that lands before the end.
-enum class BreakDuringACommand { stopsOnlyTheCommand, endsTheRun };
-constexpr BreakDuringACommand breakDuringACommand = BreakDuringACommand::stopsOnlyTheCommand;
+// How a signal that lands while a command runs ends the run. Today the break key stops an
+// in-process command only, and the run goes on to a normal end; while a child interpreter runs
+// the program ignores the break key, and an end request kills it as soon as the child has
+// ended. When both are to end the run as a break (exit 130, whole lines) once the command has
+// ended, set this to endsTheRunAsABreak: every check below follows it.
+enum class SignalDuringACommand { today, endsTheRunAsABreak };
+constexpr SignalDuringACommand signalDuringACommand = SignalDuringACommand::today;
+constexpr bool signalsDuringCommandsBreak = signalDuringACommand == SignalDuringACommand::endsTheRunAsABreak;
 
 // The system calls a signal lands on: between them they fall into the program's own statements
 // (opening its files, flushing them) and into the bundled interpreter's commands (opening the
@@ -58,14 +63,19 @@ std::string excerptOf(int index)
     return firstLineOf(index) + "\r\nsecond\r\n";
 }
 
+// The leak checker cannot work under ptrace, so runs under strace go without it.
+std::vector<std::string> underStrace()
+{
+    return withoutComspec({"ASAN_OPTIONS=detect_leaks=0"});
+}
+
 // One run started in the background, with standard output to a file.
 class StartedRun {
 public:
-    // `command` is looked up in PATH.
-    StartedRun(const TemporaryDirectory& dir, std::vector<std::string> command)
+    // `command` is looked up in PATH. Runs under strace get `underStrace()`.
+    StartedRun(const TemporaryDirectory& dir, std::vector<std::string> command,
+               std::vector<std::string> environment = withoutComspec())
     {
-        // The leak checker cannot work under ptrace, so runs under strace go without it.
-        auto environment = command.front() == "strace" ? withoutComspec({"ASAN_OPTIONS=detect_leaks=0"}) : withoutComspec();
         std::vector<char*> env;
         for (auto& e : environment)
             env.push_back(e.data());
@@ -98,6 +108,20 @@ public:
     }
 
     bool started() const { return pid_ > 0; }
+    void send(int signalNumber) { ::kill(pid_, signalNumber); }
+    // False when the run ended first.
+    bool waitUntilReadable(int descriptor)
+    {
+        for (;;) {
+            pollfd watched{descriptor, POLLIN, 0};
+            if (::poll(&watched, 1, 100) > 0 && (watched.revents & POLLIN) != 0)
+                return true;
+            if (!reaped_ && ::waitpid(pid_, &status_, WNOHANG) == pid_)
+                reaped_ = true;
+            if (reaped_)
+                return false;
+        }
+    }
     int waitForEnd()
     {
         while (!reaped_) {
@@ -121,6 +145,8 @@ private:
 
 class BreakSignalTest : public ::testing::TestWithParam<int> {
 protected:
+    int fileCount = 300;
+
     void writeFiles(const TemporaryDirectory& dir)
     {
         for (int i = 0; i < fileCount; ++i)
@@ -182,17 +208,13 @@ protected:
         const std::string out = run.output();
         const int commandsStopped = count(run.errors(), commandStopped);
         const std::vector<int> names = listed(dir);
-        const std::string fullOutput = bannerBytes + [] {
-            std::string copies;
-            for (int i = 0; i < 2 * fileCount; ++i)
-                copies += copied;
-            return copies;
-        }();
+        std::string fullOutput = bannerBytes;
+        for (int i = 0; i < 2 * fileCount; ++i)
+            fullOutput += copied;
         expectWholeExcerpts(dir);
         EXPECT_EQ(out.substr(0, bannerBytes.size()), bannerBytes);
 
-        const bool breakKeyEndsCommands =
-            signalNumber == SIGINT && breakDuringACommand == BreakDuringACommand::endsTheRun;
+        const bool breakKeyEndsCommands = signalNumber == SIGINT && signalsDuringCommandsBreak;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 130) {
             // A break: the summary holds the first lines of the first files, none left out, and
             // every file it names was copied, the last perhaps also the next one.
@@ -306,7 +328,7 @@ TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
         TemporaryDirectory dir;
         TemporaryDirectory log;
         writeFiles(dir);
-        StartedRun run(dir, tracedRun(log / "calls"));
+        StartedRun run(dir, tracedRun(log / "calls"), underStrace());
         ASSERT_TRUE(run.started());
         int status = run.waitForEnd();
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << run.errors();
@@ -324,7 +346,7 @@ TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
     // come well before its end.
     const int kinds = static_cast<int>(std::size(landingCalls));
     const int stretches = runsPerSignal / kinds;
-    const bool everyLandingBreaks = signalNumber == SIGTERM || breakDuringACommand == BreakDuringACommand::endsTheRun;
+    const bool everyLandingBreaks = signalNumber == SIGTERM || signalsDuringCommandsBreak;
     int brokenOff = 0;
     for (int round = 0; round < runsPerSignal; ++round) {
         const char* call = landingCalls[round % kinds];
@@ -337,7 +359,7 @@ TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
                      std::to_string(nth) + " of " + std::to_string(calls.beforeFirstOutput + calls.fromFirstOutput));
         TemporaryDirectory dir;
         writeFiles(dir);
-        StartedRun run(dir, runWithSignalAt(call, nth, signalNumber));
+        StartedRun run(dir, runWithSignalAt(call, nth, signalNumber), underStrace());
         ASSERT_TRUE(run.started());
         int status = run.waitForEnd();
         const Outcome outcome = expectSoundEnding(dir, status, run, signalNumber);
@@ -350,6 +372,97 @@ TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
     }
     if (everyLandingBreaks) {
         EXPECT_GE(brokenOff, runsPerSignal / 2);
+    }
+}
+
+// A command interpreter named by COMSPEC that does each command with topscan-cmd, and at command
+// number `stopAt` first tells the test it is there (writing to the FIFO "landed") and then waits
+// until the test has sent its signal (reading from the FIFO "go").
+class WaitingInterpreter {
+public:
+    explicit WaitingInterpreter(int stopAt)
+    {
+        for (const char* fifo : {"landed", "go"})
+            ::mkfifo((dir_ / fifo).c_str(), 0600);
+        const std::string at = dir_.path().string();
+        dir_.write("interpreter", "#!/bin/sh\n"
+                                  "count=$(cat '" + at + "/count' 2>/dev/null || echo 0)\n"
+                                  "count=$((count + 1))\n"
+                                  "echo \"$count\" >'" + at + "/count'\n"
+                                  "if [ \"$count\" -eq " + std::to_string(stopAt) + " ]; then\n"
+                                  "  echo landed >'" + at + "/landed'\n"
+                                  "  read go <'" + at + "/go'\n"
+                                  "fi\n"
+                                  "exec '" + topscanCmd + "' \"$@\"\n");
+        ::chmod((dir_ / "interpreter").c_str(), 0755);
+    }
+
+    std::vector<std::string> environment() const
+    {
+        return testing::environmentWith({"COMSPEC=" + (dir_ / "interpreter"), "LANG=C", "LC_ALL"});
+    }
+
+    // Sends the signal while the command waits, then lets it go on. False when the run never
+    // came to that command.
+    bool signalDuringTheCommand(StartedRun& run, int signalNumber)
+    {
+        const int landed = ::open((dir_ / "landed").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const bool arrived = landed >= 0 && run.waitUntilReadable(landed);
+        if (landed >= 0)
+            ::close(landed);
+        if (!arrived)
+            return false;
+        run.send(signalNumber);
+        std::ofstream(dir_ / "go") << "go\n";
+        return true;
+    }
+
+private:
+    TemporaryDirectory dir_;
+};
+
+// The commands of a run: the listing, then for each file its copy and the copy of its excerpt.
+struct CommandCase {
+    const char* title;
+    int firstCommand;  // the command for the first file, or the only one
+    int step;          // 0: only that one; 2: any file's
+};
+
+const CommandCase commandCases[] = {
+    {"the listing", 1, 0},
+    {"a copy", 2, 2},
+    {"an excerpt copy", 3, 2},
+};
+
+// A signal that comes while a child interpreter runs a command waits until the command has
+// ended, whole; the run then ends as a break. Every command is run by a child here, so fewer
+// files do.
+TEST_P(BreakSignalTest, DuringAChildInterpretersCommandTheRunEndsAsABreakAfterIt)
+{
+    fileCount = 40;
+    const int signalNumber = GetParam();
+    const std::uint32_t seed = seedForThisRun();
+    SCOPED_TRACE("TOPSCAN_BREAK_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (const CommandCase& command : commandCases) {
+        const int stopAt =
+            command.firstCommand + command.step * std::uniform_int_distribution<int>(0, fileCount - 1)(random);
+        SCOPED_TRACE(std::string("signal during ") + command.title + ", command " + std::to_string(stopAt));
+        TemporaryDirectory dir;
+        writeFiles(dir);
+        WaitingInterpreter interpreter(stopAt);
+        StartedRun run(dir, {topscan, arguments}, interpreter.environment());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(interpreter.signalDuringTheCommand(run, signalNumber));
+        const int status = run.waitForEnd();
+        if (!signalsDuringCommandsBreak && signalNumber == SIGTERM) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "today: killed, status " << status;
+            continue;
+        }
+        const Outcome outcome = expectSoundEnding(dir, status, run, signalNumber);
+        EXPECT_EQ(count(run.errors(), commandStopped), 0) << "the signal went to the program, not to the child";
+        // Today the break key is ignored while a child runs, and the run goes on to its end.
+        EXPECT_EQ(outcome, signalsDuringCommandsBreak ? Outcome::brokenOff : Outcome::finished);
     }
 }
 

@@ -57,26 +57,26 @@ protected:
 TEST_F(Win32ProgramStarterTest, RunsTheCommandTextUnquotedAndWaitsForIt)
 {
     ASSERT_FALSE(interpreter.empty()) << "COMSPEC is set on Windows";
-    EXPECT_EQ(starter.runInterpreter(interpreter, "/C echo \"a b\">quoted.txt"), 0);
+    EXPECT_EQ(starter.runInterpreter(interpreter, "/C echo \"a b\">quoted.txt").refusal, 0);
     EXPECT_EQ(dir.read("quoted.txt"), "\"a b\"\r\n");
 }
 
 TEST_F(Win32ProgramStarterTest, TheChildCopiesWithoutAsking)
 {
-    EXPECT_EQ(starter.runInterpreter(interpreter, "/C set COPYCMD>seen.txt"), 0);
+    EXPECT_EQ(starter.runInterpreter(interpreter, "/C set COPYCMD>seen.txt").refusal, 0);
     EXPECT_EQ(dir.read("seen.txt"), "COPYCMD=/Y\r\n");
 }
 
 TEST_F(Win32ProgramStarterTest, AProgramThatIsNotThereIsRefusedWith2)
 {
-    EXPECT_EQ(starter.runInterpreter(dir.oemPath() + "\\missing.exe", "/C echo x"), refusal::fileNotFound);
-    EXPECT_EQ(starter.runBundledInterpreter("echo x"), refusal::fileNotFound) << "DOS's \\COMMAND.COM is not there";
+    EXPECT_EQ(starter.runInterpreter(dir.oemPath() + "\\missing.exe", "/C echo x").refusal, refusal::fileNotFound);
+    EXPECT_EQ(starter.runBundledInterpreter("echo x").refusal, refusal::fileNotFound) << "DOS's \\COMMAND.COM is not there";
 }
 
 TEST_F(Win32ProgramStarterTest, AFileThatIsNoProgramIsRefused)
 {
     dir.write("text.exe", "not a program");
-    const std::uint16_t answer = starter.runInterpreter(dir.oemPath() + "\\text.exe", "");
+    const std::uint16_t answer = starter.runInterpreter(dir.oemPath() + "\\text.exe", "").refusal;
     EXPECT_NE(answer, 0);
     EXPECT_NE(answer, refusal::notEnoughMemory);
 }

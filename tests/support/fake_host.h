@@ -93,22 +93,24 @@ public:
         std::string commandTail;
     };
 
-    std::uint16_t runInterpreter(const std::string& path, std::string_view commandTail) override
+    host::InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override
     {
         programs.push_back({path, std::string(commandTail)});
         if (whenCommandRuns)
             whenCommandRuns(commandTail.starts_with("/C ") ? std::string(commandTail.substr(3)) : std::string());
-        return refusal;
+        return refusal != 0 ? host::InterpreterAnswer::refused(refusal) : host::InterpreterAnswer::ran(childStatus);
     }
-    std::uint16_t runBundledInterpreter(std::string_view commandText) override
+    host::InterpreterAnswer runBundledInterpreter(std::string_view commandText) override
     {
         bundled.emplace_back(commandText);
         if (whenCommandRuns)
             whenCommandRuns(std::string(commandText));
-        return 0;
+        return host::InterpreterAnswer::ran(bundledStatus);
     }
 
     std::uint16_t refusal = 0;
+    host::CommandStatus childStatus = host::CommandStatus::succeeded;    // what every child reports
+    host::CommandStatus bundledStatus = host::CommandStatus::succeeded;  // what every bundled command reports
     std::vector<Started> programs;
     std::vector<std::string> bundled;
     std::function<void(const std::string&)> whenCommandRuns;
