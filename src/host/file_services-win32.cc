@@ -110,6 +110,8 @@ DeviceKindOfHandle kindOf(bool characterDevice)
 
 Win32FileServices::~Win32FileServices()
 {
+    if (directoryLock_ != nullptr)
+        ::CloseHandle(directoryLock_);
     for (const auto& file : opened_) {
         if (file)
             ::CloseHandle(file->handle);
@@ -274,6 +276,26 @@ bool Win32FileServices::isDirectory(const std::string& name)
 {
     const DWORD attributes = ::GetFileAttributesW(toWide(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The lock is a handle on the directory that asks to add files to it and lets nobody else ask the
+// same: a second run's handle is refused with a sharing violation. Listing the directory, creating
+// and removing files in it and other processes' current-directory handles only read or traverse
+// it, which the handle shares.
+SystemAnswer Win32FileServices::lockCurrentDirectory()
+{
+    if (directoryLock_ != nullptr)
+        return SystemAnswer::success();
+    HANDLE lock = ::CreateFileW(L".", FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (lock != INVALID_HANDLE_VALUE) {
+        directoryLock_ = lock;
+        return SystemAnswer::success();
+    }
+    const HostError error = lastError("CreateFileW");
+    if (error.error == ERROR_SHARING_VIOLATION)
+        return SystemAnswer::refusal(refusal::accessDenied, extended_error::lockViolation, error);
+    return SystemAnswer::success();
 }
 
 bool Win32FileServices::sameFile(int handle, int otherHandle)

@@ -1,6 +1,8 @@
 // The Windows file services on real files in a fresh directory.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "host/file_services-win32.h"
 #include "report/system_refusals.h"
 #include "support/windows_scratch_directory.h"
@@ -169,6 +171,50 @@ TEST_F(Win32FileServicesTest, NamesAreBytesOfTheOemCodePage)
     const int handle = opened(files.create(pathOf("\x84rger.txt")));
     files.close(handle);
     EXPECT_NE(::GetFileAttributesW((dir.path() + L"\\\u00e4rger.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The lock is held on the current directory; the test works in the scratch directory for it.
+class Win32DirectoryLockTest : public Win32FileServicesTest {
+protected:
+    Win32DirectoryLockTest()
+    {
+        wchar_t found[MAX_PATH];
+        ::GetCurrentDirectoryW(MAX_PATH, found);
+        previous = found;
+        ::SetCurrentDirectoryW(dir.path().c_str());
+    }
+    ~Win32DirectoryLockTest() override { ::SetCurrentDirectoryW(previous.c_str()); }
+
+    std::wstring previous;
+};
+
+TEST_F(Win32DirectoryLockTest, ASecondHolderIsRefusedUntilTheFirstEnds)
+{
+    auto first = std::make_unique<Win32FileServices>();
+    EXPECT_TRUE(first->lockCurrentDirectory().done());
+    EXPECT_TRUE(first->lockCurrentDirectory().done()) << "held already";
+
+    Win32FileServices second;
+    const SystemAnswer refused = second.lockCurrentDirectory();
+    EXPECT_EQ(refused.outcome, SystemAnswer::Outcome::refused);
+    EXPECT_EQ(refused.code, refusal::accessDenied);
+    EXPECT_EQ(refused.extendedError, extended_error::lockViolation);
+    EXPECT_EQ(accessDeniedFailure(refused, {7, 10}), failure::permissionDenied);
+
+    first.reset();
+    EXPECT_TRUE(second.lockCurrentDirectory().done());
+}
+
+TEST_F(Win32DirectoryLockTest, WhileHeldTheDirectoryIsListedAndFilesComeAndGo)
+{
+    ASSERT_TRUE(files.lockCurrentDirectory().done());
+    dir.write("a.txt", "a");
+    WIN32_FIND_DATAW found{};
+    HANDLE listing = ::FindFirstFileW(L"*.txt", &found);
+    ASSERT_NE(listing, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::wstring(found.cFileName), L"a.txt");
+    ::FindClose(listing);
+    EXPECT_TRUE(files.remove(pathOf("a.txt")).done());
 }
 
 }  // namespace
