@@ -114,6 +114,36 @@ TEST_P(SignalDuringAChildTest, EndsTheRunAtTheNextStep)
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringAChildTest, ::testing::Values("INT", "TERM", "HUP"),
                          [](const auto& info) { return std::string(info.param); });
 
+class SignalDuringAnInProcessCommandTest : public CommandEndingsTest,
+                                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SignalDuringAnInProcessCommandTest, EndsTheRunAtTheNextStep)
+{
+    // The signal lands as the bundled interpreter opens b.txt to copy it.
+    const std::string strace = programOnPath("strace");
+    if (strace.empty() || std::system((strace + " -f -qq -o /dev/null true >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "strace cannot trace programs here";
+    work.write("a.txt", "one\r\ntwo\r\n");
+    work.write("b.txt", "three\r\n");
+    work.write("c.txt", "four\r\n");
+    // The interpreter names the file as listed, so strace is given the name as it stands, in the
+    // directory it starts in.
+    auto run = testing::runIn(work.path(),
+                              {strace, "-f", "-qq", "-o", "/dev/null", "-P", "b.txt", "-e", "trace=openat", "-e",
+                               "inject=openat:signal=SIG" + std::string(GetParam()) + ":when=1", topscan, "*.txt [2]"},
+                              tracedEnvironment(), "", testing::ProcessGroup::own);
+    EXPECT_EQ(run.exitCode, 130) << run.standardOutput;
+    EXPECT_TRUE(run.standardOutput.ends_with(interrupted)) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.rfind(bannerBytes + copied + copied, 0), 0u) << run.standardOutput;
+    EXPECT_EQ(work.read("topscan.out"), "one\r\n");
+    EXPECT_EQ(work.read("a.txt.lns"), "one\r\ntwo\r\n");
+    EXPECT_FALSE(work.exists("b.txt.lns"));
+    EXPECT_FALSE(work.exists("c.txt.lns")) << "the run went on after the break";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringAnInProcessCommandTest, ::testing::Values("INT", "TERM", "HUP"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // Every file of a directory with its bytes, to show that a run changed nothing.
 std::map<std::string, std::string> snapshot(const TemporaryDirectory& dir)
 {
