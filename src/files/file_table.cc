@@ -160,6 +160,16 @@ bool FileTable::namesDirectory(const Text& nameText)
     return !nameText.empty() && files_.isDirectory(std::string(nameText.bytes()));
 }
 
+void FileTable::lockCurrentDirectory()
+{
+    const host::SystemAnswer answer = files_.lockCurrentDirectory();
+    if (answer.done())
+        return;
+    if (answer.outcome == host::SystemAnswer::Outcome::deviceFailure)
+        raiseFailure(criticalErrorFailure(answer, version()));
+    raiseFailure(accessDeniedFailure(answer, version()));
+}
+
 void FileTable::openFile(const Text& modeText, int number, const Text& nameText, int recordLength)
 {
     const FileMode mode = modeOf(modeText);
