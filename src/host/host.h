@@ -123,7 +123,11 @@ enum class Access { readOnly, writeOnly, readWrite };
 enum class SeekOrigin { start, current, end };
 
 // File services. Paths are the full paths that `fullPath` makes. Handles are small integers that
-// stay valid until closed.
+// stay valid until closed. The program's own files are always regular files: an opening never
+// follows a symbolic link at the name and never waits (for the other end of a FIFO, for a
+// device); a link, FIFO or device found at the name is removed, its target untouched, and the
+// name answers as missing (so an opening that creates makes a regular file in its place). A
+// directory at the name is refused as before.
 class FileServices {
 public:
     virtual ~FileServices() = default;
@@ -145,6 +149,10 @@ public:
     // unless it is absolute, "\\" separating as well as the host's own separator), names a
     // directory; false when it names nothing or something else.
     virtual bool isDirectory(const std::string& name) = 0;
+    // Takes an exclusive lock on the current directory, held until the program ends, that
+    // another run in the same directory sees: refused (5, lock violation) while another run holds
+    // it. Where the file system has no locks the answer is done: the run goes on.
+    virtual SystemAnswer lockCurrentDirectory() = 0;
     // Whether two open handles reach one file, whatever names led to them (links, for one).
     virtual bool sameFile(int handle, int otherHandle) = 0;
 };
@@ -175,8 +183,12 @@ public:
     // signal arrives (false).
     virtual bool waitForKeyWhilePaused() = 0;
     virtual void discardTypeAhead() = 0;
-    // The key prompt: discards the type-ahead, then reads one key without echo.
+    // The key prompt: discards the type-ahead, then reads one key without echo. A request to end
+    // the run (a break or an end signal) ends the wait as a key would.
     virtual void readOneKey() = 0;
+    // Whether a key typed now would reach the key prompt: standard input is a terminal and the
+    // program is in its foreground (a background job would be stopped by reading it).
+    virtual bool promptCanBeAnswered() = 0;
 };
 
 // What the interpreter said of a command it ran. The program carries on either way; a failed
@@ -208,7 +220,7 @@ public:
     // TopScan, in this process; its status is failed when the command failed (a selection that
     // matches nothing, a file that cannot be read or copied, a full disk, a directory that cannot
     // be read, a break). A host that ships none tries DOS's fixed path "\COMMAND.COM" and
-    // answers as runInterpreter does.
+    // answers as runInterpreter does. A bundled copy that fails has left its target as it was.
     virtual InterpreterAnswer runBundledInterpreter(std::string_view commandText) = 0;
 };
 

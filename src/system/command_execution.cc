@@ -55,11 +55,9 @@ void runCommandLine(Run& run, const Text& commandText)
     std::string text(commandText.bytes());
     if (path) {
         const std::string commandTail = text.empty() ? std::string() : "/C " + text;
-        auto& keyboard = run.host.keyboard();
-        keyboard.giveBack();
+        // The key hook stays: the host starts the child with the signal state found at start,
+        // and a break or an end request while the child runs is recorded for the next check.
         answer = run.host.programs().runInterpreter(*path, commandTail);
-        if (run.statementCheck.hookInstalled())
-            keyboard.takeOver(run.statementCheck.flags());
     } else {
         // No interpreter named: the bundled one, which runs in this process and keeps the break
         // key to itself while it runs, where the host has one.

@@ -98,7 +98,8 @@ int endSequence(Run& run, Ending ending)
             }
         }
         run.console.flush();
-        if (promptsForKey(ending) && run.console.inputIsConsole() && run.console.outputIsConsole())
+        if (promptsForKey(ending) && run.console.inputIsConsole() && run.console.outputIsConsole()
+            && run.host.keyboard().promptCanBeAnswered())
             keyPrompt(run);
     }
     run.host.keyboard().giveBack();

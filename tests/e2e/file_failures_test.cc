@@ -28,7 +28,6 @@ const std::string diskFull = "Diskette/Festplatte voll";
 const std::string pathFileAccessError = "Pfad-/Datei-Zugriffsfehler";
 const std::string permissionDenied = "Zugriff nicht gestattet";
 const std::string deviceInputOutputError = "Ger\x84te-E/A-Fehler";
-const std::string fileAlreadyOpen = "Datei bereits ge\x94" "ffnet";
 
 std::string addressOf(Statement statement)
 {
@@ -175,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"ToTheScratchCopy", "topscan.sng", "x\r\ny\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The summary, opened while the listing is open, reached through a link to the listing: the
-// opening fails and the listing keeps what the listing command wrote.
-TEST(SummaryLinkTest, SummaryLinkedToTheOpenListingIsFailure55)
+// The summary, opened while the listing is open, planted as a link to the listing: the link is
+// replaced, never followed, and the listing keeps what the listing command wrote.
+TEST(SummaryLinkTest, SummaryLinkedToTheOpenListingIsReplaced)
 {
     TemporaryDirectory dir;
     dir.write("a.txt", "x\r\n");
@@ -185,9 +184,11 @@ TEST(SummaryLinkTest, SummaryLinkedToTheOpenListingIsFailure55)
 
     auto run = runTopscan(dir, "a.txt");
 
-    EXPECT_EQ(run.exitCode, 55);
-    EXPECT_EQ(run.standardOutput, failureOutput(0, fileAlreadyOpen, Statement::openSummary));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, bannerBytes + copied);
     EXPECT_EQ(dir.read("topscan.tmp"), "a.txt\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "topscan.out"));
+    EXPECT_EQ(dir.read("topscan.out"), "x\r\n");
 }
 
 // The disk fills once the copy command has made the scratch copy: only `reservedPages` are left

@@ -151,7 +151,8 @@ TEST_F(PosixFileServicesTest, RefusalsOfOpeningAndCreating)
 
 TEST_F(PosixFileServicesTest, WritingToARunningProgramIsASharingViolation)
 {
-    const SystemAnswer answer = files.open("/proc/self/exe", Access::writeOnly);
+    // The program's file itself: /proc/self/exe is a link, which is never followed.
+    const SystemAnswer answer = files.open(std::filesystem::read_symlink("/proc/self/exe"), Access::writeOnly);
     if (answer.done()) {
         files.close(answer.handle());
         GTEST_SKIP() << "this kernel lets a running program's file be opened for writing";

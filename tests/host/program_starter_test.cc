@@ -262,8 +262,8 @@ TEST_F(ProgramStarterTest, BundledInterpreterTurnsTheBreakKeyIntoItsFlag)
 }
 
 // Under the program's key hook nothing is changed around a command; the hook itself routes the
-// keys: the break key to the command, the echo key nowhere, an end request to the next statement
-// check.
+// keys: the break key to the command and to the next statement check, the echo key nowhere, an
+// end request to the next statement check only (the command runs to its end).
 int keysDuringCommand(std::string_view)
 {
     insideView.flagClearAtStart = !interruptionFlag.load();
@@ -273,7 +273,7 @@ int keysDuringCommand(std::string_view)
     return 0;
 }
 
-TEST_F(ProgramStarterTest, UnderTheKeyHookABundledCommandGetsTheBreakKeyAndTheRunItsEndRequest)
+TEST_F(ProgramStarterTest, UnderTheKeyHookABreakOrEndRequestStopsTheBundledCommandAndIsRecorded)
 {
     KeyEventFlags flags;
     PosixKeyboard keyboard;
@@ -284,13 +284,14 @@ TEST_F(ProgramStarterTest, UnderTheKeyHookABundledCommandGetsTheBreakKeyAndTheRu
     starter.runBundledInterpreter("copy a b");
     EXPECT_TRUE(insideView.flagClearAtStart);
     EXPECT_TRUE(insideView.flagSetByBreak);
-    EXPECT_EQ(flags.breakRequest.load(), 0);
+    EXPECT_EQ(flags.breakRequest.load(), 1);
     EXPECT_EQ(flags.echoRequest.load(), 0);
     EXPECT_EQ(flags.endRequest.load(), 1);
     EXPECT_EQ(flags.eventPending.load(), 1);
 
-    // After the command the break key is the run's again.
+    // After the command the break key reaches the run alone.
     interruptionFlag = false;
+    flags.breakRequest = 0;
     ::kill(::getpid(), SIGINT);
     EXPECT_EQ(flags.breakRequest.load(), 1);
     EXPECT_FALSE(interruptionFlag.load());

@@ -17,7 +17,7 @@
 
 namespace topscan::testing {
 
-enum class FileCallKind { open, create, close, read, write, cut, seek, deviceInformation, remove };
+enum class FileCallKind { open, create, close, read, write, cut, seek, deviceInformation, remove, lock };
 
 struct RecordedCall {
     FileCallKind kind;
@@ -246,6 +246,15 @@ public:
         if (!path.starts_with('/'))
             path = current_ + "/" + path;
         return directories_.contains(path);
+    }
+
+    // Recorded under the current directory's path; script it to play another run holding it.
+    host::SystemAnswer lockCurrentDirectory() override
+    {
+        record({FileCallKind::lock, current_, -1, 0, host::Access::readOnly, {}});
+        if (const Script* script = scripted(FileCallKind::lock, current_); script && script->answer)
+            return *script->answer;
+        return host::SystemAnswer::success();
     }
 
     // The fake knows no links: a file has one path.

@@ -70,6 +70,7 @@ public:
     }
     void discardTypeAhead() override { ++typeAheadDiscards; }
     void readOneKey() override { ++keysRead; }
+    bool promptCanBeAnswered() override { return inForeground; }
 
     // As the hook does for each key combination.
     void pressBreak() { (flags->paused ? flags->pauseRequest : flags->breakRequest) = 1, flags->eventPending = 1; }
@@ -83,6 +84,7 @@ public:
     int pauseWaits = 0;
     int typeAheadDiscards = 0;
     int keysRead = 0;
+    bool inForeground = true;  // as a job of the terminal: a background job cannot be prompted
     std::deque<std::function<bool(host::KeyEventFlags&)>> whilePaused;
 };
 

@@ -92,20 +92,23 @@ TEST_F(CommandExecutionTest, RefusedStartFailsAfterTakingOverAgain)
             runCommandLine(r, Text("dir"));
         });
         EXPECT_EQ(exitCode, c.exitCode);
-        EXPECT_EQ(fresh.keyboardDevice.takeOvers, keyboardTakeOversBefore + 1) << "taken over before the failure";
+        EXPECT_EQ(fresh.keyboardDevice.takeOvers, keyboardTakeOversBefore) << "the hook stayed through the command";
+        EXPECT_EQ(fresh.keyboardDevice.giveBacks, 1) << "given back once, by the end sequence";
         EXPECT_EQ(fresh.machineServices.floatingPointStarts, 2);
     }
 }
 
-TEST_F(CommandExecutionTest, KeyboardIsGivenBackWhileTheChildRuns)
+// The host starts the child with the signal state found at start; the program's hook stays, so
+// that a break or an end request while the child runs is recorded for the next statement check.
+TEST_F(CommandExecutionTest, KeyHookStaysWhileTheChildRuns)
 {
     host.environmentEntries = {"COMSPEC=/opt/cmd"};
-    bool hookInstalledDuringCommand = true;
+    bool hookInstalledDuringCommand = false;
     host.programStarter.whenCommandRuns = [&](const std::string&) {
         hookInstalledDuringCommand = host.keyboardDevice.installed;
     };
     runCommand("dir");
-    EXPECT_FALSE(hookInstalledDuringCommand);
+    EXPECT_TRUE(hookInstalledDuringCommand);
     EXPECT_TRUE(commandReturned);
 }
 
