@@ -31,11 +31,9 @@ public:
     SystemAnswer remove(const std::string& path) override;
     bool isDirectory(const std::string& name) override;
     bool sameFile(int handle, int otherHandle) override;
-    // An exclusive lock on the current directory, held until the file services end, that another
-    // run in the same directory sees: refused (5, lock violation) while another run holds it.
-    // Where Windows cannot give one (a directory the user may not add files to, a file system
-    // without sharing) the answer is done and the run goes on.
-    SystemAnswer lockCurrentDirectory();
+    // Held until the file services end. Where Windows cannot give one (a directory the user may
+    // not add files to, a file system without sharing) the answer is done and the run goes on.
+    SystemAnswer lockCurrentDirectory() override;
 
 private:
     // What an opening learnt of its file, so that later questions about the handle take no

@@ -139,6 +139,11 @@ void Win32Keyboard::discardTypeAhead()
         ::FlushConsoleInputBuffer(input);
 }
 
+bool Win32Keyboard::promptCanBeAnswered()
+{
+    return consoleInput() != nullptr;
+}
+
 void Win32Keyboard::readOneKey()
 {
     HANDLE input = consoleInput();

@@ -21,6 +21,8 @@ public:
     bool waitForKeyWhilePaused() override;
     void discardTypeAhead() override;
     void readOneKey() override;
+    // A console is always in the foreground of its own input.
+    bool promptCanBeAnswered() override;
 
 private:
     bool installed_ = false;

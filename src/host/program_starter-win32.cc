@@ -36,21 +36,6 @@ std::uint16_t refusalFor(DWORD error)
     }
 }
 
-// While the interpreter runs, Ctrl+C and Ctrl+Break reach it through the console; the program
-// does not see them, as under DOS, where the keyboard hook is not installed during a command.
-BOOL WINAPI ignoreBreakDuringCommand(DWORD event)
-{
-    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
-}
-
-class BreakIgnoredDuringCommand {
-public:
-    BreakIgnoredDuringCommand() { ::SetConsoleCtrlHandler(ignoreBreakDuringCommand, TRUE); }
-    ~BreakIgnoredDuringCommand() { ::SetConsoleCtrlHandler(ignoreBreakDuringCommand, FALSE); }
-    BreakIgnoredDuringCommand(const BreakIgnoredDuringCommand&) = delete;
-    BreakIgnoredDuringCommand& operator=(const BreakIgnoredDuringCommand&) = delete;
-};
-
 std::wstring ownEnvironmentBlock()
 {
     wchar_t* block = ::GetEnvironmentStringsW();
@@ -110,9 +95,10 @@ InterpreterAnswer Win32ProgramStarter::runInterpreter(const std::string& path, s
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    BreakIgnoredDuringCommand breakIgnored;
     // Handles are inherited so that the interpreter writes to the program's standard output;
-    // the program's own files are opened not inheritable.
+    // the program's own files are opened not inheritable. Ctrl+C and Ctrl+Break reach the child
+    // through the console, which stops the command, and the program's key hook, which stays
+    // installed and records the break for the next statement check.
     if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                           CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &process))
         return InterpreterAnswer::refused(refusalFor(::GetLastError()));

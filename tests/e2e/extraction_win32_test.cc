@@ -85,7 +85,7 @@ TEST(WindowsExtractionTest, ACountInsideTheQuotesIsPartOfTheSelection)
     ScratchDirectory dir;
     dir.write("a.txt", "a\r\nb\r\n");
     auto run = runTopscan(dir, "\"*.txt [2]\"");
-    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.exitCode, 2u) << "the listing found nothing, which cmd reports as a failure";
     EXPECT_EQ(dir.read("topscan.out"), "") << "no file is named like that";
     EXPECT_FALSE(dir.exists("a.txt.lns"));
 }

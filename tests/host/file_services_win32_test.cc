@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "host/file_services-win32.h"
 #include "report/system_refusals.h"
@@ -161,6 +162,29 @@ TEST_F(Win32FileServicesTest, TheNulDeviceIsACharacterDeviceWithoutPositions)
               device_information::isCharacterDevice);
     EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).outcome, SystemAnswer::Outcome::refused);
     EXPECT_TRUE(files.cutAtCurrentPosition(handle).done()) << "nothing to cut";
+}
+
+TEST_F(Win32FileServicesTest, APathBeyondTheOldLimitOfWindowsOpens)
+{
+    std::string path = dir.oemPath();
+    std::vector<std::wstring> made;
+    while (path.size() < 300) {
+        path += "\\" + std::string(40, 'd');
+        made.insert(made.begin(), L"\\\\?\\" + testing::wideOem(path));
+        ASSERT_TRUE(::CreateDirectoryW(made.front().c_str(), nullptr));
+    }
+    path += "\\topscan.out";
+    const int handle = opened(files.create(path));
+    EXPECT_EQ(files.write(handle, "deep", 4).byteCount(), 4u);
+    EXPECT_TRUE(files.close(handle).done());
+    const int again = opened(files.open(path, Access::readOnly));
+    char buffer[8] = {};
+    EXPECT_EQ(files.read(again, buffer, sizeof buffer).byteCount(), 4u);
+    files.close(again);
+    EXPECT_TRUE(files.remove(path).done());
+    // The scratch directory's removal does not reach this deep.
+    for (const auto& directory : made)
+        ::RemoveDirectoryW(directory.c_str());
 }
 
 TEST_F(Win32FileServicesTest, NamesAreBytesOfTheOemCodePage)
