@@ -1,5 +1,6 @@
 #include "app/count_conversion.h"
 
+#include "host/ascii_case.h"
 #include "report/failure.h"
 
 #include <algorithm>
@@ -25,11 +26,6 @@ bool isWhiteSpace(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-char upperCase(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
 // Walks over the bytes of the text; the decimal reading skips white space at every step, the
@@ -105,7 +101,7 @@ void readMantissa(Cursor& cursor, DecimalNumber& number)
 
 void readExponent(Cursor& cursor, DecimalNumber& number)
 {
-    const char letter = upperCase(cursor.peekPastWhiteSpace());
+    const char letter = host::asciiUpperCase(cursor.peekPastWhiteSpace());
     if (letter != 'E' && letter != 'D')
         return;
     number.hasExponentLetter = true;
@@ -171,7 +167,7 @@ void checkTypeMark(char mark, bool whole, double value)
 
 int digitValue(char c, int base)
 {
-    const char upper = upperCase(c);
+    const char upper = host::asciiUpperCase(c);
     int value = 16;
     if (isDigit(upper))
         value = upper - '0';
@@ -188,7 +184,7 @@ double readPrefixed(Cursor& cursor)
 {
     cursor.advance();  // the "&"
     int base = 8;
-    const char letter = upperCase(cursor.peek());
+    const char letter = host::asciiUpperCase(cursor.peek());
     if (letter == 'H' || letter == 'O') {
         base = letter == 'H' ? 16 : 8;
         cursor.advance();

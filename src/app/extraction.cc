@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "app/listed_name.h"
 #include "app/number_operations.h"
+#include "app/selection.h"
 #include "app/statements.h"
 #include "app/text_operations.h"
 #include "files/file_table.h"
@@ -18,38 +20,7 @@ constexpr int listingFile = 1;
 constexpr int summaryFile = 2;
 constexpr int scratchCopy = 3;
 constexpr int excerptFile = 4;
-
-constexpr std::string_view listingName = "topscan.tmp";
-constexpr std::string_view summaryName = "topscan.out";
-constexpr std::string_view scratchName = "topscan.sng";
-constexpr std::string_view excerptName = "topscan.ous";
-
 }  // namespace
-
-bool namesOwnFile(std::string_view listedName)
-{
-    while (listedName.starts_with("./"))
-        listedName.remove_prefix(2);
-    for (auto own : {listingName, summaryName, scratchName, excerptName}) {
-        if (listedName == own)
-            return true;
-    }
-    return false;
-}
-
-bool selectionChangesTheCommand(std::string_view fileSpec)
-{
-    bool quoted = false;
-    for (char c : fileSpec) {
-        if (c == '\n')
-            return true;
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && (c == '&' || c == '|' || c == '<' || c == '>'))
-            return true;
-    }
-    return false;
-}
 
 void extract(Run& run, MainVariables& v)
 {
@@ -61,6 +32,14 @@ void extract(Run& run, MainVariables& v)
     statement(Statement::checkSelection);
     if (selectionChangesTheCommand(v.fileSpec.bytes()))
         raiseFailure(failure::badFileName);
+    statement(Statement::setSelectionDirectory);
+    v.selectionDirectory = Text(selectionDirectory(v.selectionAsWritten.bytes()));
+    // Before anything in the directory changes: a second run there would mix its files with ours.
+    statement(Statement::lockDirectory);
+    files.lockCurrentDirectory();
+    // A listing command that writes nothing must not leave an earlier run's listing to be read.
+    statement(Statement::removeListing);
+    files.removeFile(listing);
     statement(Statement::runListing);
     runCommandLine(run, concat(concat(Text("dir "), v.fileSpec), Text(" /b >topscan.tmp")));
     statement(Statement::openListing);
@@ -74,8 +53,22 @@ void extract(Run& run, MainVariables& v)
             break;
         statement(Statement::readListedName);
         readLine(files, listingFile, v.listedName);
+        // A DOS interpreter lists bare names; they are names in the selection's directory.
+        statement(Statement::addSelectionDirectory);
+        if (!hasDirectory(v.listedName.bytes()))
+            v.listedName = concat(v.selectionDirectory, v.listedName);
         statement(Statement::testOwnFile);
         if (namesOwnFile(v.listedName.bytes()))
+            continue;
+        // Only files are copied: a directory would be copied from inside, a wildcard would join
+        // other files together.
+        statement(Statement::testExaminable);
+        if (holdsWildcard(v.listedName.bytes())) {
+            // A file after all, one the interpreter could not name: the result lacks it.
+            run.commandResults = CommandResults::someFailed;
+            continue;
+        }
+        if (files.namesDirectory(v.listedName))
             continue;
         // A copy that fails must not leave the previous file's copy to be examined again.
         statement(Statement::removeScratchCopy);

@@ -1,35 +1,61 @@
 #include "app/main_program.h"
 
 #include "app/banner.h"
+#include "app/command_options.h"
 #include "app/count_conversion.h"
 #include "app/number_operations.h"
 #include "app/statements.h"
 #include "app/text_operations.h"
+#include "host/ascii_case.h"
 #include "system/ending.h"
 
 namespace topscan {
 
-Text commandTail(const std::vector<std::string>& arguments)
+Text commandTail(std::string_view handedTail)
 {
-    std::string joined;
-    for (const auto& argument : arguments) {
-        if (&argument != &arguments.front())
-            joined += ' ';
-        joined += argument;
-    }
-    std::string tail;
-    std::size_t at = joined.find_first_not_of(' ');
-    for (; at < joined.size() && joined[at] != '\r' && joined[at] != '\0'; ++at) {
-        char c = joined[at];
-        tail += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    }
-    return Text(std::move(tail));
+    return Text(commandTailBytes(handedTail));
 }
+
+std::string commandTailBytes(std::string_view handedTail, TailLetters letters)
+{
+    std::string tail;
+    std::size_t at = handedTail.find_first_not_of(' ');
+    for (; at < handedTail.size() && handedTail[at] != '\r' && handedTail[at] != '\0'; ++at)
+        tail += letters == TailLetters::upperCased ? host::asciiUpperCase(handedTail[at]) : handedTail[at];
+    return tail;
+}
+
+namespace {
+// The bytes of `selection`, a part of `tail`, with their letters as the arguments hold them. Case
+// changes no byte's position, so the part stands at the same place in the tail as written.
+std::string selectionAsWritten(std::string_view handedTail, std::string_view tail, std::string_view selection)
+{
+    if (selection.empty())
+        return {};
+    const std::string written = commandTailBytes(handedTail, TailLetters::asWritten);
+    return written.substr(static_cast<std::size_t>(selection.data() - tail.data()), selection.size());
+}
+}  // namespace
 
 void mainProgram(Run& run, const HandOver& handOver)
 {
     MainVariables v;
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
+
+    // The options come first: --version writes its line alone, and --unix holds for the banner
+    // too. The tail becomes a text only at the selection, so that a tail too long for one still
+    // fails after the banner.
+    statement(Statement::readOptions);
+    const std::string handedTail = run.host.rawCommandTail();
+    const std::string tail = commandTailBytes(handedTail);
+    const CommandOptions options = readCommandOptions(tail);
+    if (options.request == CommandRequest::version) {
+        statement(Statement::writeVersion);
+        run.console.writeConsoleLine(versionLine());
+        statement(Statement::endAfterVersion);
+        endNormally();
+    }
+    useLineRules(run, options.lineRules);
 
     statement(Statement::writeTitle);
     run.console.writeConsoleLine(banner::titleLine);
@@ -42,7 +68,8 @@ void mainProgram(Run& run, const HandOver& handOver)
     statement(Statement::setQuoteChar);
     v.quoteChar = charFromCode(34);
     statement(Statement::setFileSpec);
-    v.fileSpec = toLower(trimLeft(trimRight(commandTail(run.host.arguments()))));
+    v.fileSpec = toLower(trimLeft(trimRight(Text(options.selection))));
+    v.selectionAsWritten = trimLeft(trimRight(Text(selectionAsWritten(handedTail, tail, options.selection))));
 
     statement(Statement::testEmpty);
     if (compareText(v.fileSpec, blanks(textLength(v.fileSpec))) == 0) {
@@ -50,6 +77,10 @@ void mainProgram(Run& run, const HandOver& handOver)
         run.files.closeFiles({});
         statement(Statement::writeUsage);
         run.console.writeConsoleLine(banner::usageLine);
+        if (options.request == CommandRequest::help) {
+            statement(Statement::writeHelp);
+            writeHelp(run.console);
+        }
         statement(Statement::endAfterUsage);
         endNormally();
     }
@@ -68,6 +99,7 @@ void mainProgram(Run& run, const HandOver& handOver)
             if (v.lineCount > 0) {
                 statement(Statement::cutFileSpec);
                 v.fileSpec = leftPart(v.fileSpec, toInteger16(v.bracketPos - 1.0L));
+                v.selectionAsWritten = leftPart(v.selectionAsWritten, toInteger16(v.bracketPos - 1.0L));
             }
         }
     }

@@ -61,6 +61,16 @@ enum class Statement : std::uint16_t {
     closeSummary,
     closeAll,
     endRun,
+    // Statements added later come last, so that every statement above keeps its address.
+    setSelectionDirectory,
+    addSelectionDirectory,
+    testExaminable,
+    removeListing,
+    readOptions,
+    writeVersion,
+    endAfterVersion,
+    writeHelp,
+    lockDirectory,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

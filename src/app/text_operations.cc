@@ -1,5 +1,6 @@
 #include "app/text_operations.h"
 
+#include "host/ascii_case.h"
 #include "report/failure.h"
 
 #include <algorithm>
@@ -104,12 +105,7 @@ Text trimLeft(const Text& s)
 
 Text toLower(const Text& s)
 {
-    std::string lowered(s.bytes());
-    for (char& byte : lowered) {
-        if (byte >= 'A' && byte <= 'Z')
-            byte = static_cast<char>(byte + ('a' - 'A'));
-    }
-    return Text(std::move(lowered));
+    return Text(host::asciiLowerCased(s.bytes()));
 }
 
 std::strong_ordering compareText(const Text& a, const Text& b)

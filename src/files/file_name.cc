@@ -1,69 +1,11 @@
 #include "files/file_name.h"
 
 #include <array>
-#include <climits>
-#include <vector>
+#include <string>
 
-#include "report/failure.h"
+#include "host/ascii_case.h"
 
 namespace topscan {
-
-namespace {
-constexpr std::size_t hostPathLimit = PATH_MAX - 1;  // PATH_MAX counts the terminating NUL
-
-char upperCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool isReservedByte(unsigned char byte)
-{
-    constexpr std::string_view reserved = "\"+,:;<=>[]|";
-    return byte < 32 || reserved.find(static_cast<char>(byte)) != std::string_view::npos;
-}
-
-void checkBytes(std::string_view name)
-{
-    for (const char c : name) {
-        if (isReservedByte(static_cast<unsigned char>(c)))
-            raiseFailure(failure::badFileName);
-    }
-    const std::size_t lastSeparator = name.find_last_of('/');
-    const std::string_view lastComponent =
-        lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
-    if (lastComponent.find_first_of("*?") != std::string_view::npos)
-        raiseFailure(failure::badFileName);
-}
-
-enum class ClimbingOut { isABadName, isReported };
-
-// Adds the components of `path` to `components`, dropping "." and letting ".." remove the
-// component before it. False for a ".." with no component left to remove, which raises failure
-// 64 unless the caller asks to hear of it.
-bool resolveInto(std::vector<std::string_view>& components, std::string_view path,
-                 ClimbingOut climbingOut = ClimbingOut::isABadName)
-{
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view component = path.substr(start, end - start);
-        if (component == "..") {
-            if (components.empty()) {
-                if (climbingOut == ClimbingOut::isReported)
-                    return false;
-                raiseFailure(failure::badFileName);
-            }
-            components.pop_back();
-        } else if (!component.empty() && component != ".") {
-            components.push_back(component);
-        }
-        start = end + 1;
-    }
-    return true;
-}
-}  // namespace
 
 bool namesMissingDevice(std::string_view name)
 {
@@ -71,51 +13,12 @@ bool namesMissingDevice(std::string_view name)
         "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
     if (name.size() < 5 || name[4] != ':')
         return false;
-    std::string head(name.substr(0, 4));
-    for (char& c : head)
-        c = upperCase(c);
+    const std::string head = host::asciiUpperCased(name.substr(0, 4));
     for (const std::string_view device : devices) {
         if (head == device)
             return true;
     }
     return false;
-}
-
-std::string fullPathOf(std::string_view name, std::string_view currentDirectory)
-{
-    checkBytes(name);
-    std::vector<std::string_view> components;
-    if (name.front() != '/')
-        resolveInto(components, currentDirectory);
-    resolveInto(components, name);
-
-    if (components.empty())
-        return std::string(1, '/');
-    std::string path;
-    for (const std::string_view component : components) {
-        path += '/';
-        path += component;
-    }
-    if (path.size() > hostPathLimit)
-        raiseFailure(failure::badFileName);
-    return path;
-}
-
-std::optional<std::string> pathInsideCurrentDirectory(std::string_view name)
-{
-    if (name.empty() || name.front() == '/')
-        return std::nullopt;
-    std::vector<std::string_view> components;
-    if (!resolveInto(components, name, ClimbingOut::isReported))
-        return std::nullopt;
-    if (components.empty())
-        return std::string(1, '.');
-    std::string path(components.front());
-    for (std::size_t i = 1; i < components.size(); ++i) {
-        path += '/';
-        path += components[i];
-    }
-    return path;
 }
 
 }  // namespace topscan

@@ -127,30 +127,18 @@ FileChannel& FileTable::channel(int number)
     return *found->second;
 }
 
-const std::string& FileTable::knownCurrentDirectory()
+std::string FileTable::fullPathFor(std::string_view name)
 {
-    if (currentDirectory_.empty())
-        currentDirectory_ = files_.currentDirectory();
-    return currentDirectory_;
-}
-
-FileTable::ResolvedName FileTable::resolveName(std::string_view name)
-{
-    if (std::optional<std::string> inside = pathInsideCurrentDirectory(name))
-        return {fullPathOf(name, knownCurrentDirectory()), std::move(*inside)};
-    // Absolute, or climbing out of the current directory: the system gets the full path, made
-    // from the current directory as it is named now.
-    std::string fullPath = fullPathOf(name, name.front() == '/' ? std::string() : files_.currentDirectory());
-    std::string systemPath = fullPath;
-    return {std::move(fullPath), std::move(systemPath)};
-}
-
-host::SystemAnswer FileTable::missingDirectoryTold(host::SystemAnswer answer, const ResolvedName& name)
-{
-    if (name.relative() && isRefusal(answer, host::refusal::fileNotFound)
-        && !files_.isDirectory(files_.currentDirectory()))
-        answer.code = host::refusal::pathNotFound;
-    return answer;
+    host::FullPath full = files_.fullPath(name);
+    switch (full.problem) {
+    case host::FullPath::Problem::none:
+        break;
+    case host::FullPath::Problem::badName:
+        raiseFailure(failure::badFileName);
+    case host::FullPath::Problem::unusableDrive:
+        raiseFailure(failure::deviceUnavailable);
+    }
+    return std::move(full.path);
 }
 
 void FileTable::removeFile(const Text& nameText)
@@ -158,13 +146,29 @@ void FileTable::removeFile(const Text& nameText)
     const std::string_view name = nameText.bytes();
     if (name.empty())
         raiseFailure(failure::badFileNameOrNumber);
-    const host::SystemAnswer answer = files_.remove(resolveName(name).systemPath);
+    const std::string fullPath = fullPathFor(name);
+    const host::SystemAnswer answer = files_.remove(fullPath);
     if (answer.done())
         return;
     if (answer.outcome == host::SystemAnswer::Outcome::deviceFailure)
         raiseFailure(criticalErrorFailure(answer, version()));
     if (answer.code != host::refusal::fileNotFound && answer.code != host::refusal::pathNotFound)
         raiseFailure(accessDeniedFailure(answer, version()));
+}
+
+bool FileTable::namesDirectory(const Text& nameText)
+{
+    return !nameText.empty() && files_.isDirectory(std::string(nameText.bytes()));
+}
+
+void FileTable::lockCurrentDirectory()
+{
+    const host::SystemAnswer answer = files_.lockCurrentDirectory();
+    if (answer.done())
+        return;
+    if (answer.outcome == host::SystemAnswer::Outcome::deviceFailure)
+        raiseFailure(criticalErrorFailure(answer, version()));
+    raiseFailure(accessDeniedFailure(answer, version()));
 }
 
 void FileTable::openFile(const Text& modeText, int number, const Text& nameText, int recordLength)
@@ -175,9 +179,9 @@ void FileTable::openFile(const Text& modeText, int number, const Text& nameText,
     if (name.empty())
         raiseFailure(failure::badFileNameOrNumber);
     const bool missingDevice = namesMissingDevice(name);
-    ResolvedName resolved;
+    std::string fullPath;
     if (!missingDevice)
-        resolved = resolveName(name);
+        fullPath = fullPathFor(name);
 
     if (number < lowestNumber || number > highestNumber)
         raiseFailure(failure::badFileNameOrNumber);
@@ -196,19 +200,19 @@ void FileTable::openFile(const Text& modeText, int number, const Text& nameText,
     // Two channels writing one file would each cut it and overwrite the other's bytes.
     if (mode == FileMode::output) {
         for (const auto& [openNumber, open] : channels_) {
-            if (open->fullPath == resolved.fullPath)
+            if (open->fullPath == fullPath)
                 raiseFailure(failure::fileAlreadyOpen);
         }
     }
 
-    const OpenedFile opened = openHandle(mode, resolved);
+    const OpenedFile opened = openHandle(mode, fullPath);
     // A name can reach an open file under another path on this host (a link); opening does not
     // touch the file, so it is left as it was.
     if (mode == FileMode::output && reachesOpenFile(opened.handle)) {
         files_.close(opened.handle);
         raiseFailure(failure::fileAlreadyOpen);
     }
-    FileChannel& entered = enterChannel(number, mode, opened.handle, bufferSize, std::move(resolved.fullPath));
+    FileChannel& entered = enterChannel(number, mode, opened.handle, bufferSize, std::move(fullPath));
     if (opened.origin == FileOrigin::created)
         entered.cutPending = false;
 }
@@ -222,41 +226,40 @@ bool FileTable::reachesOpenFile(int handle)
     return false;
 }
 
-host::SystemAnswer FileTable::openWithEveryAccess(FileMode mode, const std::string& systemPath)
+host::SystemAnswer FileTable::openWithEveryAccess(FileMode mode, const std::string& fullPath)
 {
     host::SystemAnswer answer;
     for (const host::Access access : accessesFor(mode)) {
-        answer = files_.open(systemPath, access);
+        answer = files_.open(fullPath, access);
         if (!isRefusal(answer, host::refusal::accessDenied))
             break;
     }
     return answer;
 }
 
-FileTable::OpenedFile FileTable::openHandle(FileMode mode, const ResolvedName& name)
+FileTable::OpenedFile FileTable::openHandle(FileMode mode, const std::string& fullPath)
 {
-    const host::SystemAnswer answer = openWithEveryAccess(mode, name.systemPath);
+    const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
     if (answer.done())
         return {answer.handle(), FileOrigin::found};
     if (mode != FileMode::input && isRefusal(answer, host::refusal::fileNotFound))
-        return {createAndReopen(mode, name), FileOrigin::created};
-    raiseFailure(openingFailure(mode, OpeningStage::firstOpening, missingDirectoryTold(answer, name), version()));
+        return {createAndReopen(mode, fullPath), FileOrigin::created};
+    raiseFailure(openingFailure(mode, OpeningStage::firstOpening, answer, version()));
 }
 
-int FileTable::createAndReopen(FileMode mode, const ResolvedName& name)
+int FileTable::createAndReopen(FileMode mode, const std::string& fullPath)
 {
-    const host::SystemAnswer created = files_.create(name.systemPath);
+    const host::SystemAnswer created = files_.create(fullPath);
     if (!created.done())
-        raiseFailure(openingFailure(mode, OpeningStage::creating, missingDirectoryTold(created, name), version()));
+        raiseFailure(openingFailure(mode, OpeningStage::creating, created, version()));
     // Creating opens the file read/write; it is opened again with the access the mode asks for.
     const host::SystemAnswer closed = files_.close(created.handle());
     if (!closed.done())
         raiseFailure(transferFailure(closed, DeviceKind::disk, version()));
 
-    const host::SystemAnswer answer = openWithEveryAccess(mode, name.systemPath);
+    const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
     if (!answer.done())
-        raiseFailure(openingFailure(mode, OpeningStage::openingAfterCreating, missingDirectoryTold(answer, name),
-                                    version()));
+        raiseFailure(openingFailure(mode, OpeningStage::openingAfterCreating, answer, version()));
     return answer.handle();
 }
 

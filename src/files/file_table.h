@@ -8,10 +8,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "files/file_channel.h"
+#include "files/line_rules.h"
 #include "host/host.h"
 #include "text/text.h"
 
@@ -40,8 +40,20 @@ public:
     bool isOpen(int number) const;
     // Removes the named file when it exists; a file that is not there is no failure.
     void removeFile(const Text& name);
+    // Whether `name`, read as a command interpreter reads names (either slash separates
+    // directories), names a directory. Nothing is opened and nothing fails: a name that leads
+    // nowhere is no directory.
+    bool namesDirectory(const Text& name);
+    // Keeps every other run out of the current directory for as long as this one lasts, so that
+    // two runs never mix their scratch files. Failure 70 while another run works there (the
+    // access denied rule); where the file system keeps no locks, the run goes on without one.
+    void lockCurrentDirectory();
     std::size_t openCount() const { return channels_.size(); }
     FileChannel& channel(int number);  // failure 52 when not open
+
+    // How the lines of every text file of the run end; chosen once, before any file is opened.
+    LineRules lineRules() const { return lineRules_; }
+    void useLineRules(LineRules rules) { lineRules_ = rules; }
 
     // The byte traffic the line format is built on.
     std::optional<unsigned char> nextByte(FileChannel&);  // empty: the end of the data
@@ -67,32 +79,17 @@ private:
     enum class ChannelAfterFailure { staysOpen, removed };
     static ChannelAfterFailure channelAfterRefusedWrite(FlushPurpose);
 
-    // A name as the table keeps it and as the system is given it. The program never changes its
-    // working directory, so a name inside it is handed over relative to it: that reaches the
-    // directory the run works in also when the directory is renamed or moved meanwhile, and the
-    // system needs no look at the current directory per opening for it.
-    struct ResolvedName {
-        std::string fullPath;    // absolute, "." and ".." resolved: what tells open files apart
-        std::string systemPath;  // what the system is given
-        bool relative() const { return systemPath.front() != '/'; }
-    };
-    ResolvedName resolveName(std::string_view name);
-    // The current directory as the table first learnt it: renaming it changes none of the names
-    // relative to it, so the full paths made from it keep telling files apart.
-    const std::string& knownCurrentDirectory();
-    // A file missing from the current directory is a missing path once the directory itself has
-    // been removed (a command may remove it), as it is for an absolute name.
-    host::SystemAnswer missingDirectoryTold(host::SystemAnswer, const ResolvedName&);
-
     // Whether an opening found the file or made it; a file just made has nothing to cut away.
     enum class FileOrigin { found, created };
     struct OpenedFile {
         int handle;
         FileOrigin origin;
     };
-    host::SystemAnswer openWithEveryAccess(FileMode, const std::string& systemPath);
-    OpenedFile openHandle(FileMode, const ResolvedName&);
-    int createAndReopen(FileMode, const ResolvedName&);
+    host::SystemAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
+    OpenedFile openHandle(FileMode, const std::string& fullPath);
+    int createAndReopen(FileMode, const std::string& fullPath);
+    // The name made absolute against the current directory, "." and ".." resolved.
+    std::string fullPathFor(std::string_view name);
     bool reachesOpenFile(int handle);
     FileChannel& enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);
     void closeChannel(FileChannel&);
@@ -106,7 +103,7 @@ private:
     host::FileServices& files_;
     host::MachineServices& machine_;
     std::map<int, std::unique_ptr<FileChannel>> channels_;
-    std::string currentDirectory_;  // empty until first asked
+    LineRules lineRules_ = LineRules::dosText;
 };
 
 }  // namespace topscan

@@ -13,7 +13,8 @@ namespace {
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
 constexpr unsigned char endMark = 26;
-constexpr std::string_view lineEnd = "\r\n";
+constexpr std::string_view dosLineEnd = "\r\n";
+constexpr std::string_view unixLineEnd = "\n";
 
 // A line is collected in 255-byte pieces, each appended to the text so far by building a new
 // text of the combined length while the old one still exists; the last append carries a
@@ -105,6 +106,7 @@ void readLine(FileTable& files, int number, Text& variable)
     files.stepBack(channel);
 
     LineCollector line;
+    const bool unixText = files.lineRules() == LineRules::unixText;
     bool lastStoredWasLineFeed = false;
     for (;;) {
         // The plain bytes in the buffer go into the line in runs; each run is taken from the
@@ -120,6 +122,8 @@ void readLine(FileTable& files, int number, Text& variable)
 
         const std::optional<unsigned char> byte = files.nextByte(channel);
         if (!byte)
+            break;
+        if (*byte == lineFeed && unixText)
             break;
         if (*byte == carriageReturn && !lastStoredWasLineFeed) {
             const std::optional<unsigned char> following = files.nextByte(channel);
@@ -144,7 +148,7 @@ void writeLine(FileTable& files, int number, const Text& text)
     if (channel.mode == FileMode::input)
         raiseFailure(failure::badFileMode);
     files.putBytes(channel, text.bytes());
-    files.putBytes(channel, lineEnd);
+    files.putBytes(channel, files.lineRules() == LineRules::dosText ? dosLineEnd : unixLineEnd);
 }
 
 }  // namespace topscan

@@ -1,5 +1,7 @@
 #include "host/code_page.h"
 
+#include "host/ascii_case.h"
+
 #include <array>
 #include <cstdint>
 
@@ -47,7 +49,7 @@ bool mentionsUtf8(std::string_view locale)
     std::string lowered;
     for (char c : locale) {
         if (c != '-')
-            lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            lowered += asciiLowerCase(c);
     }
     return lowered.find("utf8") != std::string::npos;
 }

@@ -1,35 +1,45 @@
 #include "host/host-posix.h"
 
+#include "host/process_environment-posix.h"
+
 #include <csignal>
+
+#include "host/start_signals-posix.h"
 
 extern char** environ;
 
 namespace topscan::host {
 
-namespace {
-std::vector<std::string> currentEnvironment()
-{
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        entries.emplace_back(*entry);
-    return entries;
-}
-}  // namespace
-
 PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
                      std::atomic<bool>& interpreterInterrupted)
     : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc),
-      console_(currentEnvironment()),
+      console_(processEnvironment()),
       programs_(bundledInterpreter, interpreterInterrupted)
 {
+    noteSignalsFoundAtStart();
     // A closed pipe on standard output must not end the run: console output is not checked, and
     // the files still have to be closed with their data.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f) makes a write fail with EFBIG, which the file layer reports
+    // as a full disk, instead of killing the program with its buffered data. Children get the
+    // default back.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string PosixHost::rawCommandTail()
+{
+    std::string joined;
+    for (const auto& argument : arguments_) {
+        if (&argument != &arguments_.front())
+            joined += ' ';
+        joined += argument;
+    }
+    return joined;
 }
 
 std::vector<std::string> PosixHost::environment()
 {
-    return currentEnvironment();
+    return processEnvironment();
 }
 
 void PosixHost::walkEnvironment(const std::function<bool(std::string_view entry)>& visit)

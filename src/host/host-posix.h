@@ -17,7 +17,7 @@ public:
     PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
               std::atomic<bool>& interpreterInterrupted);
 
-    std::vector<std::string> arguments() override { return arguments_; }
+    std::string rawCommandTail() override;
     std::vector<std::string> environment() override;
     void walkEnvironment(const std::function<bool(std::string_view entry)>& visit) override;
     MachineServices& machine() override { return machine_; }

@@ -45,7 +45,7 @@ void Console::consolePutByte(std::uint8_t byte)
         // The wrap is deferred: a character in the last column leaves the cursor past it, and the
         // line moves on only when the next character comes.
         if (cursorColumn_ > screenWidth_) {
-            pendingBytes_ += "\r\n";
+            pendingBytes_ += lineEnd_;
             cursorColumn_ = 1;
         }
         pendingBytes_ += one;
@@ -61,14 +61,14 @@ void Console::consolePutByte(std::uint8_t byte)
 void Console::consoleLineEnd()
 {
     if (outputIsConsole_) {
-        pendingBytes_ += "\r\n";
+        pendingBytes_ += lineEnd_;
         cursorColumn_ = 1;
         if (printerEcho_) {
-            echoToPrinter("\r");
-            echoToPrinter("\n");
+            for (std::size_t i = 0; i < lineEnd_.size(); ++i)
+                echoToPrinter(lineEnd_.substr(i, 1));
         }
     } else {
-        pendingBytes_ += "\r\n";
+        pendingBytes_ += lineEnd_;
         streamColumn_ = 1;
     }
 }

@@ -27,6 +27,10 @@ public:
     void togglePrinterEcho() { printerEcho_ = !printerEcho_; }
     int screenWidth() const { return screenWidth_; }
 
+    // Console and report lines end in CR LF, or in LF alone in a run on Unix text.
+    void endLinesWithLineFeed() { lineEnd_ = "\n"; }
+    std::string_view lineEnd() const { return lineEnd_; }
+
     void writeConsoleLine(std::string_view text);
     int consoleColumn() const;  // 0-based
     void consolePutByte(std::uint8_t byte);
@@ -55,6 +59,7 @@ private:
     int cursorColumn_ = 1;           // screen route, may stand at screenWidth + 1
     std::uint8_t streamColumn_ = 1;  // stream route, kept in 8 bits
     std::string pendingBytes_;
+    std::string_view lineEnd_ = "\r\n";
 };
 
 }  // namespace topscan

@@ -32,7 +32,7 @@ void MessageWriter::writeMessage(FailureCode code)
 
 void MessageWriter::writeReportLineEnd()
 {
-    writeBytes("\r\n");
+    writeBytes(console_.lineEnd());
     console_.cursorToNextRow();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include "host/ascii_case.h"
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
 
@@ -19,7 +20,7 @@ bool isRefusedOperator(char c)
 
 struct Word {
     std::string text;
-    bool isSwitch = false;  // began with a "/" outside quotes
+    bool beginsWithSlash = false;  // outside quotes
 };
 
 class Scanner {
@@ -42,7 +43,7 @@ public:
         Word word;
         bool quoted = false;
         if (!atEnd() && peek() == '/')
-            word.isSwitch = true;
+            word.beginsWithSlash = true;
         while (!atEnd()) {
             char c = peek();
             if (c == '"') {
@@ -65,17 +66,59 @@ private:
     std::size_t position_ = 0;
 };
 
-void addSwitches(CommandLine& line, std::string_view word)
+// "/b/w" carries two switches: the pieces between the slashes, lower-cased.
+std::vector<std::string> switchesIn(std::string_view word)
 {
-    // "/b/w" carries two switches.
+    std::vector<std::string> pieces;
     std::size_t start = 1;
     while (true) {
         std::size_t next = word.find('/', start);
-        line.switches.push_back(lowerCased(word.substr(start, next == std::string_view::npos ? next : next - start)));
+        pieces.push_back(host::asciiLowerCased(word.substr(start, next == std::string_view::npos ? next : next - start)));
         if (next == std::string_view::npos)
             break;
         start = next + 1;
     }
+    return pieces;
+}
+
+// "a", "a:", then letters from `letters`, each may be preceded by "-": "/a-d", "/o:-n".
+bool isLetterSwitch(std::string_view piece, char first, std::string_view letters)
+{
+    if (piece.empty() || piece.front() != first)
+        return false;
+    piece.remove_prefix(1);
+    if (!piece.empty() && piece.front() == ':')
+        piece.remove_prefix(1);
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (piece[i] == '-' && i + 1 < piece.size() && piece[i + 1] != '-')
+            continue;
+        if (letters.find(piece[i]) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+bool isKnownSwitch(std::string_view commandWord, std::string_view piece)
+{
+    if (commandWord == "dir") {
+        return piece == "b" || piece == "w" || piece == "p" || piece == "s" || isLetterSwitch(piece, 'a', "drhasilo") ||
+               isLetterSwitch(piece, 'o', "nsedg");
+    }
+    if (commandWord == "copy")
+        return piece == "y" || piece == "-y" || piece == "b" || piece == "a" || piece == "v";
+    return false;
+}
+
+// A word beginning with "/" is a run of switches only when every piece is one that the command
+// knows; anything else ("/var/log/*.log", "/tmp") is a path.
+std::optional<std::vector<std::string>> switchRun(std::string_view commandWord, std::string_view word)
+{
+    std::vector<std::string> pieces = switchesIn(word);
+    for (const auto& piece : pieces) {
+        if (!isKnownSwitch(commandWord, piece))
+            return std::nullopt;
+    }
+    return pieces;
 }
 
 void readRedirection(CommandLine& line, Scanner& scanner)
@@ -89,22 +132,12 @@ void readRedirection(CommandLine& line, Scanner& scanner)
     scanner.skipBlanks();
     Word target = scanner.readWord(false);
     if (line.redirection || target.text.empty())
-        refuseCommand(std::string(message::syntaxError));
+        refuseCommand(std::string(texts::syntaxError));
     redirection.target = std::move(target.text);
     line.redirection = std::move(redirection);
 }
 
 }  // namespace
-
-std::string lowerCased(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    }
-    return out;
-}
 
 CommandLine parseCommandLine(std::string_view text)
 {
@@ -117,17 +150,17 @@ CommandLine parseCommandLine(std::string_view text)
             break;
         char c = scanner.peek();
         if (isRefusedOperator(c))
-            refuseCommand(std::string(message::notSupported));
+            refuseCommand(std::string(texts::notSupported));
         if (c == '>') {
             readRedirection(line, scanner);
             continue;
         }
         Word word = scanner.readWord(!commandWordRead);
         if (!commandWordRead) {
-            line.commandWord = lowerCased(word.text);
+            line.commandWord = host::asciiLowerCased(word.text);
             commandWordRead = true;
-        } else if (word.isSwitch) {
-            addSwitches(line, word.text);
+        } else if (auto run = word.beginsWithSlash ? switchRun(line.commandWord, word.text) : std::nullopt) {
+            line.switches.insert(line.switches.end(), run->begin(), run->end());
         } else {
             line.arguments.push_back(std::move(word.text));
         }

@@ -1,6 +1,8 @@
 // One command line taken apart the way the interpreter reads it: a command word, blank-separated
-// arguments ("..." makes one argument, quotes removed), switches (words that begin with "/") and at
-// most one output redirection. Nothing here touches the file system.
+// arguments ("..." makes one argument, quotes removed), switches and at most one output
+// redirection. A word that begins with "/" outside quotes holds switches when each of its pieces
+// ("/b/w") is a switch that the command knows (dir: b, w, p, s, a[:]attributes, o[:]order; copy: y,
+// -y, b, a, v); any other such word is an absolute path. Nothing here touches the file system.
 #pragma once
 
 #include <optional>
@@ -22,15 +24,12 @@ struct Redirection {
 struct CommandLine {
     std::string commandWord;  // lower-cased; empty for a blank line
     std::vector<std::string> arguments;
-    std::vector<std::string> switches;  // lower-cased, without the "/"
+    std::vector<std::string> switches;  // lower-cased, without the "/"; only ones the command knows
     std::optional<Redirection> redirection;
 };
 
 // A text that cannot be run as it stands (input redirection, a pipe, command chaining, a second
 // or an empty redirection target) is refused here, so that nothing of it runs.
 CommandLine parseCommandLine(std::string_view text);
-
-// ASCII letters only: the selection arrives lower-cased that way, and code page letters stay.
-std::string lowerCased(std::string_view text);
 
 }  // namespace topscan::shell

@@ -1,17 +1,18 @@
-// Moving a file's bytes with as little work as the kernel allows: a reflink where the file system
-// shares extents, else the in-kernel copy, else plain reads and writes.
+// Moving a file's bytes for copy: the kernel's ways where the file systems at both ends offer them,
+// remembered between copies, else plain reads and writes.
 #pragma once
+
+#include "shell/system_calls-posix.h"
 
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace topscan::shell {
 
 struct CopyEnds {
     int sourceFd;
     const std::string& sourceName;
-    dev_t sourceDevice;
+    std::uint64_t sourceDevice;
     std::uint64_t sourceSize;  // as found when the source was opened
     int targetFd;
     const std::string& targetName;
@@ -20,6 +21,7 @@ struct CopyEnds {
 
 // Copies the source's bytes onto the (empty) target. Stops with a message when reading or writing
 // fails or the break key was pressed; the caller's copy target then removes what was written.
-void copyContents(const CopyEnds&);
+// `readAndWriteOnly` leaves the kernel's ways out.
+void copyContents(const CopyEnds&, system::CopyMeans = system::CopyMeans::kernelWhereOffered);
 
 }  // namespace topscan::shell

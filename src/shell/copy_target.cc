@@ -5,31 +5,26 @@
 #include "shell/path_parts.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace topscan::shell {
 
 namespace {
 
-// Asked once per process: umask can only be read by setting it.
-mode_t newFileMode()
-{
-    static const mode_t mode = [] {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
-}
-
-// Not getpid() per copy: the name only has to be unlikely to exist, O_EXCL settles the rest.
+// Not the process id per copy: the name only has to be unlikely to exist; creating it only when
+// nothing is there settles the rest.
 std::string uniquePart()
 {
-    static const std::string processPart = std::to_string(::getpid());
+    static const std::string processPart = std::to_string(system::processId());
     static unsigned counter = 0;
     return processPart + "." + std::to_string(counter++);
+}
+
+// TopScan copies thousands of files into the same directory; a directory whose file system cannot
+// make an unnamed file is asked once, not for every file.
+std::optional<std::string>& directoryWithoutUnnamedFiles()
+{
+    static std::optional<std::string> directory;
+    return directory;
 }
 
 }  // namespace
@@ -40,78 +35,113 @@ void refuseWrite(int error, const std::string& name)
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        refuseCommand(message::naming(message::diskFull, name));
+        refuseCommand(texts::naming(texts::diskFull, name));
     case ENOENT:
     case ENOTDIR:
-        refuseCommand(message::naming(message::pathNotFound, name));
+        refuseCommand(texts::naming(texts::pathNotFound, name));
     case EACCES:
     case EPERM:
     case EROFS:
-        refuseCommand(message::naming(message::accessDenied, name));
+        refuseCommand(texts::naming(texts::accessDenied, name));
     default:
-        refuseCommand(message::naming(message::writeFault, name));
+        refuseCommand(texts::naming(texts::writeFault, name));
     }
 }
 
-bool CopyTarget::createNew(const std::string& targetPath)
+CopyTarget::CopyTarget(const std::string& targetPath, TargetFound found,
+                       std::optional<std::uint32_t> permissionsToKeep, TargetCreation creation)
+    : targetPath_(targetPath), found_(found)
 {
-    // Writing a new target in place spares a look at the target and a rename per copy; TopScan's
-    // copies mostly go to names that it has just removed.
-    int fd = ::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    file_.reset(fd);
-    targetPath_ = targetPath;
-    writtenPath_ = targetPath;
-    return true;
-}
-
-void CopyTarget::createOrReplace(const std::string& targetPath, std::optional<mode_t> modeToKeep)
-{
-    if (!modeToKeep) {
-        if (createNew(targetPath))
-            return;
-        if (errno != EEXIST)
-            refuseWrite(errno, targetPath);
-        // Created by someone else since it was looked at: replace it like any existing target.
+    std::string directory = directoryOf(targetPath_);
+    auto& withoutUnnamed = directoryWithoutUnnamedFiles();
+    if (creation == TargetCreation::unnamedWhereOffered && withoutUnnamed != directory) {
+        auto created = system::openUnnamed(directory);
+        if (created) {
+            file_.reset(created.value());
+            unnamed_ = true;
+        } else if (created.error().code == EOPNOTSUPP) {
+            withoutUnnamed = directory;
+        } else {
+            refuseWrite(created.error().code, targetPath_);
+        }
     }
-    targetPath_ = targetPath;
-    createBeside(modeToKeep);
+    if (!unnamed_)
+        createHidden();
+    if (permissionsToKeep && *permissionsToKeep != system::newFilePermissions())
+        system::fchmod(file_.get(), *permissionsToKeep);
 }
 
-void CopyTarget::createBeside(std::optional<mode_t> modeToKeep)
+void CopyTarget::createHidden()
 {
-    replacing_ = true;
     std::string directory = directoryOf(targetPath_);
     for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
         std::string candidate = directory + ".topscan-cmd." + uniquePart() + ".tmp";
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            refuseWrite(errno, targetPath_);
-        if (fd >= 0) {
-            file_.reset(fd);
-            writtenPath_ = std::move(candidate);
+        auto created = system::open(candidate, system::OpenMode::createNew);
+        if (!created && created.error().code != EEXIST)
+            refuseWrite(created.error().code, targetPath_);
+        if (created) {
+            file_.reset(created.value());
+            hiddenPath_ = std::move(candidate);
         }
     }
     if (!file_.isOpen())
         refuseWrite(EEXIST, targetPath_);
-    if (modeToKeep && (*modeToKeep & 07777) != newFileMode())
-        ::fchmod(file_.get(), *modeToKeep & 07777);
+}
+
+// An unnamed file gets a hidden name first when it is to replace a file: a name can be put over
+// another one only by renaming.
+void CopyTarget::nameHidden()
+{
+    std::string directory = directoryOf(targetPath_);
+    for (int attempt = 0; attempt < 100 && hiddenPath_.empty(); ++attempt) {
+        std::string candidate = directory + ".topscan-cmd." + uniquePart() + ".tmp";
+        auto named = system::giveName(file_.get(), candidate);
+        if (named)
+            hiddenPath_ = std::move(candidate);
+        else if (named.error().code != EEXIST)
+            refuseWrite(named.error().code, targetPath_);
+    }
+    if (hiddenPath_.empty())
+        refuseWrite(EEXIST, targetPath_);
+}
+
+void CopyTarget::forgetHidden()
+{
+    if (!hiddenPath_.empty())
+        system::unlink(hiddenPath_);
+    hiddenPath_.clear();
 }
 
 CopyTarget::~CopyTarget()
 {
-    if (!committed_ && !writtenPath_.empty())
-        ::unlink(writtenPath_.c_str());
+    forgetHidden();
 }
 
 void CopyTarget::commit()
 {
-    if (!file_.close())
-        refuseWrite(errno, targetPath_);
-    if (replacing_ && ::rename(writtenPath_.c_str(), targetPath_.c_str()) != 0)
-        refuseWrite(errno, targetPath_);
-    committed_ = true;
+    bool namedInPlace = false;
+    if (unnamed_) {
+        if (found_ == TargetFound::nothing) {
+            auto named = system::giveName(file_.get(), targetPath_);
+            if (named)
+                namedInPlace = true;
+            else if (named.error().code != EEXIST)
+                refuseWrite(named.error().code, targetPath_);
+            // Created by someone else since it was looked at: replaced like any existing target.
+        }
+        if (!namedInPlace)
+            nameHidden();
+    }
+    if (auto closed = file_.close(); !closed) {
+        if (namedInPlace)
+            system::unlink(targetPath_);
+        refuseWrite(closed.error().code, targetPath_);
+    }
+    if (!namedInPlace) {
+        if (auto renamed = system::rename(hiddenPath_, targetPath_); !renamed)
+            refuseWrite(renamed.error().code, targetPath_);
+        hiddenPath_.clear();
+    }
 }
 
 }  // namespace topscan::shell

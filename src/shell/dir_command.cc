@@ -1,11 +1,13 @@
 #include "shell/dir_command.h"
 
+#include "host/path_split.h"
 #include "shell/command_refusal.h"
 #include "shell/directory_entries.h"
 #include "shell/full_listing.h"
 #include "shell/interruption.h"
 #include "shell/messages.h"
 #include "shell/name_pattern.h"
+#include "shell/path_parts.h"
 
 #include <algorithm>
 
@@ -23,16 +25,9 @@ struct SplitPattern {
 
 SplitPattern splitPattern(std::string_view pattern)
 {
-    std::string path(pattern);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    std::size_t slash = path.rfind('/');
-    SplitPattern split;
-    if (slash != std::string::npos) {
-        split.directoryPart = path.substr(0, slash + 1);
-        split.namePattern = path.substr(slash + 1);
-    } else {
-        split.namePattern = path;
-    }
+    const std::string path = hostPath(pattern);
+    const host::PathSplit parts = host::splitAtLastSeparator(path);
+    SplitPattern split{std::string(parts.directoryPart), std::string(parts.lastComponent)};
     if (split.namePattern == "." || split.namePattern == "..") {
         split.directoryPart += split.namePattern + "/";
         split.namePattern.clear();
@@ -43,11 +38,12 @@ SplitPattern splitPattern(std::string_view pattern)
 }
 
 // A name holding a quote or a control byte could not be handed back inside "..." in a copy
-// command, so listing it would only make that command fail in a confusing way.
+// command, and a backslash in it would be read as a directory separator there, so listing it would
+// only make that command fail in a confusing way, or copy another file.
 bool canBeHandedBack(std::string_view name)
 {
     for (char c : name) {
-        if (c == '"' || static_cast<unsigned char>(c) < 32)
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 32)
             return false;
     }
     return true;
@@ -74,7 +70,7 @@ void collect(Matches& matches, const std::string& namePattern, NamedDirectory na
                 if (canBeHandedBack(*name)) {
                     matches.names.emplace_back(*name);
                 } else {
-                    writeMessage(message::naming(message::unusableName, matches.prefix + std::string(*name)));
+                    addMessage(texts::naming(texts::unusableName, matches.prefix + std::string(*name)));
                     matches.namesLeftOut = true;
                 }
             } else if (kind == EntryKind::directory && lookForDirectory) {
@@ -95,7 +91,7 @@ bool listPattern(std::string_view pattern, ListingStyle style, std::string& list
     SplitPattern split = splitPattern(pattern);
     auto directory = findDirectory(split.directoryPart);
     if (!directory) {
-        writeMessage(message::naming(message::pathNotFound, pattern));
+        addMessage(texts::naming(texts::pathNotFound, pattern));
         return false;
     }
     Matches matches{*directory, {}, false};
@@ -104,16 +100,16 @@ bool listPattern(std::string_view pattern, ListingStyle style, std::string& list
               [](const std::string& a, const std::string& b) { return comesBeforeInListing(a, b); });
     if (matches.names.empty()) {
         if (!matches.namesLeftOut)
-            writeMessage(message::naming(message::fileNotFound, pattern));
+            addMessage(texts::naming(texts::fileNotFound, pattern));
         return false;
     }
     if (style == ListingStyle::full) {
         appendFullListing(listing, matches.prefix, matches.names);
     } else {
+        // Bare names, without the pattern's directory, as every DOS interpreter writes them.
         for (const auto& name : matches.names) {
-            listing += matches.prefix;
             listing += name;
-            listing += message::lineEnd;
+            listing += texts::lineEnd;
         }
     }
     return !matches.namesLeftOut;
@@ -126,7 +122,7 @@ int runDir(const CommandLine& line, const CommandOutput& output)
     ListingStyle style = ListingStyle::full;
     for (const auto& option : line.switches) {
         if (option != "b")
-            refuseCommand(message::naming(message::invalidSwitch, "/" + option));
+            refuseCommand(texts::naming(texts::invalidSwitch, "/" + option));
         style = ListingStyle::bare;
     }
     std::vector<std::string> patterns = line.arguments;

@@ -4,90 +4,94 @@
 #include "shell/messages.h"
 #include "shell/name_pattern.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 namespace topscan::shell {
 
 namespace {
 
-DIR* asDir(void* directory)
+std::string openablePath(const std::string& prefix)
 {
-    return static_cast<DIR*>(directory);
-}
-
-const char* openablePath(const std::string& prefix)
-{
-    return prefix.empty() ? "." : prefix.c_str();
+    return prefix.empty() ? std::string(".") : prefix;
 }
 
 bool isDirectory(const std::string& path)
 {
-    struct stat status;
-    return ::stat(openablePath(path), &status) == 0 && S_ISDIR(status.st_mode);
+    auto status = system::stat(openablePath(path));
+    return status && status->kind == system::FileKind::directory;
+}
+
+// A directory that fails while it is read would give a short listing that looks whole; the command
+// stops instead.
+[[noreturn]] void refuseRead(const std::string& prefix)
+{
+    refuseCommand(texts::naming(texts::readFault, openablePath(prefix)));
 }
 
 std::optional<std::string> directoryIgnoringCase(const std::string& parent, std::string_view component)
 {
-    DIR* directory = ::opendir(openablePath(parent));
+    auto directory = system::Directory::open(openablePath(parent));
     if (!directory)
         return std::nullopt;
     std::optional<std::string> found;
-    int fd = ::dirfd(directory);
-    while (dirent* entry = ::readdir(directory)) {
-        std::string_view name(entry->d_name);
+    while (true) {
+        auto entry = directory->next();
+        if (!entry)
+            refuseRead(parent);
+        if (!entry.value())
+            break;
+        std::string_view name = entry.value()->name;
         if (!equalsIgnoringCase(name, component) || (found && !comesBeforeInListing(name, *found)))
             continue;
-        struct stat status;
-        if (::fstatat(fd, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode))
+        auto status = directory->statusOf(name);
+        if (status && status->kind == system::FileKind::directory)
             found = std::string(name);
     }
-    ::closedir(directory);
     return found;
+}
+
+system::Directory openOrRefuse(const std::string& prefix)
+{
+    auto directory = system::Directory::open(openablePath(prefix));
+    if (!directory)
+        refuseCommand(texts::naming(texts::pathNotFound, prefix));
+    return std::move(directory.value());
 }
 
 }  // namespace
 
-DirectoryReader::DirectoryReader(const std::string& prefix) : directory_(::opendir(openablePath(prefix)))
-{
-    if (!directory_)
-        refuseCommand(message::naming(message::pathNotFound, prefix));
-}
-
-DirectoryReader::~DirectoryReader()
-{
-    ::closedir(asDir(directory_));
-}
+DirectoryReader::DirectoryReader(const std::string& prefix) : prefix_(prefix), directory_(openOrRefuse(prefix)) {}
 
 std::optional<std::string_view> DirectoryReader::next()
 {
-    while (dirent* entry = ::readdir(asDir(directory_))) {
-        std::string_view name(entry->d_name);
+    while (true) {
+        auto entry = directory_.next();
+        if (!entry)
+            refuseRead(prefix_);
+        if (!entry.value())
+            break;
+        std::string_view name = entry.value()->name;
         if (name == "." || name == "..")
             continue;
-        current_ = entry;
+        current_ = *entry.value();
         return name;
     }
-    current_ = nullptr;
+    current_.reset();
     return std::nullopt;
 }
 
 EntryKind DirectoryReader::kindOfCurrent()
 {
-    auto entry = static_cast<const dirent*>(current_);
-    if (entry->d_type == DT_REG)
+    if (current_->type == system::EntryType::regular)
         return EntryKind::file;
-    if (entry->d_type == DT_DIR)
+    if (current_->type == system::EntryType::directory)
         return EntryKind::directory;
-    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+    if (current_->type == system::EntryType::other)
         return EntryKind::other;
-    struct stat status;
-    if (::fstatat(::dirfd(asDir(directory_)), entry->d_name, &status, 0) != 0)
+    auto status = directory_.statusOf(current_->name);
+    if (!status)
         return EntryKind::other;  // a dangling link
-    if (S_ISREG(status.st_mode))
+    if (status->kind == system::FileKind::regular)
         return EntryKind::file;
-    return S_ISDIR(status.st_mode) ? EntryKind::directory : EntryKind::other;
+    return status->kind == system::FileKind::directory ? EntryKind::directory : EntryKind::other;
 }
 
 std::optional<std::string> findDirectory(const std::string& directoryPart)

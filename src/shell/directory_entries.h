@@ -2,6 +2,8 @@
 // the directory part of a pattern found on disk without regard to case.
 #pragma once
 
+#include "shell/system_calls-posix.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,19 +16,18 @@ enum class EntryKind { file, directory, other };
 class DirectoryReader {
 public:
     explicit DirectoryReader(const std::string& prefix);  // refuses with "path not found"
-    ~DirectoryReader();
-    DirectoryReader(const DirectoryReader&) = delete;
-    DirectoryReader& operator=(const DirectoryReader&) = delete;
 
-    // The next name other than "." and ".."; nullopt at the end.
+    // The next name other than "." and ".."; nullopt at the end. A failed read refuses the
+    // command ("Fehler beim Lesen"), so that a listing is whole or not written at all.
     std::optional<std::string_view> next();
     // Regular files count as files, also through a symbolic link; the type is looked up only for
     // entries whose directory record does not tell.
     EntryKind kindOfCurrent();
 
 private:
-    void* directory_;  // DIR*, kept out of the header
-    const void* current_ = nullptr;
+    std::string prefix_;
+    system::Directory directory_;
+    std::optional<system::DirectoryEntry> current_;
 };
 
 // The directory part of a pattern ("" or ending in "/", "/" as separator) as it exists on disk:

@@ -1,7 +1,7 @@
 // An open file descriptor that closes itself, so that a refused command cannot leak one.
 #pragma once
 
-#include <unistd.h>
+#include "shell/system_calls-posix.h"
 
 namespace topscan::shell {
 
@@ -11,7 +11,7 @@ public:
     ~FileDescriptor()
     {
         if (fd_ >= 0)
-            ::close(fd_);
+            system::close(fd_);
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -19,17 +19,17 @@ public:
     void reset(int fd)
     {
         if (fd_ >= 0)
-            ::close(fd_);
+            system::close(fd_);
         fd_ = fd;
     }
     int get() const { return fd_; }
     bool isOpen() const { return fd_ >= 0; }
-    // Closes now; false when the system reports that written data could not be kept.
-    bool close()
+    // Closes now; the error when the system reports that written data could not be kept.
+    system::Outcome close()
     {
         int fd = fd_;
         fd_ = -1;
-        return ::close(fd) == 0;
+        return system::close(fd);
     }
 
 private:

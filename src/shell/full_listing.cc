@@ -1,12 +1,10 @@
 #include "shell/full_listing.h"
 
 #include "shell/messages.h"
+#include "shell/system_calls-posix.h"
 
-#include <climits>
 #include <cstdint>
 #include <ctime>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace topscan::shell {
 
@@ -34,9 +32,7 @@ std::string shownDirectory(const std::string& prefix)
 {
     std::string directory;
     if (prefix.empty() || prefix.front() != '/') {
-        char buffer[PATH_MAX];
-        if (::getcwd(buffer, sizeof buffer))
-            directory = buffer;
+        directory = system::currentDirectory();
         if (!prefix.empty() && directory != "/")
             directory += '/';
     }
@@ -46,12 +42,11 @@ std::string shownDirectory(const std::string& prefix)
     return directory;
 }
 
-std::string dateAndTime(std::time_t when)
+std::string dateAndTime(std::int64_t when)
 {
-    std::tm local{};
     char buffer[32] = "";
-    if (::localtime_r(&when, &local))
-        std::strftime(buffer, sizeof buffer, "%d.%m.%Y  %H:%M", &local);
+    if (auto local = system::localTime(when))
+        std::strftime(buffer, sizeof buffer, "%d.%m.%Y  %H:%M", &*local);
     return buffer;
 }
 
@@ -59,23 +54,23 @@ std::string dateAndTime(std::time_t when)
 
 void appendFullListing(std::string& listing, const std::string& prefix, const std::vector<std::string>& names)
 {
-    listing += message::lineEnd;
-    listing += message::directoryOf;
+    listing += texts::lineEnd;
+    listing += texts::directoryHeading;
     listing += shownDirectory(prefix);
-    listing += message::lineEnd;
-    listing += message::lineEnd;
+    listing += texts::lineEnd;
+    listing += texts::lineEnd;
     std::uintmax_t totalBytes = 0;
     for (const auto& name : names) {
-        struct stat status {};
-        ::stat((prefix + name).c_str(), &status);
-        auto size = static_cast<std::uintmax_t>(status.st_size);
+        auto found = system::stat(prefix + name);
+        system::FileStatus status = found ? found.value() : system::FileStatus{};
+        auto size = static_cast<std::uintmax_t>(status.size);
         totalBytes += size;
-        listing += dateAndTime(status.st_mtime) + "  " + rightAligned(grouped(size), 14) + " " + name;
-        listing += message::lineEnd;
+        listing += dateAndTime(status.modified) + "  " + rightAligned(grouped(size), 14) + " " + name;
+        listing += texts::lineEnd;
     }
-    listing += rightAligned(std::to_string(names.size()), 9) + std::string(message::filesCounted) +
-               rightAligned(grouped(totalBytes), 15) + std::string(message::bytesCounted);
-    listing += message::lineEnd;
+    listing += rightAligned(std::to_string(names.size()), 9) + std::string(texts::filesCounted) +
+               rightAligned(grouped(totalBytes), 15) + std::string(texts::bytesCounted);
+    listing += texts::lineEnd;
 }
 
 }  // namespace topscan::shell

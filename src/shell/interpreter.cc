@@ -8,30 +8,43 @@
 #include "shell/interruption.h"
 #include "shell/messages.h"
 #include "shell/output.h"
+#include "shell/path_parts.h"
 #include "shell/session.h"
+#include "shell/system_calls-posix.h"
 
 #include <cerrno>
-#include <csignal>
-#include <fcntl.h>
 #include <string>
 
 namespace topscan::shell {
 
 namespace {
 
+[[noreturn]] void refuseRedirection(int error, const std::string& target)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        refuseCommand(texts::naming(texts::pathNotFound, target));
+    refuseCommand(texts::naming(texts::accessDenied, target));
+}
+
 // The target is made before the command runs, so a command that finds nothing still leaves it
-// (empty), which is what a reader of the listing relies on.
+// (empty), which is what a reader of the listing relies on. A symbolic link at the target's name is
+// replaced by a new file, never written through: what it points to stays as it was.
 int openRedirection(const Redirection& redirection)
 {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
-    flags |= redirection.mode == Redirection::Mode::append ? O_APPEND : O_TRUNC;
-    int fd = ::open(redirection.target.c_str(), flags, 0666);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            refuseCommand(message::naming(message::pathNotFound, redirection.target));
-        refuseCommand(message::naming(message::accessDenied, redirection.target));
+    std::string path = hostPath(redirection.target);
+    auto mode = redirection.mode == Redirection::Mode::append ? system::OpenMode::createOrAppend
+                                                              : system::OpenMode::createOrTruncate;
+    for (int attempt = 0;; ++attempt) {
+        auto opened = system::open(path, mode);
+        if (opened)
+            return opened.value();
+        int error = opened.error().code;
+        auto found = error == ELOOP && attempt < 3 ? system::lstat(path) : opened.error();
+        if (!found || found->kind != system::FileKind::symbolicLink)
+            refuseRedirection(error, redirection.target);
+        if (auto removed = system::unlink(path); !removed && removed.error().code != ENOENT)
+            refuseRedirection(removed.error().code, redirection.target);
     }
-    return fd;
 }
 
 int runParsed(const CommandLine& line)
@@ -48,11 +61,17 @@ int runParsed(const CommandLine& line)
         return runCopy(line, output);
     if (line.commandWord == "exit" || line.commandWord.empty())
         return 0;
-    refuseCommand(message::naming(message::unknownCommand, line.commandWord));
+    refuseCommand(texts::naming(texts::unknownCommand, line.commandWord));
 }
 
 void noteInterruption(int)
 {
+    interruptionRequested.store(true, std::memory_order_relaxed);
+}
+
+void noteEndRequest(int)
+{
+    endRequested.store(true, std::memory_order_relaxed);
     interruptionRequested.store(true, std::memory_order_relaxed);
 }
 
@@ -61,34 +80,32 @@ void noteInterruption(int)
 int runCommandText(std::string_view commandText)
 {
     if (commandText.empty())
-        return runSession();
+        return runSession(&runCommandText);
+    int status = 1;
     try {
-        return runParsed(parseCommandLine(commandText));
+        status = runParsed(parseCommandLine(commandText));
     } catch (const CommandRefusal& refusal) {
-        writeMessage(refusal.message);
-        return 1;
+        addMessage(refusal.message);
     }
+    writeMessages();
+    return status;
 }
 
 int interpreterMain(int argc, char** argv)
 {
-    // A break stops the running command cleanly instead of killing the process halfway through
-    // a copy; no SA_RESTART, so that a break at the prompt gives a fresh prompt.
-    // A break that was ignored when we were started (a background job) stays ignored.
-    struct sigaction found {};
-    ::sigaction(SIGINT, nullptr, &found);
-    if (found.sa_handler != SIG_IGN) {
-        struct sigaction onBreak {};
-        onBreak.sa_handler = noteInterruption;
-        sigemptyset(&onBreak.sa_mask);
-        ::sigaction(SIGINT, &onBreak, nullptr);
-    }
+    // A break or a request to end stops the running command cleanly instead of killing the
+    // process halfway through a copy; a request to end also ends the session.
+    system::installHandler(system::Signal::interrupt, noteInterruption);
+    system::installHandler(system::Signal::terminate, noteEndRequest);
+    system::installHandler(system::Signal::hangUp, noteEndRequest);
+    system::ignoreFileSizeLimitSignal();
 
     if (argc < 2)
-        return runSession();
+        return runSession(&runCommandText);
     std::string_view option = argv[1];
     if (option != "/C" && option != "/c") {
-        writeMessage(message::naming(message::invalidSwitch, option));
+        addMessage(texts::naming(texts::invalidSwitch, option));
+        writeMessages();
         return 1;
     }
     std::string text;

@@ -6,11 +6,12 @@
 namespace topscan::shell {
 
 std::atomic<bool> interruptionRequested{false};
+std::atomic<bool> endRequested{false};
 
 void stopIfInterrupted()
 {
     if (interruptionRequested.load(std::memory_order_relaxed))
-        refuseCommand(std::string(message::interrupted));
+        refuseCommand(std::string(texts::interrupted));
 }
 
 }  // namespace topscan::shell

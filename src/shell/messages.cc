@@ -1,6 +1,6 @@
 #include "shell/messages.h"
 
-namespace topscan::shell::message {
+namespace topscan::shell::texts {
 
 std::string naming(std::string_view text, std::string_view name)
 {
@@ -13,4 +13,4 @@ std::string naming(std::string_view text, std::string_view name)
     return out;
 }
 
-}  // namespace topscan::shell::message
+}  // namespace topscan::shell::texts

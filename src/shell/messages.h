@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace topscan::shell::message {
+namespace topscan::shell::texts {
 
 inline constexpr std::string_view lineEnd = "\r\n";
 
@@ -26,9 +26,9 @@ inline constexpr std::string_view diskFull = "Zu wenig Speicherplatz auf dem Dat
 inline constexpr std::string_view readFault = "Fehler beim Lesen";
 inline constexpr std::string_view writeFault = "Fehler beim Schreiben";
 inline constexpr std::string_view unusableName =
-    "Name mit Anf\x81hrungszeichen oder Steuerzeichen ausgelassen";
+    "Name mit Anf\x81hrungszeichen, Steuerzeichen oder \\ ausgelassen";
 inline constexpr std::string_view filesCopied = "        1 Datei(en) kopiert";
-inline constexpr std::string_view directoryOf = " Verzeichnis von ";
+inline constexpr std::string_view directoryHeading = " Verzeichnis von ";
 inline constexpr std::string_view filesCounted = " Datei(en)";
 inline constexpr std::string_view bytesCounted = " Bytes";
 
@@ -36,4 +36,4 @@ inline constexpr std::string_view bytesCounted = " Bytes";
 // message cannot move the cursor or ring the bell.
 std::string naming(std::string_view text, std::string_view name);
 
-}  // namespace topscan::shell::message
+}  // namespace topscan::shell::texts

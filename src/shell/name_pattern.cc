@@ -1,13 +1,14 @@
 #include "shell/name_pattern.h"
 
+#include "host/ascii_case.h"
+
 namespace topscan::shell {
 
 namespace {
 
 unsigned char folded(char c)
 {
-    auto byte = static_cast<unsigned char>(c);
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + 32) : byte;
+    return static_cast<unsigned char>(host::asciiLowerCase(c));
 }
 
 // "*" and "?" over the whole name, with backtracking to the last "*" only, which keeps the cost

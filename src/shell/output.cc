@@ -1,19 +1,12 @@
 #include "shell/output.h"
 
 #include "host/code_page.h"
-#include "host/write_all-posix.h"
+#include "host/process_environment-posix.h"
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
-
-#include <cerrno>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
+#include "shell/system_calls-posix.h"
 
 namespace topscan::shell {
-
-using host::writeAllBytes;
 
 namespace {
 
@@ -29,20 +22,22 @@ bool hasUpperHalfBytes(std::string_view text)
 // Asked only for texts that would look different, so a plain confirmation costs no extra call.
 bool showsUtf8(int fd)
 {
-    if (!::isatty(fd))
-        return false;
-    std::vector<std::string> environment;
-    for (char** entry = environ; entry && *entry; ++entry)
-        environment.emplace_back(*entry);
-    return host::localeUsesUtf8(environment);
+    return system::isTerminal(fd) && host::localeUsesUtf8(host::processEnvironment());
+}
+
+std::string& pendingMessages()
+{
+    static std::string messages;
+    return messages;
 }
 
 }  // namespace
 
 void writeOutput(const CommandOutput& output, std::string_view bytes)
 {
-    if (!writeAllBytes(output.fd, bytes))
-        refuseCommand(message::naming(message::writeFault, output.name.empty() ? "Standardausgabe" : output.name));
+    writeMessages();
+    if (!system::writeAll(output.fd, bytes))
+        refuseCommand(texts::naming(texts::writeFault, output.name.empty() ? "Standardausgabe" : output.name));
 }
 
 void writeTextLine(int fd, std::string_view text)
@@ -52,13 +47,26 @@ void writeTextLine(int fd, std::string_view text)
         line = host::codePage437ToUtf8(text);
     else
         line = text;
-    line += message::lineEnd;
-    writeAllBytes(fd, line);
+    line += texts::lineEnd;
+    system::writeAll(fd, line);
 }
 
-void writeMessage(std::string_view text)
+void addMessage(std::string_view text)
 {
-    writeTextLine(2, text);
+    std::string& messages = pendingMessages();
+    messages += text;
+    messages += texts::lineEnd;
+}
+
+void writeMessages()
+{
+    std::string& messages = pendingMessages();
+    if (messages.empty())
+        return;
+    if (hasUpperHalfBytes(messages) && showsUtf8(2))
+        messages = host::codePage437ToUtf8(messages);
+    system::writeAll(2, messages);
+    messages.clear();
 }
 
 }  // namespace topscan::shell

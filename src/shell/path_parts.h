@@ -2,21 +2,33 @@
 // keeps its separator so that a name can be appended, and the last component.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+
+#include "host/path_split.h"
 
 namespace topscan::shell {
+
+// A path as the interpreter's commands take it: "\\" separates directories as "/" does, in
+// patterns, copy sources and targets and redirection targets alike. (So a name that itself holds a
+// backslash cannot be named here.)
+inline std::string hostPath(std::string_view written)
+{
+    std::string path(written);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
 
 // "" for a name without a directory, else everything up to and including the last "/".
 inline std::string directoryOf(const std::string& path)
 {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return std::string(host::splitAtLastSeparator(path).directoryPart);
 }
 
 inline std::string baseName(const std::string& path)
 {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::string(host::splitAtLastSeparator(path).lastComponent);
 }
 
 }  // namespace topscan::shell

@@ -1,15 +1,14 @@
 #include "shell/session.h"
 
+#include "host/ascii_case.h"
 #include "shell/command_line.h"
-#include "shell/interpreter.h"
 #include "shell/interruption.h"
 #include "shell/output.h"
+#include "shell/system_calls-posix.h"
 
 #include <cerrno>
-#include <climits>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <utility>
 
 namespace topscan::shell {
@@ -37,15 +36,17 @@ public:
                 return std::exchange(pending_, std::string());
             }
             char block[4096];
-            ssize_t got = ::read(0, block, sizeof block);
-            if (got < 0 && errno == EINTR) {
+            auto got = system::read(0, block, system::WhenInterrupted::giveBack);
+            if (!got && got.error().code == EINTR) {
+                if (!interruptionRequested.load(std::memory_order_relaxed))
+                    continue;  // another signal: keep waiting for the line
                 pending_.clear();
                 return std::string();
             }
-            if (got <= 0)
+            if (!got || got.value() == 0)
                 atEnd_ = true;
             else
-                pending_.append(block, static_cast<std::size_t>(got));
+                pending_.append(block, got.value());
         }
     }
 
@@ -60,35 +61,34 @@ bool isExitCommand(const std::string& line)
     if (start == std::string::npos)
         return false;
     std::size_t end = line.find_first_of(" \t", start);
-    return lowerCased(line.substr(start, end == std::string::npos ? end : end - start)) == "exit";
+    return host::asciiLowerCased(line.substr(start, end == std::string::npos ? end : end - start)) == "exit";
 }
 
 void showPrompt()
 {
-    char directory[PATH_MAX];
-    std::string prompt = ::getcwd(directory, sizeof directory) ? directory : "";
-    prompt += '>';
-    ssize_t ignored = ::write(1, prompt.data(), prompt.size());
-    (void)ignored;
+    std::string prompt = system::currentDirectory() + '>';
+    system::writeAll(1, prompt);
 }
 
 }  // namespace
 
-int runSession()
+int runSession(LineRunner runLine)
 {
-    bool interactive = ::isatty(0);
+    bool interactive = system::isTerminal(0);
     LineReader reader;
     int status = 0;
     while (true) {
         if (interactive)
             showPrompt();
         auto line = reader.next();
-        if (!line)
+        if (!line || endRequested.load(std::memory_order_relaxed))
             break;
         if (isExitCommand(*line))
             break;
         if (!line->empty())
-            status = runCommandText(*line);
+            status = runLine(*line);
+        if (endRequested.load(std::memory_order_relaxed))
+            break;
         interruptionRequested.store(false, std::memory_order_relaxed);
         if (interactive)
             writeTextLine(1, "");

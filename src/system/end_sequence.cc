@@ -8,6 +8,7 @@ namespace topscan {
 
 namespace {
 
+constexpr int exitAfterIncompleteResult = 2;
 constexpr int exitAfterBreak = 130;
 constexpr int exitAfterStartupReport = 1;
 constexpr int exitAfterFatalReport = 255;
@@ -22,9 +23,11 @@ void keyPrompt(Run& run)
     run.messages.writeReportLineEnd();
     run.messages.writeMessage(message::keyPrompt);
     // A short pause so that a key already on its way does not answer the prompt unseen.
+    // A volatile count keeps the loop without asking any compiler for inline assembly.
+    volatile int counted = 0;
     for (int round = 0; round < 200; ++round) {
         for (int count = 0; count < 1000; ++count)
-            asm volatile("" ::: "memory");
+            counted = counted + 1;
     }
     run.host.keyboard().readOneKey();
     run.messages.writeReportLineEnd();
@@ -62,11 +65,11 @@ Ending endingForException(Run& run, std::exception_ptr caught)
     }
 }
 
-int exitCodeFor(Ending ending, FailureCode lastFailure)
+int exitCodeFor(Ending ending, FailureCode lastFailure, CommandResults commandResults)
 {
     switch (ending) {
     case Ending::normal:
-        return 0;
+        return commandResults == CommandResults::someFailed ? exitAfterIncompleteResult : 0;
     case Ending::breakKey:
         return exitAfterBreak;
     case Ending::runFailure:
@@ -95,11 +98,12 @@ int endSequence(Run& run, Ending ending)
             }
         }
         run.console.flush();
-        if (promptsForKey(ending) && run.console.inputIsConsole() && run.console.outputIsConsole())
+        if (promptsForKey(ending) && run.console.inputIsConsole() && run.console.outputIsConsole()
+            && run.host.keyboard().promptCanBeAnswered())
             keyPrompt(run);
     }
     run.host.keyboard().giveBack();
-    return exitCodeFor(ending, run.lastFailure);
+    return exitCodeFor(ending, run.lastFailure, run.commandResults);
 }
 
 }  // namespace topscan

@@ -21,7 +21,8 @@ Ending endingForException(Run&, std::exception_ptr);
 // Returns the exit code.
 int endSequence(Run&, Ending);
 
-// The exit code of an ending; `lastFailure` decides it after a run failure.
-int exitCodeFor(Ending, FailureCode lastFailure);
+// The exit code of an ending; `lastFailure` decides it after a run failure, `commandResults`
+// after a normal end.
+int exitCodeFor(Ending, FailureCode lastFailure, CommandResults);
 
 }  // namespace topscan

@@ -12,6 +12,10 @@
 
 namespace topscan {
 
+// Whether every command of the interpreter did its work. One that reported a failure leaves the
+// result incomplete, and a normal end says so in its exit code.
+enum class CommandResults { allSucceeded, someFailed };
+
 class Run {
 public:
     explicit Run(host::Host& host)
@@ -41,6 +45,7 @@ public:
     StatementCheck statementCheck;
     ProgramLocation location;
     FailureCode lastFailure = 0;
+    CommandResults commandResults = CommandResults::allSucceeded;
 };
 
 }  // namespace topscan

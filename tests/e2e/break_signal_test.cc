@@ -2,16 +2,26 @@
 // the run either ends as a break, with its files closed and holding whole lines, or (when the
 // signal came after the last statement check) ends normally.
 //
-// Set TOPSCAN_BREAK_SEED to repeat the delays of a failed run.
+// The moment is a system call, not a time: strace sends the signal as the program's n-th call
+// of one kind returns, so the signal lands at the same point of the run however fast or loaded
+// the machine is. The points are picked at random over the whole run, one from each stretch of
+// it; set TOPSCAN_BREAK_SEED to pick those of a failed run again.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
-#include <thread>
+#include <string_view>
 
 #include "e2e/e2e.h"
 
@@ -20,10 +30,22 @@ namespace {
 
 using testing::TemporaryDirectory;
 
-constexpr int fileCount = 300;
-constexpr int runsPerSignal = 12;
+constexpr int runsPerSignal = 8;
 const std::string interrupted = "*Unterbrochen*";
 const std::string commandStopped = "Befehl abgebrochen";
+
+// How a signal that lands while a command runs ends the run: once the command has ended, as a
+// break (exit 130, whole lines), the break key having stopped an in-process command. `today` is
+// the former behaviour (the break key stopped the command only and the run went on; a child's
+// end request killed the program), kept so that the checks below can be read against it.
+enum class SignalDuringACommand { today, endsTheRunAsABreak };
+constexpr SignalDuringACommand signalDuringACommand = SignalDuringACommand::endsTheRunAsABreak;
+constexpr bool signalsDuringCommandsBreak = signalDuringACommand == SignalDuringACommand::endsTheRunAsABreak;
+
+// The system calls a signal lands on: between them they fall into the program's own statements
+// (opening its files, flushing them) and into the bundled interpreter's commands (opening the
+// files it copies, writing its messages).
+const char* const landingCalls[] = {"openat", "write"};
 
 std::string nameOf(int index)
 {
@@ -40,18 +62,27 @@ std::string excerptOf(int index)
     return firstLineOf(index) + "\r\nsecond\r\n";
 }
 
+// The leak checker cannot work under ptrace, so runs under strace go without it.
+std::vector<std::string> underStrace()
+{
+    return withoutComspec({"ASAN_OPTIONS=detect_leaks=0"});
+}
+
 // One run started in the background, with standard output to a file.
 class StartedRun {
 public:
-    StartedRun(const TemporaryDirectory& dir, const std::string& arguments)
+    // `command` is looked up in PATH. Runs under strace get `underStrace()`.
+    StartedRun(const TemporaryDirectory& dir, std::vector<std::string> command,
+               std::vector<std::string> environment = withoutComspec())
     {
-        auto environment = withoutComspec();
         std::vector<char*> env;
         for (auto& e : environment)
             env.push_back(e.data());
         env.push_back(nullptr);
-        std::string program = topscan;
-        char* argv[] = {program.data(), const_cast<char*>(arguments.c_str()), nullptr};
+        std::vector<char*> argv;
+        for (auto& word : command)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
 
         outPath_ = capture_ / "stdout";
         errPath_ = capture_ / "stderr";
@@ -61,7 +92,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, env.data()) != 0)
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -76,24 +107,20 @@ public:
     }
 
     bool started() const { return pid_ > 0; }
-    // The first output comes after the first statement check, so from then on the program's own
-    // key hook receives the signals.
-    bool waitForFirstOutput()
+    void send(int signalNumber) { ::kill(pid_, signalNumber); }
+    // False when the run ended first.
+    bool waitUntilReadable(int descriptor)
     {
         for (;;) {
-            struct stat status {};
-            if (::stat(outPath_.c_str(), &status) == 0 && status.st_size > 0)
+            pollfd watched{descriptor, POLLIN, 0};
+            if (::poll(&watched, 1, 100) > 0 && (watched.revents & POLLIN) != 0)
                 return true;
-            int ignored;
-            if (::waitpid(pid_, &ignored, WNOHANG) == pid_) {
+            if (!reaped_ && ::waitpid(pid_, &status_, WNOHANG) == pid_)
                 reaped_ = true;
-                status_ = ignored;
+            if (reaped_)
                 return false;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
-    void send(int signalNumber) { ::kill(pid_, signalNumber); }
     int waitForEnd()
     {
         while (!reaped_) {
@@ -117,6 +144,8 @@ private:
 
 class BreakSignalTest : public ::testing::TestWithParam<int> {
 protected:
+    int fileCount = 300;
+
     void writeFiles(const TemporaryDirectory& dir)
     {
         for (int i = 0; i < fileCount; ++i)
@@ -178,20 +207,26 @@ protected:
         const std::string out = run.output();
         const int commandsStopped = count(run.errors(), commandStopped);
         const std::vector<int> names = listed(dir);
-        const std::string fullOutput = bannerBytes + [] {
-            std::string copies;
-            for (int i = 0; i < 2 * fileCount; ++i)
-                copies += copied;
-            return copies;
-        }();
+        std::string fullOutput = bannerBytes;
+        for (int i = 0; i < 2 * fileCount; ++i)
+            fullOutput += copied;
         expectWholeExcerpts(dir);
-        EXPECT_EQ(out.substr(0, bannerBytes.size()), bannerBytes);
+        // A signal may come while the banner is written: whole banner lines, then the break.
+        std::size_t bannerShown = 0;
+        while (bannerShown < out.size() && bannerShown < bannerBytes.size() && out[bannerShown] == bannerBytes[bannerShown])
+            ++bannerShown;
+        if (bannerShown < bannerBytes.size()) {
+            EXPECT_TRUE(bannerShown >= 2 && bannerBytes.compare(bannerShown - 2, 2, "\r\n") == 0 &&
+                        out.compare(bannerShown, std::string::npos, interrupted) == 0)
+                << out;
+        }
 
+        const bool breakKeyEndsCommands = signalNumber == SIGINT && signalsDuringCommandsBreak;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 130) {
             // A break: the summary holds the first lines of the first files, none left out, and
             // every file it names was copied, the last perhaps also the next one.
             EXPECT_TRUE(out.ends_with(interrupted)) << out.substr(out.size() > 200 ? out.size() - 200 : 0);
-            EXPECT_EQ(commandsStopped, 0);
+            EXPECT_LE(commandsStopped, breakKeyEndsCommands ? 1 : 0);
             std::vector<int> prefix;
             while (summaryOf(prefix).size() < summary.size() && prefix.size() < names.size())
                 prefix.push_back(static_cast<int>(prefix.size()));
@@ -201,8 +236,10 @@ protected:
             EXPECT_LE(copies, 2 * static_cast<int>(prefix.size()) + 2);
             return Outcome::brokenOff;
         }
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2)) {
             if (signalNumber == SIGINT && commandsStopped == 1) {
+                EXPECT_FALSE(breakKeyEndsCommands) << "the break key stopped a command, and the run went on";
+                EXPECT_EQ(WEXITSTATUS(status), 2) << "a stopped command leaves the result incomplete";
                 // The break key hit a command, which it stopped; the run went on after it. A
                 // stopped listing lists fewer names, a stopped copy leaves out one file, a
                 // stopped excerpt copy one excerpt.
@@ -215,6 +252,7 @@ protected:
                 EXPECT_TRUE(summary == summaryOf(names) || oneLeftOut) << summary;
                 return Outcome::finished;
             }
+            EXPECT_EQ(WEXITSTATUS(status), 0);
             EXPECT_EQ(commandsStopped, 0);
             EXPECT_EQ(names.size(), static_cast<std::size_t>(fileCount));
             EXPECT_EQ(summary, summaryOf(names));
@@ -234,6 +272,49 @@ protected:
     }
 };
 
+// Calls of one kind in a run: those before the first output, which comes after the first
+// statement check has put the key hook in place, and the rest.
+struct CallCount {
+    long beforeFirstOutput = 0;
+    long fromFirstOutput = 0;
+};
+
+// strace writes one line per call, beginning with the call's name.
+CallCount countCalls(const std::string& trace, const std::string& call)
+{
+    CallCount count;
+    bool outputSeen = false;
+    for (std::size_t at = 0; at < trace.size();) {
+        std::size_t end = trace.find('\n', at);
+        if (end == std::string::npos)
+            end = trace.size();
+        const std::string_view line(trace.data() + at, end - at);
+        outputSeen = outputSeen || line.starts_with("write(1, ");
+        if (line.starts_with(call + "("))
+            ++(outputSeen ? count.fromFirstOutput : count.beforeFirstOutput);
+        at = end + 1;
+    }
+    return count;
+}
+
+const std::string arguments = "*.txt [2]";
+
+std::vector<std::string> tracedRun(const std::string& log)
+{
+    std::string traced = "trace=";
+    for (const char* call : landingCalls)
+        traced += std::string(traced.size() > 6 ? "," : "") + call;
+    return {"strace", "-qq", "-o", log, "-e", traced, "--", topscan, arguments};
+}
+
+// strace passes the program's exit status on, and dies of the signal that killed the program.
+std::vector<std::string> runWithSignalAt(const std::string& call, long nth, int signalNumber)
+{
+    return {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+            "-e", "inject=" + call + ":signal=" + std::to_string(signalNumber) + ":when=" + std::to_string(nth),
+            "--", topscan, arguments};
+}
+
 std::uint32_t seedForThisRun()
 {
     if (const char* given = std::getenv("TOPSCAN_BREAK_SEED"))
@@ -243,45 +324,154 @@ std::uint32_t seedForThisRun()
 
 TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
 {
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed; it lands the signals";
     const int signalNumber = GetParam();
     const std::uint32_t seed = seedForThisRun();
     SCOPED_TRACE("TOPSCAN_BREAK_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
 
-    // One undisturbed run tells how long a run lasts here, so the delays spread over all of it.
-    std::chrono::microseconds runLength{};
+    // One undisturbed run counts the calls of each kind, and where the key hook is in place.
+    std::map<std::string, CallCount> counts;
     {
         TemporaryDirectory dir;
+        TemporaryDirectory log;
         writeFiles(dir);
-        StartedRun run(dir, "*.txt [2]");
+        StartedRun run(dir, tracedRun(log / "calls"), underStrace());
         ASSERT_TRUE(run.started());
-        ASSERT_TRUE(run.waitForFirstOutput());
-        auto begin = std::chrono::steady_clock::now();
         int status = run.waitForEnd();
-        runLength = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << run.errors();
         ASSERT_EQ(dir.read("topscan.out"), summaryOf(listed(dir)));
+        for (const char* call : landingCalls) {
+            counts[call] = countCalls(testing::readFile(log / "calls"), call);
+            ASSERT_GT(counts[call].fromFirstOutput, 0) << call;
+            ASSERT_LE(counts[call].beforeFirstOutput + counts[call].fromFirstOutput, 65535) << "strace counts " << call
+                                                                                              << " calls up to 65535";
+        }
     }
-    std::uniform_int_distribution<long> delay(0, runLength.count());
 
+    // The calls of each kind after the key hook fall into equal stretches, and each round lands
+    // in a stretch of its own, so the landings cover the whole run and the first ones always
+    // come well before its end.
+    const int kinds = static_cast<int>(std::size(landingCalls));
+    const int stretches = runsPerSignal / kinds;
+    const bool everyLandingBreaks = signalNumber == SIGTERM || signalsDuringCommandsBreak;
     int brokenOff = 0;
     for (int round = 0; round < runsPerSignal; ++round) {
+        const char* call = landingCalls[round % kinds];
+        const int stretchIndex = round / kinds;
+        const CallCount& calls = counts[call];
+        const long stretch = std::max<long>(1, calls.fromFirstOutput / stretches);
+        const long nth = calls.beforeFirstOutput + 1 + stretchIndex * stretch +
+                         std::uniform_int_distribution<long>(0, stretch - 1)(random);
+        SCOPED_TRACE("round " + std::to_string(round) + ": signal at the return of " + call + " call " +
+                     std::to_string(nth) + " of " + std::to_string(calls.beforeFirstOutput + calls.fromFirstOutput));
         TemporaryDirectory dir;
         writeFiles(dir);
-        StartedRun run(dir, "*.txt [2]");
+        StartedRun run(dir, runWithSignalAt(call, nth, signalNumber), underStrace());
         ASSERT_TRUE(run.started());
-        ASSERT_TRUE(run.waitForFirstOutput());
-        const long wait = delay(random);
-        SCOPED_TRACE("round " + std::to_string(round) + ", signal after " + std::to_string(wait) + " us");
-        std::this_thread::sleep_for(std::chrono::microseconds(wait));
-        run.send(signalNumber);
         int status = run.waitForEnd();
-        if (expectSoundEnding(dir, status, run, signalNumber) == Outcome::brokenOff)
+        const Outcome outcome = expectSoundEnding(dir, status, run, signalNumber);
+        if (outcome == Outcome::brokenOff)
             ++brokenOff;
+        // In the first half of the run an end request breaks it off, whatever it meets there.
+        if (everyLandingBreaks && 2 * stretchIndex < stretches) {
+            EXPECT_EQ(outcome, Outcome::brokenOff);
+        }
     }
-    // Signals spread over whole runs cannot all come too late; the end request is never lost.
-    if (signalNumber == SIGTERM) {
-        EXPECT_GT(brokenOff, 0);
+    if (everyLandingBreaks) {
+        EXPECT_GE(brokenOff, runsPerSignal / 2);
+    }
+}
+
+// A command interpreter named by COMSPEC that does each command with topscan-cmd, and at command
+// number `stopAt` first tells the test it is there (writing to the FIFO "landed") and then waits
+// until the test has sent its signal (reading from the FIFO "go").
+class WaitingInterpreter {
+public:
+    explicit WaitingInterpreter(int stopAt)
+    {
+        for (const char* fifo : {"landed", "go"})
+            ::mkfifo((dir_ / fifo).c_str(), 0600);
+        const std::string at = dir_.path().string();
+        dir_.write("interpreter", "#!/bin/sh\n"
+                                  "count=$(cat '" + at + "/count' 2>/dev/null || echo 0)\n"
+                                  "count=$((count + 1))\n"
+                                  "echo \"$count\" >'" + at + "/count'\n"
+                                  "if [ \"$count\" -eq " + std::to_string(stopAt) + " ]; then\n"
+                                  "  echo landed >'" + at + "/landed'\n"
+                                  "  read go <'" + at + "/go'\n"
+                                  "fi\n"
+                                  "exec '" + topscanCmd + "' \"$@\"\n");
+        ::chmod((dir_ / "interpreter").c_str(), 0755);
+    }
+
+    std::vector<std::string> environment() const
+    {
+        return testing::environmentWith({"COMSPEC=" + (dir_ / "interpreter"), "LANG=C", "LC_ALL"});
+    }
+
+    // Sends the signal while the command waits, then lets it go on. False when the run never
+    // came to that command.
+    bool signalDuringTheCommand(StartedRun& run, int signalNumber)
+    {
+        const int landed = ::open((dir_ / "landed").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const bool arrived = landed >= 0 && run.waitUntilReadable(landed);
+        if (landed >= 0)
+            ::close(landed);
+        if (!arrived)
+            return false;
+        run.send(signalNumber);
+        std::ofstream(dir_ / "go") << "go\n";
+        return true;
+    }
+
+private:
+    TemporaryDirectory dir_;
+};
+
+// The commands of a run: the listing, then for each file its copy and the copy of its excerpt.
+struct CommandCase {
+    const char* title;
+    int firstCommand;  // the command for the first file, or the only one
+    int step;          // 0: only that one; 2: any file's
+};
+
+const CommandCase commandCases[] = {
+    {"the listing", 1, 0},
+    {"a copy", 2, 2},
+    {"an excerpt copy", 3, 2},
+};
+
+// A signal that comes while a child interpreter runs a command waits until the command has
+// ended, whole; the run then ends as a break. Every command is run by a child here, so fewer
+// files do.
+TEST_P(BreakSignalTest, DuringAChildInterpretersCommandTheRunEndsAsABreakAfterIt)
+{
+    fileCount = 40;
+    const int signalNumber = GetParam();
+    const std::uint32_t seed = seedForThisRun();
+    SCOPED_TRACE("TOPSCAN_BREAK_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (const CommandCase& command : commandCases) {
+        const int stopAt =
+            command.firstCommand + command.step * std::uniform_int_distribution<int>(0, fileCount - 1)(random);
+        SCOPED_TRACE(std::string("signal during ") + command.title + ", command " + std::to_string(stopAt));
+        TemporaryDirectory dir;
+        writeFiles(dir);
+        WaitingInterpreter interpreter(stopAt);
+        StartedRun run(dir, {topscan, arguments}, interpreter.environment());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(interpreter.signalDuringTheCommand(run, signalNumber));
+        const int status = run.waitForEnd();
+        if (!signalsDuringCommandsBreak && signalNumber == SIGTERM) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "today: killed, status " << status;
+            continue;
+        }
+        const Outcome outcome = expectSoundEnding(dir, status, run, signalNumber);
+        EXPECT_EQ(count(run.errors(), commandStopped), 0) << "the signal went to the program, not to the child";
+        // Today the break key is ignored while a child runs, and the run goes on to its end.
+        EXPECT_EQ(outcome, signalsDuringCommandsBreak ? Outcome::brokenOff : Outcome::finished);
     }
 }
 

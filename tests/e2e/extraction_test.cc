@@ -31,7 +31,7 @@ TEST(ExtractionTest, SelectionThatListsNothing)
     TemporaryDirectory dir;
     dir.write("A.TXT", fiveLines);
     auto run = runTopscan(dir, "*.xyz");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2) << "a listing that matches nothing leaves the result incomplete";
     EXPECT_EQ(run.standardOutput, bannerBytes);
     EXPECT_EQ(dir.read("topscan.out"), "");
     EXPECT_EQ(dir.read("topscan.tmp"), "");
@@ -81,7 +81,7 @@ TEST(ExtractionTest, CountThatDoesNotCutKeepsTheBracketInTheSelection)
         TemporaryDirectory dir;
         dir.write("a.txt", threeLines);
         auto run = runTopscan(dir, "*.txt " + count);
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, 2) << "the bracket matches nothing";
         EXPECT_EQ(dir.read("topscan.out"), "a\r\n") << "the bracket is one more pattern that matches nothing";
         EXPECT_FALSE(dir.exists("a.txt.lns"));
         EXPECT_FALSE(dir.exists("topscan.ous"));
@@ -147,7 +147,7 @@ TEST(ExtractionTest, SelectionLongerThan104BytesFailsBeforeAnyCommand)
 
     TemporaryDirectory fits;
     auto ok = runTopscan(fits, std::string(104, 'a'));
-    EXPECT_EQ(ok.exitCode, 0);
+    EXPECT_EQ(ok.exitCode, 2) << "it runs, and matches nothing";
     EXPECT_EQ(fits.read("topscan.out"), "");
 }
 
@@ -176,7 +176,7 @@ TEST(ExtractionTest, OwnScratchFilesOfAnEarlierRunAreNotExamined)
 
 TEST(ExtractionTest, SelectionThatWouldChangeTheCommandIsFailure64)
 {
-    for (std::string selection : {"*.txt & rm x", "a|b", "*.txt >x", "<in", "a\nb"}) {
+    for (std::string selection : {"*.txt & rm x", "a|b", "*.txt >x", "<in", "a\nb", "\"*.txt", "a\"b\"c\" [2]"}) {
         TemporaryDirectory dir;
         dir.write("x", "keep\r\n");
         auto run = runTopscan(dir, selection);
@@ -189,6 +189,21 @@ TEST(ExtractionTest, SelectionThatWouldChangeTheCommandIsFailure64)
     quoted.write("a&b.txt", "inside quotes\r\n");
     EXPECT_EQ(runTopscan(quoted, "\"a&b.txt\"").exitCode, 0);
     EXPECT_EQ(quoted.read("topscan.out"), "inside quotes\r\n");
+}
+
+TEST(ExtractionTest, UnbalancedQuoteNeverReachesTheInterpreter)
+{
+    // Left open, the quote would take the listing's redirection in, and the run would go on with
+    // the listing an earlier run left.
+    TemporaryDirectory dir;
+    dir.write("topscan.tmp", "old.txt\r\n");
+    dir.write("old.txt", "line of an earlier selection\r\n");
+    auto run = runTopscan(dir, "\"a.txt [2]");
+    EXPECT_EQ(run.exitCode, 64);
+    EXPECT_EQ(run.standardOutput, bannerBytes + report("Unzul\x84ssiger Dateiname", "0F3A:010C"));
+    EXPECT_EQ(dir.read("topscan.tmp"), "old.txt\r\n");
+    EXPECT_FALSE(dir.exists("topscan.out"));
+    EXPECT_FALSE(dir.exists("topscan.sng"));
 }
 
 // What different real files give: CR LF and CR ends give the first line, LF-only files and binary

@@ -62,52 +62,33 @@ TEST_F(FileTableTest, ModeCountsByItsFirstLetterInEitherCase)
     EXPECT_EQ(table->channel(2).mode, FileMode::random);
 }
 
-// The full path tells open files apart; the system is given a name inside the current directory
-// relative to it, and any other name in full.
 TEST_F(FileTableTest, FullPathIsResolvedFromTheCurrentDirectoryWithoutChangingCase)
 {
     struct Case {
         std::string currentDirectory;
         std::string name;
         std::string fullPath;
-        std::string givenToTheSystem;
     };
     const Case cases[] = {
-        {"/work", "TopScan.TMP", "/work/TopScan.TMP", "TopScan.TMP"},
-        {"/work", "./sub/../b", "/work/b", "b"},
-        {"/work", "sub//c", "/work/sub/c", "sub/c"},
-        {"/work/deep", "../d", "/work/d", "/work/d"},
-        {"/work", "/abs/e", "/abs/e", "/abs/e"},
+        {"/work", "TopScan.TMP", "/work/TopScan.TMP"},
+        {"/work", "./sub/../b", "/work/b"},
+        {"/work", "sub//c", "/work/sub/c"},
+        {"/work/deep", "../d", "/work/d"},
+        {"/work", "/abs/e", "/abs/e"},
         // Characters refused in a name are fine in the directory the host puts in front.
-        {"/w+[1];x", "topscan.tmp", "/w+[1];x/topscan.tmp", "topscan.tmp"},
-        {"/", "f", "/f", "f"},
+        {"/w+[1];x", "topscan.tmp", "/w+[1];x/topscan.tmp"},
+        {"/", "f", "/f"},
     };
     files.addDirectory("/abs");
     files.addDirectory("/work/sub");
+    int number = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         files.setCurrentDirectory(c.currentDirectory);
-        table.emplace(files, machine);
-        open("O", 1, c.name);
-        EXPECT_EQ(table->channel(1).fullPath, c.fullPath);
-        const testing::RecordedCall opening = files.callsOf(testing::FileCallKind::open).back();
-        EXPECT_EQ(opening.path, c.fullPath);
-        EXPECT_EQ(opening.pathAsGiven, c.givenToTheSystem);
+        open("O", number, c.name);
+        EXPECT_EQ(table->channel(number).fullPath, c.fullPath);
+        EXPECT_EQ(files.calls.back().path, c.fullPath);
+        ++number;
     }
-}
-
-// A command may rename the directory the run works in; the names in it still reach it, and the
-// full paths the table keeps still tell its files apart.
-TEST_F(FileTableTest, ARenamedCurrentDirectoryIsStillWhereTheFilesGo)
-{
-    files.addFile("/work/a", "abc");
-    open("I", 1, "a");
-    files.addFile("/renamed/a", "abc");
-    files.addFile("/renamed/b", "def");
-    files.setCurrentDirectory("/renamed");
-    open("I", 2, "b");
-    EXPECT_EQ(files.callsOf(testing::FileCallKind::open).back().path, "/renamed/b");
-    EXPECT_EQ(openingFailure("O", 3, "a"), failure::fileAlreadyOpen);
 }
 
 TEST_F(FileTableTest, AFullPathBeyondTheOldLimitOpensInADeepDirectory)

@@ -60,19 +60,25 @@ const LineCase lineCases[] = {
     {"the longest line, 32766 bytes", repeated(32766) + "\r\nnext", {repeated(32766), "next"}},
 };
 
-class LineTableTest : public LineFormatTest, public ::testing::WithParamInterface<LineCase> {};
+class LineTableTest : public LineFormatTest, public ::testing::WithParamInterface<LineCase> {
+protected:
+    void expectItsLines()
+    {
+        openInput(GetParam().bytes);
+        Text line;
+        for (const std::string& expected : GetParam().lines) {
+            ASSERT_EQ(table->endOfFile(1), 0);
+            readLine(*table, 1, line);
+            EXPECT_EQ(line.bytes(), expected);
+        }
+        EXPECT_EQ(table->endOfFile(1), -1);
+        EXPECT_EQ(readFailure(line), failure::inputPastEnd);
+    }
+};
 
 TEST_P(LineTableTest, ReadsAsItsLines)
 {
-    openInput(GetParam().bytes);
-    Text line;
-    for (const std::string& expected : GetParam().lines) {
-        ASSERT_EQ(table->endOfFile(1), 0);
-        readLine(*table, 1, line);
-        EXPECT_EQ(line.bytes(), expected);
-    }
-    EXPECT_EQ(table->endOfFile(1), -1);
-    EXPECT_EQ(readFailure(line), failure::inputPastEnd);
+    expectItsLines();
 }
 
 // A title such as "CR LF ends" becomes the test name CRLFEnds.
@@ -94,6 +100,61 @@ std::string testNameOf(const char* title)
 
 INSTANTIATE_TEST_SUITE_P(ByteSequences, LineTableTest, ::testing::ValuesIn(lineCases),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return testNameOf(info.param.title); });
+
+// The same reading under the Unix line rules: LF, CR LF and CR are each one line end, so no line
+// read holds a CR or an LF; NUL, the end mark and the length limit are as above.
+const LineCase unixLineCases[] = {
+    {"LF ends", "abc\ndef\n", {"abc", "def"}},
+    {"CR LF is one end", "abc\r\ndef\r\n", {"abc", "def"}},
+    {"CR alone ends", "abc\rdef", {"abc", "def"}},
+    {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
+    {"CR CR LF is two empty lines", "\r\r\n", {"", ""}},
+    {"empty LF line between", "a\n\nb\n", {"a", "", "b"}},
+    {"mixed ends in one file", "a\nb\r\nc\rd", {"a", "b", "c", "d"}},
+    {"NUL is dropped", "a\0b\n"s, {"ab"}},
+    {"NUL between CR and LF makes two ends", "a\r\0\nb"s, {"a", "", "b"}},
+    {"end mark ends the data", "abc\n\x1A" "def\n", {"abc"}},
+    {"end mark inside a line", "ab\x1A" "c\n", {"ab"}},
+    {"last line without an end", "abc\nlast", {"abc", "last"}},
+    {"TAB and high bytes unchanged", "\t\x81\xE1\xFF\n", {"\t\x81\xE1\xFF"}},
+    {"LF at the end of a 512-byte block", repeated(511) + "\n" + "z", {repeated(511), "z"}},
+    {"CR LF split over two blocks", repeated(511) + "\r\nz", {repeated(511), "z"}},
+    {"the longest line, 32766 bytes", repeated(32766) + "\nnext", {repeated(32766), "next"}},
+};
+
+class UnixLineTableTest : public LineTableTest {
+protected:
+    void SetUp() override
+    {
+        LineTableTest::SetUp();
+        table->useLineRules(LineRules::unixText);
+    }
+};
+
+TEST_P(UnixLineTableTest, ReadsAsItsLines)
+{
+    expectItsLines();
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteSequences, UnixLineTableTest, ::testing::ValuesIn(unixLineCases),
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return testNameOf(info.param.title); });
+
+TEST_F(LineFormatTest, UnderUnixRulesTheLengthLimitHoldsForOneLineAndNotForTheFile)
+{
+    table->useLineRules(LineRules::unixText);
+    std::string manyLines;
+    for (int i = 0; i < 2000; ++i)
+        manyLines += repeated(29, static_cast<char>('a' + i % 26)) + "\n";  // 60,000 bytes in all
+    openInput(repeated(32767) + "\n" + manyLines);
+    Text variable = text("old");
+    EXPECT_EQ(readFailure(variable), failure::illegalFunctionCall);
+    EXPECT_EQ(variable.bytes(), "old");
+    for (int i = 0; i < 2000; ++i) {
+        readLine(*table, 1, variable);
+        ASSERT_EQ(variable.bytes(), repeated(29, static_cast<char>('a' + i % 26))) << "line " << i;
+    }
+    EXPECT_EQ(table->endOfFile(1), -1);
+}
 
 TEST_F(LineFormatTest, NoDataLeftKeepsTheVariable)
 {
@@ -175,6 +236,32 @@ TEST_F(LineFormatTest, WrittenLinesEndInCarriageReturnLineFeedAndNothingIsTransl
     writeLine(*table, 2, Text(repeated(300)));
     table->closeFiles({});
     EXPECT_EQ(files.contents("/work/out"), "\r\nx\ny\r\n\r\x1A\0\xFF\r\n"s + repeated(300) + "\r\n");
+}
+
+TEST_F(LineFormatTest, UnderUnixRulesWrittenLinesEndInLineFeedAndNothingIsTranslated)
+{
+    table->useLineRules(LineRules::unixText);
+    open("O", 2, "out");
+    writeLine(*table, 2, Text());
+    writeLine(*table, 2, text("x\ry"));
+    writeLine(*table, 2, Text("\x1A\0\xFF"s));
+    writeLine(*table, 2, Text(repeated(600)));
+    table->closeFiles({});
+    EXPECT_EQ(files.contents("/work/out"), "\nx\ry\n\x1A\0\xFF\n"s + repeated(600) + "\n");
+}
+
+TEST_F(LineFormatTest, UnderUnixRulesCopyingLinesTurnsEveryLineEndIntoLineFeed)
+{
+    table->useLineRules(LineRules::unixText);
+    openInput("one\r\ntwo\rthree\nfour\n\rsix\x1A" "gone");
+    open("O", 2, "out");
+    Text line;
+    while (table->endOfFile(1) == 0) {
+        readLine(*table, 1, line);
+        writeLine(*table, 2, line);
+    }
+    table->closeFiles({});
+    EXPECT_EQ(files.contents("/work/out"), "one\ntwo\nthree\nfour\n\nsix\n");
 }
 
 TEST_F(LineFormatTest, CopyingLinesTurnsEveryLineEndIntoCarriageReturnLineFeed)

@@ -37,6 +37,17 @@ const ParseCase parseCases[] = {
     {"copy \"\" x", "copy", {"", "x"}, {}, std::nullopt},
     {"copy \"open ended", "copy", {"open ended"}, {}, std::nullopt},
     {"\tcopy\ta\tb\t", "copy", {"a", "b"}, {}, std::nullopt},
+    // Switches are only the ones the command knows; any other word that begins with "/" is a path.
+    {"dir /var/log/*.log /b", "dir", {"/var/log/*.log"}, {"b"}, std::nullopt},
+    {"dir /B/W/p/S /a /ad /a:-h-s /o /on /o:-d", "dir", {},
+     {"b", "w", "p", "s", "a", "ad", "a:-h-s", "o", "on", "o:-d"}, std::nullopt},
+    {"dir /opt /am /a: /o-- /b/x /b/ / //b", "dir", {"/opt", "/am", "/o--", "/b/x", "/b/", "/", "//b"}, {"a:"}, std::nullopt},
+    {"dir /b >/tmp/list", "dir", {}, {"b"}, Redirection{"/tmp/list", Mode::truncate}},
+    {"dir \"/b\"", "dir", {"/b"}, {}, std::nullopt},
+    {"copy /y/-Y /b /a /v /tmp/a /var", "copy", {"/tmp/a", "/var"}, {"y", "-y", "b", "a", "v"}, std::nullopt},
+    {"copy /w /s x", "copy", {"/w", "/s", "x"}, {}, std::nullopt},
+    {"del /b", "del", {"/b"}, {}, std::nullopt},
+    {"copy sub\\a.txt \"sub\\b c\"", "copy", {"sub\\a.txt", "sub\\b c"}, {}, std::nullopt},
 };
 
 TEST(CommandLineParse, TakesTheLineApart)

@@ -57,6 +57,7 @@ struct ListingCase {
     const char* listing;
 };
 
+// Bare names, as a DOS interpreter lists them: the pattern's directory is not repeated.
 const ListingCase listingCases[] = {
     {"*.txt", "A.TXT\r\nb.txt\r\nlink-to-file.txt\r\nmy file.txt\r\n"},
     {"*.*", "A.TXT\r\nb.txt\r\nc.Txt.lns\r\nlink-to-file.txt\r\nmy file.txt\r\nnoext\r\n"},
@@ -65,15 +66,16 @@ const ListingCase listingCases[] = {
     {".*", ".hidden\r\n.hidden.txt\r\n"},
     {"\"my file.txt\"", "my file.txt\r\n"},
     {"a.txt", "A.TXT\r\n"},
-    {"docs/*.txt", "Docs/One.txt\r\nDocs/two.TXT\r\n"},
-    {"docs\\*.txt", "Docs/One.txt\r\nDocs/two.TXT\r\n"},
-    {"docs/sub\\*", "Docs/Sub/x.txt\r\n"},
-    {"docs", "Docs/One.txt\r\nDocs/two.TXT\r\n"},
-    {"docs/", "Docs/One.txt\r\nDocs/two.TXT\r\n"},
-    {"dirlike.txt", "dirlike.txt/inner\r\n"},
-    {"linkdir.txt", "linkdir.txt/One.txt\r\nlinkdir.txt/two.TXT\r\n"},
-    {"./b.txt", "./b.txt\r\n"},
-    {"b.txt a.txt docs/one.txt", "b.txt\r\nA.TXT\r\nDocs/One.txt\r\n"},
+    {"docs/*.txt", "One.txt\r\ntwo.TXT\r\n"},
+    {"docs\\*.txt", "One.txt\r\ntwo.TXT\r\n"},
+    {"docs/sub\\*", "x.txt\r\n"},
+    {"docs", "One.txt\r\ntwo.TXT\r\n"},
+    {"docs/", "One.txt\r\ntwo.TXT\r\n"},
+    {"dirlike.txt", "inner\r\n"},
+    {"linkdir.txt", "One.txt\r\ntwo.TXT\r\n"},
+    {"./b.txt", "b.txt\r\n"},
+    {"b.txt a.txt docs/one.txt", "b.txt\r\nA.TXT\r\nOne.txt\r\n"},
+    {"/b docs\\", "One.txt\r\ntwo.TXT\r\n"},
 };
 
 TEST_F(DirCommand, ListsTheMatchingFilesAsCopyMustBeGivenThem)
@@ -87,11 +89,18 @@ TEST_F(DirCommand, ListsTheMatchingFilesAsCopyMustBeGivenThem)
     }
 }
 
-TEST_F(DirCommand, ListsAbsolutePatternsWithTheirDirectory)
+// A word that begins with "/" and is no dir switch is a path, quoted or not.
+TEST_F(DirCommand, ListsAbsolutePatterns)
 {
     makeTree();
     std::string directory = fs::current_path().string();
-    EXPECT_EQ(list("\"" + directory + "/docs/*.txt\""), directory + "/Docs/One.txt\r\n" + directory + "/Docs/two.TXT\r\n");
+    for (const std::string& pattern : {directory + "/docs/*.txt", "\"" + directory + "/docs/*.txt\"",
+                                       directory + "\\Docs\\*.TXT", directory + "/docs"}) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(list(pattern), "One.txt\r\ntwo.TXT\r\n");
+        EXPECT_EQ(status_, 0);
+        EXPECT_EQ(errors_, "");
+    }
 }
 
 TEST_F(DirCommand, LeavesOutNamesThatCannotBeHandedBack)
@@ -99,7 +108,9 @@ TEST_F(DirCommand, LeavesOutNamesThatCannotBeHandedBack)
     writeFile("ok.txt", "x");
     writeFile("with\"quote.txt", "x");
     writeFile("control\x01.txt", "x");
+    writeFile("back\\slash.txt", "x");
     EXPECT_EQ(list("*.txt"), "ok.txt\r\n");
+    EXPECT_NE(errors_.find("ausgelassen - back\\slash.txt\r\n"), std::string::npos) << errors_;
     EXPECT_NE(errors_.find("ausgelassen - with\"quote.txt\r\n"), std::string::npos) << errors_;
     EXPECT_NE(errors_.find("ausgelassen - control?.txt\r\n"), std::string::npos) << errors_;
     EXPECT_NE(status_, 0);
@@ -145,11 +156,24 @@ TEST_F(DirCommand, FullListingHasHeadingSizesAndCount)
     EXPECT_NE(listing.find("1.239 Bytes\r\n"), std::string::npos) << listing;
 }
 
-TEST_F(DirCommand, RefusesAnUnknownSwitchBeforeListing)
+// dir knows more switches than it carries out; those are refused before anything is listed, and
+// a word that is no dir switch at all names a path.
+TEST_F(DirCommand, RefusesASwitchItDoesNotCarryOutAndTakesOtherSlashWordsAsPaths)
 {
     writeFile("a.txt", "x");
-    EXPECT_EQ(list("/x"), "");
-    EXPECT_EQ(errors_, "Ung\x81ltiger Schalter - /x\r\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"/w", "Ung\x81ltiger Schalter - /w\r\n"},
+        {"/a-d", "Ung\x81ltiger Schalter - /a-d\r\n"},
+        {"/O:N", "Ung\x81ltiger Schalter - /o:n\r\n"},
+        {"/x", "Datei nicht gefunden - /x\r\n"},
+        {"/nowhere/a.txt", "Pfad nicht gefunden - /nowhere/a.txt\r\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(list(arguments), "");
+        EXPECT_EQ(errors_, message);
+        EXPECT_NE(status_, 0);
+    }
 }
 
 TEST_F(DirCommand, BreakKeyStopsTheListing)

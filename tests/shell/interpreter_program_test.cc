@@ -1,51 +1,15 @@
 // topscan-cmd as its own process, the way a user or the program's child-process runner starts it.
-#include "shell_test_support.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include "interpreter_process.h"
 
 namespace topscan::shell {
 namespace {
 
+using testing::ProgramRun;
 using testing::readFile;
+using testing::runInterpreter;
 using testing::ScratchDirectory;
 using testing::writeFile;
 namespace fs = std::filesystem;
-
-struct ProgramRun {
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
-
-// The handles go to files outside the scratch directory's listing: ../ is the scratch itself.
-ProgramRun runInterpreter(const std::vector<std::string>& arguments, const std::string& input)
-{
-    writeFile("../stdin", input);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "../stdin", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "../stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "../stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv{const_cast<char*>(TOPSCAN_CMD_BINARY)};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ProgramRun run;
-    if (posix_spawn(&child, TOPSCAN_CMD_BINARY, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.output = readFile("../stdout");
-    run.errors = readFile("../stderr");
-    return run;
-}
 
 class InterpreterProgram : public ::testing::Test {
 protected:
@@ -87,8 +51,65 @@ TEST_F(InterpreterProgram, ReportsAnUnknownCommandWithAFailingStatus)
 
 TEST_F(InterpreterProgram, KeepsCodePageBytesInMessagesToFiles)
 {
-    ProgramRun run = runInterpreter({"/C", "dir /q"}, "");
-    EXPECT_EQ(run.errors, "Ung\x81ltiger Schalter - /q\r\n");
+    ProgramRun run = runInterpreter({"/C", "dir /w"}, "");
+    EXPECT_EQ(run.errors, "Ung\x81ltiger Schalter - /w\r\n");
+}
+
+// "\\" separates directories in every name the interpreter is given; the commands are those that
+// TopScan builds for a selection such as sub\\*.txt.
+TEST_F(InterpreterProgram, TakesBackslashesAsDirectorySeparators)
+{
+    fs::create_directories("sub/deeper");
+    writeFile("sub/one.txt", "one\r\n");
+    struct Step {
+        const char* command;
+        const char* output;
+    };
+    const Step steps[] = {
+        {"dir sub\\*.txt /b >sub\\deeper\\list", ""},
+        {"copy \"sub\\one.txt\" topscan.sng", "        1 Datei(en) kopiert\r\n"},
+        {"copy topscan.sng \"sub\\one.txt.lns\"", "        1 Datei(en) kopiert\r\n"},
+        {"copy sub\\one.txt sub\\deeper", "        1 Datei(en) kopiert\r\n"},
+        {"copy sub\\one.txt sub\\deeper\\ >>sub\\deeper\\said", ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        ProgramRun run = runInterpreter({"/C", step.command}, "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, step.output);
+        EXPECT_EQ(run.errors, "");
+    }
+    EXPECT_EQ(readFile("sub/deeper/list"), "one.txt\r\n");
+    EXPECT_EQ(readFile("topscan.sng"), "one\r\n");
+    EXPECT_EQ(readFile("sub/one.txt.lns"), "one\r\n");
+    EXPECT_EQ(readFile("sub/deeper/one.txt"), "one\r\n");
+    EXPECT_EQ(readFile("sub/deeper/said"), "        1 Datei(en) kopiert\r\n");
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
+}
+
+// Absolute paths unquoted, next to switches written alone, after the command word and in runs.
+TEST_F(InterpreterProgram, TellsAbsolutePathsFromSwitches)
+{
+    fs::create_directory("logs");
+    writeFile("logs/x.log", "x\r\n");
+    std::string here = fs::current_path().string();
+    ProgramRun listed = runInterpreter({"/C", "dir " + here + "/logs/*.log /b"}, "");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.output, "x.log\r\n");
+    EXPECT_EQ(listed.errors, "");
+    for (const std::string& command : {"dir/b " + here + "\\logs", "dir /B/b " + here + "/logs/"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(runInterpreter({"/C", command}, "").output, "x.log\r\n");
+    }
+    ProgramRun copied = runInterpreter({"/C", "copy /b " + here + "/logs/x.log /y " + here + "/logs/y.log"}, "");
+    EXPECT_EQ(copied.status, 0);
+    EXPECT_EQ(copied.errors, "");
+    EXPECT_EQ(readFile("logs/y.log"), "x\r\n");
+    ProgramRun refused = runInterpreter({"/C", "copy /a " + here + "/logs/x.log z"}, "");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(refused.errors, "Ung\x81ltiger Schalter - /a\r\n");
+    EXPECT_FALSE(fs::exists("z"));
 }
 
 TEST_F(InterpreterProgram, ReadsCommandsFromStandardInputUntilExit)

@@ -17,16 +17,15 @@
 
 namespace topscan::testing {
 
-enum class FileCallKind { open, create, close, read, write, cut, seek, deviceInformation, remove };
+enum class FileCallKind { open, create, close, read, write, cut, seek, deviceInformation, remove, lock };
 
 struct RecordedCall {
     FileCallKind kind;
-    std::string path;  // the file the call concerned, also for calls by handle; always absolute
+    std::string path;  // the file the call concerned, also for calls by handle
     int handle = -1;
     std::size_t size = 0;  // bytes asked for by a read, handed over to a write
     host::Access access = host::Access::readOnly;
     std::string bytes;  // what a write handed over
-    std::string pathAsGiven = {};  // for calls by name: the path as the caller gave it
 };
 
 class FakeFileServices : public host::FileServices {
@@ -94,12 +93,16 @@ public:
         return found;
     }
 
-    std::string currentDirectory() override { return current_; }
-
-    host::SystemAnswer open(const std::string& given, host::Access access) override
+    // Full paths as the POSIX host spells them, with room for any path the tests make.
+    host::FullPath fullPath(std::string_view name) override
     {
-        const std::string path = absolute(given);
-        record({FileCallKind::open, path, -1, 0, access, {}, given});
+        return host::slashedFullPath(name, current_, longestPath);
+    }
+    static constexpr std::size_t longestPath = 4095;
+
+    host::SystemAnswer open(const std::string& path, host::Access access) override
+    {
+        record({FileCallKind::open, path, -1, 0, access, {}});
         if (const Script* script = scripted(FileCallKind::open, path, access); script && script->answer)
             return *script->answer;
         if (directories_.contains(path))
@@ -109,10 +112,9 @@ public:
         return openHandle(path, access);
     }
 
-    host::SystemAnswer create(const std::string& given) override
+    host::SystemAnswer create(const std::string& path) override
     {
-        const std::string path = absolute(given);
-        record({FileCallKind::create, path, -1, 0, host::Access::readWrite, {}, given});
+        record({FileCallKind::create, path, -1, 0, host::Access::readWrite, {}});
         if (const Script* script = scripted(FileCallKind::create, path); script && script->answer)
             return *script->answer;
         if (!directories_.contains(parentOf(path)))
@@ -226,10 +228,9 @@ public:
                                                                                         : 0);
     }
 
-    host::SystemAnswer remove(const std::string& given) override
+    host::SystemAnswer remove(const std::string& path) override
     {
-        const std::string path = absolute(given);
-        record({FileCallKind::remove, path, -1, 0, host::Access::readOnly, {}, given});
+        record({FileCallKind::remove, path, -1, 0, host::Access::readOnly, {}});
         if (const Script* script = scripted(FileCallKind::remove, path); script && script->answer)
             return *script->answer;
         if (!files_.contains(path))
@@ -238,7 +239,23 @@ public:
         return host::SystemAnswer::success();
     }
 
-    bool isDirectory(const std::string& path) override { return directories_.contains(absolute(path)); }
+    bool isDirectory(const std::string& name) override
+    {
+        std::string path = name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!path.starts_with('/'))
+            path = current_ + "/" + path;
+        return directories_.contains(path);
+    }
+
+    // Recorded under the current directory's path; script it to play another run holding it.
+    host::SystemAnswer lockCurrentDirectory() override
+    {
+        record({FileCallKind::lock, current_, -1, 0, host::Access::readOnly, {}});
+        if (const Script* script = scripted(FileCallKind::lock, current_); script && script->answer)
+            return *script->answer;
+        return host::SystemAnswer::success();
+    }
 
     // The fake knows no links: a file has one path.
     bool sameFile(int handle, int otherHandle) override
@@ -261,16 +278,6 @@ private:
         host::Access access;
         std::size_t position = 0;
     };
-
-    // A relative path goes from the current directory, as the system takes it.
-    std::string absolute(const std::string& path) const
-    {
-        if (path.starts_with('/'))
-            return path;
-        if (path == ".")
-            return current_;
-        return current_ == "/" ? "/" + path : current_ + "/" + path;
-    }
 
     static std::string parentOf(const std::string& path)
     {

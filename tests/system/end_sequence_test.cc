@@ -51,6 +51,25 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    130, true},
         EndingCase{"RunFailure", [](auto&, auto&) { raiseFailure(failure::fileNotFound); }, 53, true},
+        EndingCase{"NormalAfterAFailedCommand",
+                   [](auto&, auto& run) {
+                       run.commandResults = CommandResults::someFailed;
+                       endNormally();
+                   },
+                   2, false},
+        EndingCase{"BreakAfterAFailedCommand",
+                   [](auto& host, auto& run) {
+                       run.commandResults = CommandResults::someFailed;
+                       host.keyboardDevice.pressBreak();
+                       run.beforeStatement(somewhere);
+                   },
+                   130, true},
+        EndingCase{"RunFailureAfterAFailedCommand",
+                   [](auto&, auto& run) {
+                       run.commandResults = CommandResults::someFailed;
+                       raiseFailure(failure::fileNotFound);
+                   },
+                   53, true},
         EndingCase{"ReportLikeAStartupReportAfterACommand",
                    [](auto& host, auto& run) {
                        host.machineServices.memoryAfterCommand = host::MemoryAnswer::controlBlocksDestroyed;

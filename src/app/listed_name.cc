@@ -1,0 +1,26 @@
+#include "app/listed_name.h"
+
+namespace topscan {
+
+bool namesOwnFile(std::string_view listedName)
+{
+    while (listedName.starts_with("./") || listedName.starts_with(".\\"))
+        listedName.remove_prefix(2);
+    for (const std::string_view own : {listingName, summaryName, scratchName, excerptName}) {
+        if (listedName == own)
+            return true;
+    }
+    return false;
+}
+
+bool holdsWildcard(std::string_view listedName)
+{
+    return listedName.find_first_of("?*") != std::string_view::npos;
+}
+
+bool hasDirectory(std::string_view listedName)
+{
+    return listedName.find_first_of("\\/") != std::string_view::npos;
+}
+
+}  // namespace topscan

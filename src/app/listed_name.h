@@ -1,0 +1,26 @@
+// The names a listing holds, and which of them the extraction examines.
+#pragma once
+
+#include <string_view>
+
+namespace topscan {
+
+// The program's own files, all in the current directory.
+inline constexpr std::string_view listingName = "topscan.tmp";
+inline constexpr std::string_view summaryName = "topscan.out";
+inline constexpr std::string_view scratchName = "topscan.sng";
+inline constexpr std::string_view excerptName = "topscan.ous";
+
+// The program's own scratch and result files in the current directory; a listing that names one
+// of them does not get it examined as one of the selected files.
+bool namesOwnFile(std::string_view listedName);
+
+// Whether the name holds a "?" or "*". No interpreter lists such a name for a real file (one
+// whose name its code page cannot hold comes out with a "?" for each such character), and as the
+// source of a copy it would be a pattern that joins other files together.
+bool holdsWildcard(std::string_view listedName);
+
+// Whether the name holds a directory part of its own, a "\" or "/".
+bool hasDirectory(std::string_view listedName);
+
+}  // namespace topscan

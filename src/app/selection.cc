@@ -1,0 +1,43 @@
+#include "app/selection.h"
+
+#include "host/path_split.h"
+
+namespace topscan {
+
+namespace {
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+}  // namespace
+
+bool selectionChangesTheCommand(std::string_view fileSpec)
+{
+    bool quoted = false;
+    for (char c : fileSpec) {
+        if (c == '\n')
+            return true;
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '&' || c == '|' || c == '<' || c == '>'))
+            return true;
+    }
+    return quoted;
+}
+
+std::string selectionDirectory(std::string_view fileSpec)
+{
+    std::string name;
+    bool quoted = false;
+    for (char c : fileSpec) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && isBlank(c))
+            return {};
+        else
+            name += c;
+    }
+    return std::string(host::splitAtLastSeparator(name, "\\/").directoryPart);
+}
+
+}  // namespace topscan

@@ -1,0 +1,20 @@
+// What the extraction reads from the file selection before it hands it to the listing command.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace topscan {
+
+// Whether the selection would make the listing command do more than list: a command separator,
+// a pipe or a redirection outside double quotes, a line feed anywhere, or a double quote left
+// open, which would take the command's own redirection into the quotes.
+bool selectionChangesTheCommand(std::string_view fileSpec);
+
+// The directory that a selection of one name or pattern (one word; double quotes group, and are
+// no part of the name) lists from: everything up to and including its last "\" or "/", byte for
+// byte. Empty when the selection names no directory, or holds several words, whose names are
+// used as listed.
+std::string selectionDirectory(std::string_view fileSpec);
+
+}  // namespace topscan

@@ -1,0 +1,409 @@
+#include "shell/system_calls-posix.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace topscan::shell::system {
+
+namespace {
+
+// The one place where an interrupted call is made again. `call` returns -1 with errno set on
+// failure, as the system calls do.
+template <typename Call>
+auto retried(Call call)
+{
+    while (true) {
+        auto answer = call();
+        if (answer != -1 || errno != EINTR)
+            return answer;
+    }
+}
+
+CallError lastError(std::string_view call)
+{
+    return CallError{call, errno};
+}
+
+FileKind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileKind::regular;
+    if (S_ISDIR(mode))
+        return FileKind::directory;
+    if (S_ISLNK(mode))
+        return FileKind::symbolicLink;
+    return FileKind::other;
+}
+
+FileStatus statusFrom(const struct stat& found)
+{
+    FileStatus status;
+    status.device = static_cast<std::uint64_t>(found.st_dev);
+    status.inode = static_cast<std::uint64_t>(found.st_ino);
+    status.kind = kindOf(found.st_mode);
+    status.permissions = static_cast<std::uint32_t>(found.st_mode & 07777);
+    status.size = static_cast<std::uint64_t>(found.st_size);
+    status.modified = static_cast<std::int64_t>(found.st_mtime);
+    return status;
+}
+
+int flagsFor(OpenMode mode)
+{
+    constexpr int always = O_CLOEXEC | O_NOCTTY;
+    switch (mode) {
+    case OpenMode::readWithoutWaiting:
+        return always | O_RDONLY | O_NONBLOCK;
+    case OpenMode::createNew:
+        return always | O_WRONLY | O_CREAT | O_EXCL;
+    case OpenMode::createOrTruncate:
+        return always | O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+    case OpenMode::createOrAppend:
+        return always | O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
+    }
+    return always | O_RDONLY;
+}
+
+DIR* asStream(void* stream)
+{
+    return static_cast<DIR*>(stream);
+}
+
+}  // namespace
+
+Result<int> open(const std::string& path, OpenMode mode, std::uint32_t permissions)
+{
+    int fd = retried([&] { return ::open(path.c_str(), flagsFor(mode), static_cast<mode_t>(permissions)); });
+    if (fd < 0)
+        return lastError("open");
+    return fd;
+}
+
+Outcome close(int fd)
+{
+    // Not made again after EINTR: on Linux the descriptor is gone either way, and a second close
+    // could close a descriptor that another thread has just been given.
+    if (::close(fd) != 0 && errno != EINTR)
+        return lastError("close");
+    return Done{};
+}
+
+Result<std::size_t> read(int fd, std::span<char> buffer, WhenInterrupted whenInterrupted)
+{
+    ssize_t got = whenInterrupted == WhenInterrupted::retry
+                      ? retried([&] { return ::read(fd, buffer.data(), buffer.size()); })
+                      : ::read(fd, buffer.data(), buffer.size());
+    if (got < 0)
+        return lastError("read");
+    return static_cast<std::size_t>(got);
+}
+
+Result<std::size_t> write(int fd, std::string_view bytes)
+{
+    ssize_t written = retried([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    if (written < 0)
+        return lastError("write");
+    return static_cast<std::size_t>(written);
+}
+
+Outcome writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        auto written = write(fd, bytes);
+        if (!written)
+            return written.error();
+        if (written.value() == 0)
+            return CallError{"write", ENOSPC};
+        bytes.remove_prefix(written.value());
+    }
+    return Done{};
+}
+
+Result<FileStatus> stat(const std::string& path)
+{
+    struct stat found;
+    if (retried([&] { return ::stat(path.c_str(), &found); }) != 0)
+        return lastError("stat");
+    return statusFrom(found);
+}
+
+Result<FileStatus> fstat(int fd)
+{
+    struct stat found;
+    if (retried([&] { return ::fstat(fd, &found); }) != 0)
+        return lastError("fstat");
+    return statusFrom(found);
+}
+
+Result<FileStatus> lstat(const std::string& path)
+{
+    struct stat found;
+    if (retried([&] { return ::lstat(path.c_str(), &found); }) != 0)
+        return lastError("lstat");
+    return statusFrom(found);
+}
+
+Outcome unlink(const std::string& path)
+{
+    if (retried([&] { return ::unlink(path.c_str()); }) != 0)
+        return lastError("unlink");
+    return Done{};
+}
+
+Outcome rename(const std::string& from, const std::string& to)
+{
+    if (retried([&] { return ::rename(from.c_str(), to.c_str()); }) != 0)
+        return lastError("rename");
+    return Done{};
+}
+
+Outcome fchmod(int fd, std::uint32_t permissions)
+{
+    if (retried([&] { return ::fchmod(fd, static_cast<mode_t>(permissions)); }) != 0)
+        return lastError("fchmod");
+    return Done{};
+}
+
+namespace {
+
+// An unnamed file is named through its /proc/self/fd entry (linking by descriptor alone needs a
+// privilege); without /proc there is no way to name it.
+std::string procPathOf(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool unnamedFilesCanBeNamed()
+{
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    return procMounted;
+}
+
+}  // namespace
+
+Result<int> openUnnamed(const std::string& directory)
+{
+    if (!unnamedFilesCanBeNamed())
+        return CallError{"open", EOPNOTSUPP};
+    std::string path = directory.empty() ? std::string(".") : directory;
+    int fd = retried([&] { return ::open(path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+    if (fd < 0) {
+        // A kernel without O_TMPFILE sees O_DIRECTORY with a write mode: EISDIR.
+        if (errno == EISDIR || errno == EINVAL || errno == ENOTSUP)
+            return CallError{"open", EOPNOTSUPP};
+        return lastError("open");
+    }
+    return fd;
+}
+
+Outcome giveName(int fd, const std::string& path)
+{
+    std::string source = procPathOf(fd);
+    if (retried([&] { return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW); }) != 0)
+        return lastError("linkat");
+    return Done{};
+}
+
+std::uint32_t newFilePermissions()
+{
+    // umask can only be read by setting it.
+    static const std::uint32_t permissions = [] {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<std::uint32_t>(0666 & ~mask);
+    }();
+    return permissions;
+}
+
+int processId()
+{
+    return static_cast<int>(::getpid());
+}
+
+bool isTerminal(int fd)
+{
+    return ::isatty(fd) == 1;
+}
+
+std::optional<std::tm> localTime(std::int64_t when)
+{
+    std::time_t moment = static_cast<std::time_t>(when);
+    std::tm local{};
+    if (!::localtime_r(&moment, &local))
+        return std::nullopt;
+    return local;
+}
+
+std::string currentDirectory()
+{
+    char directory[PATH_MAX];
+    return ::getcwd(directory, sizeof directory) ? std::string(directory) : std::string();
+}
+
+Result<Directory> Directory::open(const std::string& path)
+{
+    int fd = retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0)
+        return lastError("open");
+    DIR* stream = ::fdopendir(fd);
+    if (!stream) {
+        CallError error = lastError("fdopendir");
+        ::close(fd);
+        return error;
+    }
+    return Directory(stream);
+}
+
+Directory::Directory(Directory&& other) noexcept : stream_(other.stream_)
+{
+    other.stream_ = nullptr;
+}
+
+Directory& Directory::operator=(Directory&& other) noexcept
+{
+    if (this != &other) {
+        if (stream_)
+            ::closedir(asStream(stream_));
+        stream_ = other.stream_;
+        other.stream_ = nullptr;
+    }
+    return *this;
+}
+
+Directory::~Directory()
+{
+    if (stream_)
+        ::closedir(asStream(stream_));
+}
+
+Result<std::optional<DirectoryEntry>> Directory::next()
+{
+    while (true) {
+        // readdir tells the end from an error only through errno.
+        errno = 0;
+        dirent* entry = ::readdir(asStream(stream_));
+        if (!entry) {
+            if (errno == EINTR)
+                continue;
+            if (errno != 0)
+                return lastError("readdir");
+            return std::optional<DirectoryEntry>();
+        }
+        EntryType type = EntryType::other;
+        if (entry->d_type == DT_REG)
+            type = EntryType::regular;
+        else if (entry->d_type == DT_DIR)
+            type = EntryType::directory;
+        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            type = EntryType::unknown;
+        return std::optional<DirectoryEntry>(DirectoryEntry{std::string_view(entry->d_name), type});
+    }
+}
+
+Result<FileStatus> Directory::statusOf(std::string_view entryName)
+{
+    std::string name(entryName);
+    struct stat found;
+    int fd = ::dirfd(asStream(stream_));
+    if (retried([&] { return ::fstatat(fd, name.c_str(), &found, 0); }) != 0)
+        return lastError("fstatat");
+    return statusFrom(found);
+}
+
+namespace {
+
+// Large enough that a big file costs few calls, small enough that the break key is seen soon.
+constexpr std::uint64_t rangeCopyChunk = std::uint64_t{64} << 20;
+
+// The error numbers with which a file system says it does not do this kind of copy at all.
+bool meansNotOffered(int error)
+{
+    return error == EOPNOTSUPP || error == ENOTTY || error == EXDEV || error == EINVAL || error == ENOSYS ||
+           error == ETXTBSY || error == EPERM;
+}
+
+enum class KernelCopy { done, notOffered };
+
+Result<KernelCopy> copyInKernel(int source, std::uint64_t size, int target, void (*betweenChunks)())
+{
+    std::uint64_t copied = 0;
+    while (copied < size) {
+        std::uint64_t chunk = size - copied < rangeCopyChunk ? size - copied : rangeCopyChunk;
+        ssize_t moved = retried([&] { return ::copy_file_range(source, nullptr, target, nullptr, chunk, 0); });
+        if (moved < 0) {
+            if (copied == 0 && meansNotOffered(errno))
+                return KernelCopy::notOffered;
+            return lastError("copy_file_range");
+        }
+        if (moved == 0)
+            break;  // the source became shorter since it was opened
+        copied += static_cast<std::uint64_t>(moved);
+        betweenChunks();
+    }
+    return KernelCopy::done;
+}
+
+Outcome copyByReading(int source, int target, std::span<char> buffer, void (*betweenChunks)())
+{
+    while (true) {
+        auto got = read(source, buffer);
+        if (!got)
+            return got.error();
+        if (got.value() == 0)
+            return Done{};
+        auto written = writeAll(target, std::string_view(buffer.data(), got.value()));
+        if (!written)
+            return written;
+        betweenChunks();
+    }
+}
+
+}  // namespace
+
+Outcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans means,
+                     KernelCopyWays& offered, void (*betweenChunks)())
+{
+    if (sourceSize == 0 || means == CopyMeans::readAndWriteOnly)
+        return copyByReading(source, target, buffer, betweenChunks);
+    if (offered.reflink) {
+        if (retried([&] { return ::ioctl(target, FICLONE, source); }) == 0)
+            return Done{};
+        if (meansNotOffered(errno))
+            offered.reflink = false;
+    }
+    if (offered.rangeCopy) {
+        auto copied = copyInKernel(source, sourceSize, target, betweenChunks);
+        if (!copied)
+            return copied.error();
+        if (copied.value() == KernelCopy::done)
+            return Done{};
+        offered.rangeCopy = false;
+    }
+    return copyByReading(source, target, buffer, betweenChunks);
+}
+
+void installHandler(Signal signal, void (*handler)(int))
+{
+    int number = signal == Signal::interrupt ? SIGINT : signal == Signal::terminate ? SIGTERM : SIGHUP;
+    struct sigaction found {};
+    ::sigaction(number, nullptr, &found);
+    if (found.sa_handler == SIG_IGN)
+        return;
+    struct sigaction caught {};
+    caught.sa_handler = handler;
+    sigemptyset(&caught.sa_mask);
+    ::sigaction(number, &caught, nullptr);
+}
+
+void ignoreFileSizeLimitSignal()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace topscan::shell::system

@@ -1,0 +1,159 @@
+// The interpreter's only door to the operating system: one wrapper per call it makes. A call that
+// a signal interrupts is made again here, so no caller writes that loop; a call that fails gives
+// back the call's name and the error number, which the commands turn into their messages. Nothing
+// else in the interpreter includes a platform header.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace topscan::shell::system {
+
+struct CallError {
+    std::string_view call;  // "open", "read", ...
+    int code;               // the error number
+};
+
+template <typename T>
+class Result {
+public:
+    Result(T value) : outcome_(std::move(value)) {}
+    Result(CallError error) : outcome_(error) {}
+
+    bool ok() const { return outcome_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() { return std::get<0>(outcome_); }
+    const T& value() const { return std::get<0>(outcome_); }
+    T* operator->() { return &value(); }
+    const CallError& error() const { return std::get<1>(outcome_); }
+
+private:
+    std::variant<T, CallError> outcome_;
+};
+
+struct Done {};
+using Outcome = Result<Done>;
+
+enum class FileKind { regular, directory, symbolicLink, other };
+
+struct FileStatus {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    FileKind kind = FileKind::other;
+    std::uint32_t permissions = 0;  // the mode's lower twelve bits
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // seconds since 1970
+
+    bool isSameFileAs(const FileStatus& other) const { return device == other.device && inode == other.inode; }
+};
+
+// How a file is opened. Every descriptor is close-on-exec and never becomes a controlling terminal.
+enum class OpenMode {
+    // Read only and without waiting: a FIFO or device that changed places with a file must not block.
+    readWithoutWaiting,
+    createNew,  // write only; fails when anything exists under the name
+    // Write only, and ELOOP when the name is a symbolic link: what a link points to is never
+    // written through it.
+    createOrTruncate,
+    createOrAppend,  // as createOrTruncate, every write at the end
+};
+
+Result<int> open(const std::string& path, OpenMode, std::uint32_t permissions = 0666);
+Outcome close(int fd);
+// What a read does when a signal interrupts it before any byte arrived: made again like every other
+// call, or given back as EINTR, for a reader that a break should wake (the session's prompt).
+enum class WhenInterrupted { retry, giveBack };
+
+// 0 at the end of the input.
+Result<std::size_t> read(int fd, std::span<char> buffer, WhenInterrupted = WhenInterrupted::retry);
+Result<std::size_t> write(int fd, std::string_view bytes);
+// Hands the rest over again after a short write; a write that stores nothing is ENOSPC.
+Outcome writeAll(int fd, std::string_view bytes);
+
+Result<FileStatus> stat(const std::string& path);
+// The name itself: a symbolic link is reported as one.
+Result<FileStatus> lstat(const std::string& path);
+Result<FileStatus> fstat(int fd);
+Outcome unlink(const std::string& path);
+Outcome rename(const std::string& from, const std::string& to);
+Outcome fchmod(int fd, std::uint32_t permissions);
+
+// A new file without a name in `directory` ("" for the current one), write only, that disappears
+// with its descriptor unless `giveName` links it into place: a process killed in between leaves
+// nothing behind. EOPNOTSUPP when the file system (or the system) cannot make one.
+Result<int> openUnnamed(const std::string& directory);
+// Gives the unnamed file `fd` the name `path`, in the directory it was made in; EEXIST when
+// anything is there.
+Outcome giveName(int fd, const std::string& path);
+
+// The permission bits a newly created file gets: 0666 less the umask (asked once per process).
+std::uint32_t newFilePermissions();
+int processId();
+bool isTerminal(int fd);
+// The local date and time of a moment in seconds since 1970; nullopt when it cannot be told.
+std::optional<std::tm> localTime(std::int64_t when);
+// "" when the current directory cannot be named.
+std::string currentDirectory();
+
+// Which kind of entry a directory record says it is; `unknown` when it does not tell (or it is a
+// link), and a look at the entry itself must decide.
+enum class EntryType { regular, directory, unknown, other };
+
+struct DirectoryEntry {
+    std::string_view name;  // valid until the next read from the same directory
+    EntryType type;
+};
+
+// An open directory, read entry by entry.
+class Directory {
+public:
+    static Result<Directory> open(const std::string& path);
+    Directory(Directory&&) noexcept;
+    Directory& operator=(Directory&&) noexcept;
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    ~Directory();
+
+    // Nullopt at the end of the directory.
+    Result<std::optional<DirectoryEntry>> next();
+    // The status of an entry of this directory, following a symbolic link.
+    Result<FileStatus> statusOf(std::string_view entryName);
+
+private:
+    explicit Directory(void* stream) : stream_(stream) {}
+    void* stream_;  // DIR*, kept out of this header
+};
+
+// Moving a file's bytes with as little work as the kernel allows. `offered` says which kernel ways
+// are worth trying between these two places and learns which the file systems turned down.
+struct KernelCopyWays {
+    bool reflink = true;
+    bool rangeCopy = true;
+};
+
+enum class CopyMeans { kernelWhereOffered, readAndWriteOnly };
+
+// Copies the source's bytes onto the (empty) target: a reflink, else the in-kernel copy, else plain
+// reads and writes through `buffer`. A source of size 0 is read to its end (generated files have
+// bytes although their size says 0). `betweenChunks` runs after every chunk and may throw to stop.
+// The error's call is "read" when reading the source failed, else a write call.
+Outcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans,
+                     KernelCopyWays& offered, void (*betweenChunks)());
+
+enum class Signal { interrupt, terminate, hangUp };
+
+// `handler` runs on the signal, without restarting the call that was interrupted (so that a break
+// at the prompt gives a fresh one). A signal that was ignored when the process started (nohup, a
+// background job) stays ignored.
+void installHandler(Signal, void (*handler)(int));
+
+// A write beyond the file size limit then fails with EFBIG like a full disk instead of killing the
+// process.
+void ignoreFileSizeLimitSignal();
+
+}  // namespace topscan::shell::system

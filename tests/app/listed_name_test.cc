@@ -1,0 +1,42 @@
+// Which listed names the extraction examines.
+#include "app/listed_name.h"
+
+#include <gtest/gtest.h>
+
+namespace topscan {
+namespace {
+
+TEST(ListedNameTest, OwnFilesAreTheFourNamesInTheCurrentDirectory)
+{
+    for (const char* name : {"topscan.tmp", "topscan.out", "topscan.sng", "topscan.ous", "./topscan.tmp",
+                             ".\\topscan.out", "././topscan.sng"})
+        EXPECT_TRUE(namesOwnFile(name)) << name;
+    for (const char* name : {"sub/topscan.tmp", "sub\\topscan.out", "TOPSCAN.TMP", "topscan.tmp ", "topscan.ous.lns",
+                             "topscan", ""})
+        EXPECT_FALSE(namesOwnFile(name)) << name;
+}
+
+TEST(ListedNameTest, WildcardsAndDirectoryParts)
+{
+    struct Case {
+        const char* name;
+        bool wildcard;
+        bool directory;
+    } cases[] = {
+        {"a.txt", false, false},
+        {"??.txt", true, false},
+        {"b*.txt", true, false},
+        {"sub/a?.txt", true, true},
+        {"sub\\a.txt", false, true},
+        {"/var/log/x.log", false, true},
+        {"my file.txt", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(holdsWildcard(c.name), c.wildcard) << c.name;
+        EXPECT_EQ(hasDirectory(c.name), c.directory) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace topscan

@@ -1,0 +1,241 @@
+// The names a listing hands the extraction, as a DOS command interpreter lists them: bare names
+// of the selection's directory, directories among them, and names its code page turned into
+// "?". A stand-in interpreter (a shell script named by COMSPEC) lists the way cmd does and logs
+// every command it is given, so the tests see which commands ran.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "e2e/e2e.h"
+
+namespace topscan::e2e {
+namespace {
+
+using testing::TemporaryDirectory;
+
+// `dir` lists the bare names of every entry, files and directories alike, for each word of the
+// selection; `copy` takes either slash as a separator and, given a directory, copies the first
+// file inside it, as cmd does. With TOPSCAN_LISTING set, `dir` hands over that file instead.
+const std::string standIn = R"sh(#!/bin/sh
+printf '%s\n' "$2" >> "$TOPSCAN_LOG"
+plain() { printf '%s' "$1" | tr '\\' '/' | tr -d '"'; }
+case "$2" in
+"dir "*" /b >topscan.tmp")
+    if [ -n "$TOPSCAN_LISTING" ]; then cp "$TOPSCAN_LISTING" topscan.tmp; exit 0; fi
+    selection=${2#dir }
+    : > topscan.tmp
+    for word in $(plain "${selection% /b >topscan.tmp}"); do
+        case "$word" in
+        */*) directory=${word%/*} pattern=${word##*/} ;;
+        *) directory=. pattern=$word ;;
+        esac
+        for path in "$directory"/$pattern; do
+            [ -e "$path" ] && printf '%s\r\n' "${path##*/}" >> topscan.tmp
+        done
+    done ;;
+"copy topscan.ous "*)
+    cp topscan.ous "$(plain "${2#copy topscan.ous }")" ;;
+"copy "*" topscan.sng")
+    source=$(plain "${2#copy }")
+    source=${source% topscan.sng}
+    if [ -d "$source" ]; then set -- "$source"/*; source=$1; fi
+    cp "$source" topscan.sng ;;
+esac
+exit 0
+)sh";
+
+// The selection reaches the listing command in lower case, and the stand-in, like cmd on a file
+// system whose names are case-sensitive, looks it up as it is: a directory it lists by an
+// absolute path must be named in lower case. Empty when the system's temporary directory itself
+// has capitals in its path.
+struct LowerCaseDirectory {
+    LowerCaseDirectory()
+    {
+        const std::string parent = std::filesystem::temp_directory_path().string();
+        if (std::any_of(parent.begin(), parent.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+            return;
+        for (;;) {
+            TemporaryDirectory unique;  // a fresh name, lower-cased; mkdir refuses one that is taken
+            std::string name = unique.path().filename().string();
+            std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+            if (::mkdir((parent + "/" + name + "-lower").c_str(), 0700) == 0) {
+                path = parent + "/" + name + "-lower";
+                return;
+            }
+        }
+    }
+    LowerCaseDirectory(const LowerCaseDirectory&) = delete;
+    LowerCaseDirectory& operator=(const LowerCaseDirectory&) = delete;
+    ~LowerCaseDirectory()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+
+    std::filesystem::path path;
+};
+
+class ListedNamesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tools.write("cmd.sh", standIn);
+        ::chmod((tools / "cmd.sh").c_str(), 0755);
+    }
+
+    std::vector<std::string> standInEnvironment(const std::vector<std::string>& more = {})
+    {
+        std::vector<std::string> changes = {"COMSPEC=" + (tools / "cmd.sh"), "TOPSCAN_LOG=" + (tools / "log"), "LANG=C",
+                                            "LC_ALL", "TOPSCAN_LISTING"};
+        changes.insert(changes.end(), more.begin(), more.end());
+        return testing::environmentWith(changes);
+    }
+    std::string log() const { return tools.read("log"); }
+
+    TemporaryDirectory tools;
+    TemporaryDirectory work;
+};
+
+struct SubdirectoryCase {
+    const char* name;
+    const char* selection;
+    const char* separator;  // as the selection writes it, and so as the copy commands name it
+};
+
+class SubdirectorySelectionTest : public ListedNamesTest, public ::testing::WithParamInterface<SubdirectoryCase> {};
+
+TEST_P(SubdirectorySelectionTest, BareNamesAreTheSelectionDirectorysFiles)
+{
+    const SubdirectoryCase& c = GetParam();
+    work.write("sub/one.txt", "eins\r\nzwei\r\ndrei\r\n");
+    work.write("sub/two.txt", "zwei-1\r\n");
+    work.write("sub/dir.txt/inner.txt", "nobody selected this\r\n");
+    work.write("one.txt", "same name, other file\r\n");
+    auto run = runTopscan(work, std::string(c.selection) + " [2]", standInEnvironment());
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    const std::string sub = std::string("sub") + c.separator;
+    EXPECT_EQ(log(), "dir " + std::string(c.selection) + " /b >topscan.tmp\n"
+                     "copy \"" + sub + "one.txt\" topscan.sng\n"
+                     "copy topscan.ous \"" + sub + "one.txt.lns\"\n"
+                     "copy \"" + sub + "two.txt\" topscan.sng\n"
+                     "copy topscan.ous \"" + sub + "two.txt.lns\"\n")
+        << "the directory dir.txt gets no command";
+    EXPECT_EQ(work.read("topscan.out"), "eins\r\nzwei-1\r\n");
+    EXPECT_EQ(work.read("sub/one.txt.lns"), "eins\r\nzwei\r\n");
+    EXPECT_EQ(work.read("sub/two.txt.lns"), "zwei-1\r\n");
+    EXPECT_FALSE(work.exists("one.txt.lns"));
+    EXPECT_FALSE(work.exists("sub/dir.txt.lns"));
+    EXPECT_EQ(work.read("one.txt"), "same name, other file\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, SubdirectorySelectionTest,
+                         ::testing::Values(SubdirectoryCase{"Slash", "sub/*.txt", "/"},
+                                           SubdirectoryCase{"Backslash", "sub\\*.txt", "\\"},
+                                           SubdirectoryCase{"QuotedBackslash", "\"sub\"\\*.txt", "\\"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The bundled interpreter lists bare names as well, and needs no directory of its own to be
+// added to them when the selection's is.
+TEST(BundledListedNamesTest, SubdirectoriesGiveTheSameResultsAsWithTheStandIn)
+{
+    // The directory goes in front as written, capitals included: the selection itself reaches
+    // the interpreter in lower case, and this host's names are case-sensitive.
+    for (const std::string selection : {"Sub/*.txt", "Sub\\*.txt", "\"Sub\"\\*.TXT"}) {
+        TemporaryDirectory work;
+        work.write("Sub/one.txt", "eins\r\nzwei\r\ndrei\r\n");
+        work.write("Sub/two.txt", "zwei-1\r\n");
+        work.write("Sub/dir.txt/inner.txt", "nobody selected this\r\n");
+        work.write("one.txt", "same name, other file\r\n");
+        auto run = runTopscan(work, selection + " [2]");
+        EXPECT_EQ(run.exitCode, 0) << selection << "\n" << run.standardOutput;
+        EXPECT_EQ(work.read("topscan.tmp"), "one.txt\r\ntwo.txt\r\n") << selection;
+        EXPECT_EQ(work.read("topscan.out"), "eins\r\nzwei-1\r\n") << selection;
+        EXPECT_EQ(work.read("Sub/one.txt.lns"), "eins\r\nzwei\r\n") << selection;
+        EXPECT_EQ(work.read("Sub/two.txt.lns"), "zwei-1\r\n") << selection;
+        EXPECT_FALSE(work.exists("one.txt.lns")) << selection;
+        EXPECT_EQ(work.read("one.txt"), "same name, other file\r\n");
+    }
+}
+
+TEST(BundledListedNamesTest, AnAbsoluteSelectionUnquoted)
+{
+    // The temporary directory's name has capitals in it, as a user's directories have.
+    TemporaryDirectory elsewhere;
+    elsewhere.write("Logs/one.log", "first\r\nsecond\r\nthird\r\n");
+    TemporaryDirectory work;
+    work.write("one.log", "same name in the current directory\r\n");
+    auto run = testing::runIn(work.path(), {topscan, elsewhere / "Logs/*.log", "[2]"}, withoutComspec());
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(work.read("topscan.out"), "first\r\n");
+    EXPECT_EQ(elsewhere.read("Logs/one.log.lns"), "first\r\nsecond\r\n");
+    EXPECT_FALSE(work.exists("one.log.lns"));
+}
+
+TEST_F(ListedNamesTest, AnAbsoluteSelectionPutsTheExcerptsBesideTheFiles)
+{
+    LowerCaseDirectory elsewhere;
+    if (elsewhere.path.empty())
+        GTEST_SKIP() << "the temporary directory's path is not in lower case";
+    const std::string directory = elsewhere.path.string() + "/";
+    std::ofstream(elsewhere.path / "one.log", std::ios::binary) << "first\r\nsecond\r\nthird\r\n";
+    work.write("one.log", "same name in the current directory\r\n");
+    auto run = runTopscan(work, directory + "*.log [2]", standInEnvironment());
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(log(), "dir " + directory + "*.log /b >topscan.tmp\n"
+                     "copy \"" + directory + "one.log\" topscan.sng\n"
+                     "copy topscan.ous \"" + directory + "one.log.lns\"\n");
+    EXPECT_EQ(work.read("topscan.out"), "first\r\n");
+    EXPECT_EQ(testing::readFile(elsewhere.path / "one.log.lns"), "first\r\nsecond\r\n");
+    EXPECT_FALSE(work.exists("one.log.lns"));
+}
+
+TEST_F(ListedNamesTest, NamesThatAreNoFilesGetNoCommand)
+{
+    // What cmd lists for a selection that matches a directory and two names its code page could
+    // not hold; each of those, used as a copy source, would copy files nobody selected.
+    tools.write("listing", "a.txt\r\n??.txt\r\nb*.txt\r\nfolder.txt\r\nc.txt\r\n");
+    work.write("a.txt", "first of a\r\n");
+    work.write("ab.txt", "matched by ??.txt\r\n");
+    work.write("b1.txt", "matched by b*.txt\r\n");
+    work.write("folder.txt/inside.txt", "inside the folder\r\n");
+    work.write("c.txt", "first of c\r\n");
+    auto run = runTopscan(work, "*.txt", standInEnvironment({"TOPSCAN_LISTING=" + (tools / "listing")}));
+    EXPECT_EQ(log(), "dir *.txt /b >topscan.tmp\n"
+                     "copy \"a.txt\" topscan.sng\n"
+                     "copy \"c.txt\" topscan.sng\n");
+    EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of c\r\n");
+    EXPECT_EQ(run.exitCode, 2) << "two files the interpreter could not name are missing from the result";
+}
+
+TEST_F(ListedNamesTest, SeveralWordsAreUsedAsListed)
+{
+    work.write("a.txt", "first of a\r\n");
+    work.write("sub/one.txt", "first of sub/one\r\n");
+    work.write("one.txt", "first of one\r\n");
+    auto run = runTopscan(work, "a.txt sub\\*.txt", standInEnvironment());
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(log(), "dir a.txt sub\\*.txt /b >topscan.tmp\n"
+                     "copy \"a.txt\" topscan.sng\n"
+                     "copy \"one.txt\" topscan.sng\n");
+    EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of one\r\n");
+}
+
+TEST_F(ListedNamesTest, ANameWithItsOwnDirectoryKeepsIt)
+{
+    // The bundled interpreter of earlier versions, and others, list names with their directory.
+    tools.write("listing", "sub/one.txt\r\n");
+    work.write("sub/one.txt", "first of sub/one\r\n");
+    auto run = runTopscan(work, "other\\*.txt [2]", standInEnvironment({"TOPSCAN_LISTING=" + (tools / "listing")}));
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(log(), "dir other\\*.txt /b >topscan.tmp\n"
+                     "copy \"sub/one.txt\" topscan.sng\n"
+                     "copy topscan.ous \"sub/one.txt.lns\"\n");
+    EXPECT_EQ(work.read("sub/one.txt.lns"), "first of sub/one\r\n");
+}
+
+}  // namespace
+}  // namespace topscan::e2e

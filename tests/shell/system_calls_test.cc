@@ -1,0 +1,119 @@
+#include "shell/content_copy.h"
+#include "shell/system_calls-posix.h"
+#include "shell_test_support.h"
+
+#include <cerrno>
+#include <random>
+
+namespace topscan::shell {
+namespace {
+
+using testing::readFile;
+using testing::ScratchDirectory;
+using testing::writeFile;
+
+void noPause() {}
+
+std::string randomBytes(std::size_t size)
+{
+    std::mt19937 generator(9);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator());
+    return bytes;
+}
+
+TEST(SystemCalls, AFailedCallNamesItselfAndKeepsTheErrorNumber)
+{
+    ScratchDirectory directory;
+    auto opened = system::open("missing/file", system::OpenMode::readWithoutWaiting);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().call, "open");
+    EXPECT_EQ(opened.error().code, ENOENT);
+
+    writeFile("taken", "x");
+    auto created = system::open("taken", system::OpenMode::createNew);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().code, EEXIST);
+
+    auto renamed = system::rename("missing", "other");
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(renamed.error().call, "rename");
+    EXPECT_EQ(renamed.error().code, ENOENT);
+
+    auto listed = system::Directory::open("taken");
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error().code, ENOTDIR);
+}
+
+// The plain way is what every file system falls back to, so it is forced here; the kernel's ways
+// must give the same bytes where this machine offers them. Sizes: empty, below, at and above the
+// copy buffer.
+TEST(SystemCalls, EveryWayOfCopyingGivesTheSourceBytes)
+{
+    ScratchDirectory directory;
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{128} << 10, (std::size_t{300} << 10) + 7}) {
+        for (auto means : {system::CopyMeans::readAndWriteOnly, system::CopyMeans::kernelWhereOffered}) {
+            SCOPED_TRACE("size " + std::to_string(size) +
+                         (means == system::CopyMeans::readAndWriteOnly ? ", reads and writes" : ", kernel"));
+            std::string bytes = randomBytes(size);
+            writeFile("source", bytes);
+            system::unlink("target");
+            auto source = system::open("source", system::OpenMode::readWithoutWaiting);
+            auto target = system::open("target", system::OpenMode::createNew);
+            ASSERT_TRUE(source && target);
+            std::string name = "source";
+            std::string targetName = "target";
+            std::string targetDirectory;
+            copyContents(CopyEnds{source.value(), name, system::fstat(source.value())->device, size, target.value(),
+                                  targetName, targetDirectory},
+                         means);
+            system::close(source.value());
+            system::close(target.value());
+            EXPECT_EQ(readFile("target"), bytes);
+        }
+    }
+}
+
+// A file whose size says 0 can still give bytes when read (files under /proc are made so).
+TEST(SystemCalls, ASourceThatSaysItIsEmptyIsReadToItsEnd)
+{
+    ScratchDirectory directory;
+    auto source = system::open("/proc/self/status", system::OpenMode::readWithoutWaiting);
+    auto target = system::open("target", system::OpenMode::createNew);
+    ASSERT_TRUE(source && target);
+    char buffer[64];
+    system::KernelCopyWays offered;
+    auto copied = system::copyContents(source.value(), 0, target.value(), buffer,
+                                       system::CopyMeans::kernelWhereOffered, offered, &noPause);
+    system::close(source.value());
+    system::close(target.value());
+    EXPECT_TRUE(copied);
+    EXPECT_NE(readFile("target").find("Name:"), std::string::npos);
+}
+
+TEST(SystemCalls, AFailedReadIsToldFromAFailedWrite)
+{
+    ScratchDirectory directory;
+    writeFile("source", "some bytes");
+    auto source = system::open("source", system::OpenMode::readWithoutWaiting);
+    auto readOnly = system::open("source", system::OpenMode::readWithoutWaiting);
+    ASSERT_TRUE(source && readOnly);
+    char buffer[64];
+    system::KernelCopyWays offered;
+    // Writing to a descriptor opened for reading fails; reading from a closed one fails.
+    auto written = system::copyContents(source.value(), 0, readOnly.value(), buffer,
+                                        system::CopyMeans::readAndWriteOnly, offered, &noPause);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().call, "write");
+    EXPECT_EQ(written.error().code, EBADF);
+    system::close(source.value());
+    auto read = system::copyContents(source.value(), 0, readOnly.value(), buffer,
+                                     system::CopyMeans::readAndWriteOnly, offered, &noPause);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().call, "read");
+    system::close(readOnly.value());
+}
+
+}  // namespace
+}  // namespace topscan::shell
