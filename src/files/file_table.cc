@@ -424,7 +424,10 @@ void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
     // the count are each a single pass the compiler can vectorise.
     std::size_t afterLastReturn = 0;
     bool sawCarriageReturn = false;
-    while (const void* found = std::memchr(bytes.data() + afterLastReturn, carriageReturn, bytes.size() - afterLastReturn)) {
+    while (afterLastReturn < bytes.size()) {
+        const void* found = std::memchr(bytes.data() + afterLastReturn, carriageReturn, bytes.size() - afterLastReturn);
+        if (found == nullptr)
+            break;
         afterLastReturn = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1;
         sawCarriageReturn = true;
     }

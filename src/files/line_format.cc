@@ -78,6 +78,8 @@ bool needsALook(unsigned char byte)
 // looked at one by one.
 std::size_t plainBytesAtStart(std::string_view bytes)
 {
+    if (bytes.empty())
+        return 0;
     const void* found = std::memchr(bytes.data(), carriageReturn, bytes.size());
     const std::size_t beforeReturn =
         found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
