@@ -53,7 +53,17 @@ wanted() { [[ ",$cases," == *",$1,"* ]]; }
 
 mkdir -p "$base"
 work=$(mktemp -d "$base/topscan-least-work.XXXXXX")
-cleanup() { rm -rf "$work"; }
+# Outputs moved aside (see fresh_state) are removed only at the end, in the background and at
+# the lowest priority: on a file system that frees blocks slowly (ext4 mounted with discard takes
+# milliseconds per file) removing a million excerpts would take longer than the whole benchmark.
+aside_root=$work.aside
+cleanup() {
+    rm -rf "$work"
+    if [ -d "$aside_root" ]; then
+        echo "removing $aside_root in the background" >&2
+        (nice -n 19 ionice -c3 rm -rf "$aside_root" >/dev/null 2>&1 &)
+    fi
+}
 trap cleanup EXIT
 unset COMSPEC
 tools=$work/tools
@@ -131,12 +141,21 @@ fresh_state() {
     if [ "$filesystem" = tmpfs ]; then
         find "$dir" -maxdepth 1 \( -name '*.lns' -o -name 'topscan.*' \) -delete
     else
-        mkdir -p "$work/aside/$aside"
-        find "$dir" -maxdepth 1 \( -name '*.lns' -o -name 'topscan.*' \) -exec mv -t "$work/aside/$aside" {} +
+        mkdir -p "$aside_root/$aside"
+        find "$dir" -maxdepth 1 \( -name '*.lns' -o -name 'topscan.*' \) -exec mv -t "$aside_root/$aside" {} +
         aside=$((aside + 1))
     fi
 }
 keep_state() { :; }
+# A workload directory done with goes the same way.
+discard() {
+    if [ "$filesystem" = tmpfs ]; then
+        rm -rf "$1"
+    else
+        mkdir -p "$aside_root"
+        mv "$1" "$aside_root/$(basename "$1")"
+    fi
+}
 
 # keep_fastest VAR SECONDS: VAR becomes SECONDS when it is empty or slower.
 keep_fastest() {
@@ -217,7 +236,7 @@ for files in "${file_counts[@]}"; do
         if [ "$t_kib" -gt "$peak" ]; then peak=$t_kib; fi
         if [ -z "${largest_peak:-}" ] || [ "$peak" -gt "$largest_peak" ]; then largest_peak=$peak; fi
     done
-    rm -rf "$dir" "$work/aside"
+    discard "$dir"
 done
 
 # --- one big file -------------------------------------------------------------------------------
@@ -325,7 +344,7 @@ if wanted child; then
     r=$(ratio "$before_s" "$after_s")
     row "child per command ($child_files files [1])" "$(micro "$after_s")" "$label" "$(micro "$before_s")" \
         "${r}x" ">= 2x faster" "$(at_least "$r" 2)"
-    rm -rf "$children" "$work/aside"
+    discard "$children"
 fi
 
 # --- memory -------------------------------------------------------------------------------------
@@ -382,5 +401,5 @@ if wanted syscalls && command -v strace >/dev/null; then
                 print "       " line
             }' "$work/t.strace" "$work/l.strace"
     done
-    rm -rf "$traced" "$work/aside"
+    discard "$traced"
 fi
