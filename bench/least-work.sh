@@ -3,13 +3,14 @@
 # nothing else, overwriting its files in place) and prints each case as a ratio, runs of the two
 # taking turns so that the machine's load falls on both alike. Not a test: it passes or fails
 # nothing in CI, and it is never run by ctest.
-#   bench/least-work.sh [--quick] [--dir DIR] [--runs N] [--cases LIST] [--before DIR] [--million]
-#                       [BUILD_DIR]
+#   bench/least-work.sh [--quick] [--dir DIR] [--runs N] [--cases LIST] [--files LIST]
+#                       [--before DIR] [--million] [BUILD_DIR]
 # --quick       smaller workloads (1,000 and 5,000 files, a 64 MiB file), for iterating
 # --dir DIR     where the workloads are made (default: a new directory under $TMPDIR or /tmp);
 #               give a tmpfs such as /dev/shm to take the disk out of the figures
 # --runs N      runs per case, the fastest counts (default 3, at least 3 unless --quick)
 # --cases LIST  some of small,big,startup,child,syscalls (default: all; memory comes with each)
+# --files LIST  the numbers of small files, such as 10000 (default 10000,100000; quick 1000,5000)
 # --before DIR  a directory holding an earlier topscan and topscan-cmd: their start-up and their
 #               child per command are timed in the same rounds, for a before-and-after ratio
 # --million     also lists a million (empty) files once, for the peak memory of such a listing
@@ -18,13 +19,14 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-quick=0 runs=3 million=0 base=${TMPDIR:-/tmp} build= cases=small,big,startup,child,syscalls before=
+quick=0 runs=3 million=0 base=${TMPDIR:-/tmp} build= cases=small,big,startup,child,syscalls before= files=
 while [ $# -gt 0 ]; do
     case $1 in
     --quick) quick=1 ;;
     --dir) base=$2; shift ;;
     --runs) runs=$2; shift ;;
     --cases) cases=$2; shift ;;
+    --files) files=$2; shift ;;
     --before) before=$(cd "$2" && pwd); shift ;;
     --million) million=1 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
@@ -77,6 +79,9 @@ if [ "$quick" = 1 ]; then
     file_counts=(1000 5000) big_mib=64 big_count=625000 child_files=200 loop=200
 else
     file_counts=(10000 100000) big_mib=1024 big_count=10000000 child_files=1000 loop=1000
+fi
+if [ -n "$files" ]; then
+    IFS=, read -r -a file_counts <<<"$files"
 fi
 filesystem=$(stat -f -c %T "$work")
 child_before_us=${CHILD_BEFORE_US:-570}
