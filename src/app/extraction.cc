@@ -34,6 +34,9 @@ void extract(Run& run, MainVariables& v)
         raiseFailure(failure::badFileName);
     statement(Statement::setSelectionDirectory);
     v.selectionDirectory = Text(selectionDirectory(v.selectionAsWritten.bytes()));
+    // Before anything in the directory changes: a second run there would mix its files with ours.
+    statement(Statement::lockDirectory);
+    files.lockCurrentDirectory();
     // A listing command that writes nothing must not leave an earlier run's listing to be read.
     statement(Statement::removeListing);
     files.removeFile(listing);

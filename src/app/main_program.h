@@ -33,12 +33,12 @@ using HandOver = std::function<void(Run&, MainVariables&)>;
 
 enum class TailLetters { upperCased, asWritten };
 
-// The command tail from the arguments the host passes: joined with one blank each, leading
-// blanks skipped, cut at the first CR or NUL, letters a-z upper-cased.
-Text commandTail(const std::vector<std::string>& arguments);
+// The command tail from the one the host hands over: leading blanks skipped, cut at the first CR
+// or NUL, letters a-z upper-cased.
+Text commandTail(std::string_view handedTail);
 // The same bytes before they become a text, which fails with 5 beyond 32767 bytes; with their
 // letters as written when asked.
-std::string commandTailBytes(const std::vector<std::string>& arguments, TailLetters = TailLetters::upperCased);
+std::string commandTailBytes(std::string_view handedTail, TailLetters = TailLetters::upperCased);
 
 void mainProgram(Run&, const HandOver&);
 

@@ -4,6 +4,7 @@
 #include "host/refusal_table-posix.h"
 #include "host/system_calls-posix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -193,6 +194,12 @@ std::string PosixFileServices::currentDirectory()
     return directory;
 }
 
+FullPath PosixFileServices::fullPath(std::string_view name)
+{
+    constexpr std::size_t hostPathLimit = PATH_MAX - 1;  // PATH_MAX counts the terminating NUL
+    return slashedFullPath(name, name.starts_with('/') ? std::string() : currentDirectory(), hostPathLimit);
+}
+
 SystemAnswer PosixFileServices::open(const std::string& path, Access access)
 {
     return openDescriptor(path, openFlags(access), false);
@@ -283,8 +290,12 @@ SystemAnswer PosixFileServices::remove(const std::string& path)
     return SystemAnswer::success();
 }
 
-bool PosixFileServices::isDirectory(const std::string& path)
+bool PosixFileServices::isDirectory(const std::string& name)
 {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!path.starts_with('/'))
+        path = currentDirectory() + "/" + path;
     return namesDirectory(path);
 }
 

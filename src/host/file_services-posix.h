@@ -18,7 +18,8 @@ public:
     PosixFileServices& operator=(const PosixFileServices&) = delete;
     ~PosixFileServices() override;
 
-    std::string currentDirectory() override;
+    FullPath fullPath(std::string_view name) override;
+    std::string currentDirectory();  // absolute, without a trailing separator
     SystemAnswer open(const std::string& path, Access) override;
     OpeningAnswer openCreatingMissing(const std::string& path, Access) override;
     SystemAnswer close(int handle) override;

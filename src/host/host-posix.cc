@@ -24,6 +24,17 @@ PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterprete
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+std::string PosixHost::rawCommandTail()
+{
+    std::string joined;
+    for (const auto& argument : arguments_) {
+        if (&argument != &arguments_.front())
+            joined += ' ';
+        joined += argument;
+    }
+    return joined;
+}
+
 std::vector<std::string> PosixHost::environment()
 {
     return processEnvironment();

@@ -81,12 +81,14 @@ int runCommandText(std::string_view commandText)
 {
     if (commandText.empty())
         return runSession(&runCommandText);
+    int status = 1;
     try {
-        return runParsed(parseCommandLine(commandText));
+        status = runParsed(parseCommandLine(commandText));
     } catch (const CommandRefusal& refusal) {
-        writeMessage(refusal.message);
-        return 1;
+        addMessage(refusal.message);
     }
+    writeMessages();
+    return status;
 }
 
 int interpreterMain(int argc, char** argv)
@@ -102,7 +104,8 @@ int interpreterMain(int argc, char** argv)
         return runSession(&runCommandText);
     std::string_view option = argv[1];
     if (option != "/C" && option != "/c") {
-        writeMessage(texts::naming(texts::invalidSwitch, option));
+        addMessage(texts::naming(texts::invalidSwitch, option));
+        writeMessages();
         return 1;
     }
     std::string text;

@@ -83,7 +83,7 @@ TEST(CommandTailTest, ArgumentsAreJoinedWithOneBlank)
     EXPECT_EQ(runFrontEnd({"*.txt", "[3]"}).handedOver.fileSpec, "*.txt");
     EXPECT_EQ(runFrontEnd({"*.txt", "[3]"}).handedOver.lineCount, 3);
     EXPECT_EQ(runFrontEnd({"\"my file.txt\" [3]"}).handedOver.fileSpec, "\"my file.txt\"");
-    EXPECT_EQ(commandTail({"  a", std::string("b\0c", 3)}).bytes(), "A B");
+    EXPECT_EQ(commandTail(std::string("  a b\0c", 7)).bytes(), "A B");
 }
 
 TEST(CommandTailTest, TheSelectionAsWrittenKeepsItsLettersAndIsCutLikeTheFileSpec)

@@ -211,7 +211,15 @@ protected:
         for (int i = 0; i < 2 * fileCount; ++i)
             fullOutput += copied;
         expectWholeExcerpts(dir);
-        EXPECT_EQ(out.substr(0, bannerBytes.size()), bannerBytes);
+        // A signal may come while the banner is written: whole banner lines, then the break.
+        std::size_t bannerShown = 0;
+        while (bannerShown < out.size() && bannerShown < bannerBytes.size() && out[bannerShown] == bannerBytes[bannerShown])
+            ++bannerShown;
+        if (bannerShown < bannerBytes.size()) {
+            EXPECT_TRUE(bannerShown >= 2 && bannerBytes.compare(bannerShown - 2, 2, "\r\n") == 0 &&
+                        out.compare(bannerShown, std::string::npos, interrupted) == 0)
+                << out;
+        }
 
         const bool breakKeyEndsCommands = signalNumber == SIGINT && signalsDuringCommandsBreak;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 130) {
@@ -228,9 +236,10 @@ protected:
             EXPECT_LE(copies, 2 * static_cast<int>(prefix.size()) + 2);
             return Outcome::brokenOff;
         }
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2)) {
             if (signalNumber == SIGINT && commandsStopped == 1) {
                 EXPECT_FALSE(breakKeyEndsCommands) << "the break key stopped a command, and the run went on";
+                EXPECT_EQ(WEXITSTATUS(status), 2) << "a stopped command leaves the result incomplete";
                 // The break key hit a command, which it stopped; the run went on after it. A
                 // stopped listing lists fewer names, a stopped copy leaves out one file, a
                 // stopped excerpt copy one excerpt.
@@ -243,6 +252,7 @@ protected:
                 EXPECT_TRUE(summary == summaryOf(names) || oneLeftOut) << summary;
                 return Outcome::finished;
             }
+            EXPECT_EQ(WEXITSTATUS(status), 0);
             EXPECT_EQ(commandsStopped, 0);
             EXPECT_EQ(names.size(), static_cast<std::size_t>(fileCount));
             EXPECT_EQ(summary, summaryOf(names));

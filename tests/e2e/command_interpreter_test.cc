@@ -58,7 +58,7 @@ TEST_F(CommandInterpreterTest, RecorderSeesTheExactCommandLines)
 TEST_F(CommandInterpreterTest, CommandOf124BytesRunsAnd125DoesNot)
 {
     auto runs = runTopscan(work, std::string(104, 'q'), environment("COMSPEC=" + (tools / "recorder")));
-    EXPECT_EQ(runs.exitCode, 0);
+    EXPECT_EQ(runs.exitCode, 2) << "the listing matches nothing";
     EXPECT_EQ(log(), "2 [/C] [dir " + std::string(104, 'q') + " /b >topscan.tmp]\n");
 
     TemporaryDirectory other;
@@ -125,7 +125,7 @@ TEST_F(CommandInterpreterTest, CopyThatFailsLeavesNoStaleScratchCopy)
     work.write("a.txt", "first of a\r\nsecond of a\r\n");
     work.write("b.txt", "first of b\r\n");
     auto run = runTopscan(work, "*.txt [2]", environment("COMSPEC=" + (tools / "lister")));
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2) << "one copy failed";
     EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of b\r\n");
     EXPECT_FALSE(work.exists("gone.txt.lns"));
 }

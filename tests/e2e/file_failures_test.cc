@@ -244,29 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskCase{"WhenTheSummaryIsClosed", 5, 0, Statement::closeSummary}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The absolute path of a program found on PATH, for starting it without a shell.
-std::string programOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream directories(path ? path : "/usr/bin:/bin");
-    std::string directory;
-    while (std::getline(directories, directory, ':')) {
-        const std::string candidate = directory + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 // An opening for output keeps a file as it is until the first bytes go out.
 const std::string earlierSummary = "from an earlier run\r\n";
-
-// The leak checker of a sanitizer build cannot work under a tracer and would end the run with
-// its own exit code.
-std::vector<std::string> tracedEnvironment()
-{
-    return withoutComspec({"ASAN_OPTIONS=detect_leaks=0"});
-}
 
 // One system call on one scratch file fails the `when`-th time the program makes it on that file.
 struct InjectedCase {

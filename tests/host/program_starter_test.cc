@@ -89,7 +89,7 @@ TEST_F(ProgramStarterTest, HandsTheArgumentsOverUnchanged)
 {
     // /proc/self/cmdline of the shell shows its argv exactly, argv[0] included.
     std::vector<std::string> arguments = {"-c", "cat /proc/$$/cmdline > seen", "a b", "", "\"q\"", "*.txt", "$HOME"};
-    ASSERT_EQ(starter_.runChildProgram("/bin/sh", arguments), 0);
+    ASSERT_EQ(starter_.runChildProgram("/bin/sh", arguments).refusal, 0);
     std::string expected = std::string("/bin/sh") + '\0';
     for (const auto& argument : arguments)
         expected += argument + '\0';
@@ -101,7 +101,7 @@ TEST_F(ProgramStarterTest, RunsAScriptInTheCurrentDirectoryWithTheEnvironment)
     writeScript("script", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > out\nprintf '%s' \"$TOPSCAN_TEST\" >> out\n",
                 fs::perms::owner_all);
     ::setenv("TOPSCAN_TEST", "present", 1);
-    ASSERT_EQ(starter_.runChildProgram((directory_ / "script").string(), {"/C", "dir *.txt /b >topscan.tmp"}), 0);
+    ASSERT_EQ(starter_.runInterpreter((directory_ / "script").string(), "/C dir *.txt /b >topscan.tmp").refusal, 0);
     ::unsetenv("TOPSCAN_TEST");
     EXPECT_EQ(readFile("out"), "[/C][dir *.txt /b >topscan.tmp]present");
 }
@@ -121,7 +121,7 @@ TEST_F(ProgramStarterTest, AnswersWithTheRefusalCodeWhenNothingRuns)
     };
     for (const auto& [path, code] : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(starter_.runChildProgram(path.empty() ? path : (directory_ / path).string(), {}), code);
+        EXPECT_EQ(starter_.runChildProgram(path.empty() ? path : (directory_ / path).string(), {}).refusal, code);
     }
     EXPECT_FALSE(fs::exists("ran"));
 }
@@ -129,7 +129,7 @@ TEST_F(ProgramStarterTest, AnswersWithTheRefusalCodeWhenNothingRuns)
 TEST_F(ProgramStarterTest, ChildGetsBreakSignalsWhileTheProgramIgnoresThem)
 {
     // The child reports its own and its parent's signal sets as the kernel keeps them.
-    ASSERT_EQ(starter_.runChildProgram("/bin/sh", {"-c", "exec grep -E '^Sig(Ign|Blk)' /proc/self/status /proc/$PPID/status > sets"}), 0);
+    ASSERT_EQ(starter_.runChildProgram("/bin/sh", {"-c", "exec grep -E '^Sig(Ign|Blk)' /proc/self/status /proc/$PPID/status > sets"}).refusal, 0);
     auto value = [](const std::string& text, const std::string& key) {
         std::size_t at = text.find(key);
         return at == std::string::npos ? 0ULL : std::strtoull(text.c_str() + at + key.size(), nullptr, 16);

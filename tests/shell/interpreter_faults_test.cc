@@ -56,9 +56,9 @@ std::set<std::string> namesIn(const fs::path& directory)
     return names;
 }
 
-class InterpreterUnderFaults : public ::testing::Test {
+class InterpreterUnderStrace : public ::testing::Test {
 protected:
-    InterpreterUnderFaults()
+    InterpreterUnderStrace()
     {
         fs::create_directory(scratch_.path() / "work");
         fs::current_path(scratch_.path() / "work");
@@ -78,7 +78,7 @@ protected:
                            std::vector<int> ignoredSignals = {}, const std::string& input = "")
     {
         // The leak checker of a sanitized build cannot work under ptrace.
-        ProgramSurroundings surroundings{{"strace", "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0"},
+        ProgramSurroundings surroundings{{"strace", "-f", "-qq", "-o", "../trace", "-E", "ASAN_OPTIONS=detect_leaks=0"},
                                          std::move(ignoredSignals)};
         surroundings.wrapper.insert(surroundings.wrapper.end(), injections.begin(), injections.end());
         ProgramRun run = runInterpreter(command.empty() ? std::vector<std::string>{} : std::vector<std::string>{"/C", command},
@@ -101,7 +101,7 @@ protected:
 
 // The second case fails the read that would have told the end of the directory: the entries read
 // before it must not pass for the whole listing.
-TEST_F(InterpreterUnderFaults, ADirectoryReadErrorEndsTheListingWithAFailure)
+TEST_F(InterpreterUnderStrace, ADirectoryReadErrorEndsTheListingWithAFailure)
 {
     const struct {
         const char* when;
@@ -127,7 +127,7 @@ TEST_F(InterpreterUnderFaults, ADirectoryReadErrorEndsTheListingWithAFailure)
 
 // Each opening fails once with EINTR, as when a signal arrives at that moment; the command goes on
 // as if nothing had happened.
-TEST_F(InterpreterUnderFaults, AnInterruptedCallIsMadeAgain)
+TEST_F(InterpreterUnderStrace, AnInterruptedCallIsMadeAgain)
 {
     const struct {
         const char* path;  // the call's path argument, as the interpreter gives it
@@ -161,7 +161,7 @@ TEST_F(InterpreterUnderFaults, AnInterruptedCallIsMadeAgain)
 }
 
 // Killed or stopped halfway through, a copy leaves neither a partial target nor a file of its own.
-TEST_F(InterpreterUnderFaults, ACopyEndedBySignalLeavesNoPartialTargetAndNoStrayFile)
+TEST_F(InterpreterUnderStrace, ACopyEndedBySignalLeavesNoPartialTargetAndNoStrayFile)
 {
     const struct {
         const char* signal;
@@ -194,7 +194,7 @@ TEST_F(InterpreterUnderFaults, ACopyEndedBySignalLeavesNoPartialTargetAndNoStray
 
 // Under nohup or as a background job the signals that were ignored at the start stay ignored: the
 // same signal at the same moment then changes nothing.
-TEST_F(InterpreterUnderFaults, SignalsIgnoredAtTheStartStayIgnored)
+TEST_F(InterpreterUnderStrace, SignalsIgnoredAtTheStartStayIgnored)
 {
     for (auto [name, number] : {std::pair{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}}) {
         SCOPED_TRACE(name);
@@ -208,7 +208,7 @@ TEST_F(InterpreterUnderFaults, SignalsIgnoredAtTheStartStayIgnored)
 
 // Reading command lines from standard input: a request to end stops the running command and reads
 // no further line.
-TEST_F(InterpreterUnderFaults, ARequestToEndAlsoEndsTheSession)
+TEST_F(InterpreterUnderStrace, ARequestToEndAlsoEndsTheSession)
 {
     ProgramRun run = underStrace(plainCopyWithSignalAtThirdWrite("SIGTERM"), "", {},
                                  "copy big.bin first.bin\ncopy a.txt second.txt\n");
@@ -216,6 +216,27 @@ TEST_F(InterpreterUnderFaults, ARequestToEndAlsoEndsTheSession)
     EXPECT_EQ(run.errors, "Befehl abgebrochen\r\n");
     EXPECT_FALSE(fs::exists("first.bin"));
     EXPECT_FALSE(fs::exists("second.txt"));
+}
+
+// The messages of a command go out together, and so does its output: two writes however many
+// pieces there are.
+TEST_F(InterpreterUnderStrace, ACommandWritesItsMessagesAndItsOutputInOneWriteEach)
+{
+    writeFile("b.txt", "b\r\n");
+    ProgramRun run = underStrace({"-e", "trace=write"}, "dir *.zzz nodir\\*.txt a.txt *.yyy b.txt /b");
+    EXPECT_EQ(run.output, "a.txt\r\nb.txt\r\n");
+    EXPECT_EQ(run.errors, "Datei nicht gefunden - *.zzz\r\nPfad nicht gefunden - nodir\\*.txt\r\n"
+                          "Datei nicht gefunden - *.yyy\r\n");
+    std::string trace = readFile("../trace");
+    auto writesTo = [&](const std::string& fd) {
+        int count = 0;
+        for (std::size_t at = trace.find("write(" + fd + ","); at != std::string::npos;
+             at = trace.find("write(" + fd + ",", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(writesTo("1"), 1) << trace;
+    EXPECT_EQ(writesTo("2"), 1) << trace;
 }
 
 // A write beyond the file size limit fails like a full disk, as a failed command, instead of

@@ -93,7 +93,12 @@ public:
         return found;
     }
 
-    std::string currentDirectory() override { return current_; }
+    // Full paths as the POSIX host spells them, with room for any path the tests make.
+    host::FullPath fullPath(std::string_view name) override
+    {
+        return host::slashedFullPath(name, current_, longestPath);
+    }
+    static constexpr std::size_t longestPath = 4095;
 
     host::SystemAnswer open(const std::string& path, host::Access access) override
     {
@@ -251,7 +256,14 @@ public:
         return host::SystemAnswer::success();
     }
 
-    bool isDirectory(const std::string& path) override { return directories_.contains(path); }
+    bool isDirectory(const std::string& name) override
+    {
+        std::string path = name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!path.starts_with('/'))
+            path = current_ + "/" + path;
+        return directories_.contains(path);
+    }
 
     // Recorded under the current directory's path; script it to play another run holding it.
     host::SystemAnswer lockCurrentDirectory() override

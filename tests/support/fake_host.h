@@ -92,26 +92,27 @@ class FakeProgramStarter final : public host::ProgramStarter {
 public:
     struct Started {
         std::string path;
-        std::vector<std::string> arguments;
+        std::string commandTail;
     };
 
-    std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) override
+    host::InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override
     {
-        programs.push_back({path, arguments});
+        programs.push_back({path, std::string(commandTail)});
         if (whenCommandRuns)
-            whenCommandRuns(arguments.size() > 1 ? arguments[1] : std::string());
-        return refusal;
+            whenCommandRuns(commandTail.starts_with("/C ") ? std::string(commandTail.substr(3)) : std::string());
+        return refusal != 0 ? host::InterpreterAnswer::refused(refusal) : host::InterpreterAnswer::ran(childStatus);
     }
-    int runBundledInterpreter(std::string_view commandText) override
+    host::InterpreterAnswer runBundledInterpreter(std::string_view commandText) override
     {
         bundled.emplace_back(commandText);
         if (whenCommandRuns)
             whenCommandRuns(std::string(commandText));
-        return bundledStatus;
+        return host::InterpreterAnswer::ran(bundledStatus);
     }
 
     std::uint16_t refusal = 0;
-    int bundledStatus = 0;  // what every bundled command reports
+    host::CommandStatus childStatus = host::CommandStatus::succeeded;    // what every child reports
+    host::CommandStatus bundledStatus = host::CommandStatus::succeeded;  // what every bundled command reports
     std::vector<Started> programs;
     std::vector<std::string> bundled;
     std::function<void(const std::string&)> whenCommandRuns;
@@ -119,7 +120,14 @@ public:
 
 class FakeHost final : public host::Host {
 public:
-    std::vector<std::string> arguments() override { return commandLine; }
+    // The arguments joined with one blank, as a POSIX host hands them over.
+    std::string rawCommandTail() override
+    {
+        std::string joined;
+        for (const auto& argument : commandLine)
+            joined += (&argument == &commandLine.front() ? "" : " ") + argument;
+        return joined;
+    }
     std::vector<std::string> environment() override { return environmentEntries; }
     host::MachineServices& machine() override { return machineServices; }
     host::FileServices& files() override { return fileServices; }

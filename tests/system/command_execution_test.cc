@@ -27,13 +27,13 @@ protected:
     bool commandReturned = false;
 };
 
-TEST_F(CommandExecutionTest, ComspecIsStartedWithSlashCAndTheTextAsOneArgument)
+TEST_F(CommandExecutionTest, ComspecIsStartedWithTheTailOfSlashCABlankAndTheText)
 {
     host.environmentEntries = {"PATH=/bin", "COMSPEC=/opt/cmd", "COMSPEC=/other"};
     EXPECT_EQ(runCommand("dir *.txt /b >topscan.tmp"), 0);
     ASSERT_EQ(host.programStarter.programs.size(), 1u);
     EXPECT_EQ(host.programStarter.programs[0].path, "/opt/cmd");
-    EXPECT_EQ(host.programStarter.programs[0].arguments, (std::vector<std::string>{"/C", "dir *.txt /b >topscan.tmp"}));
+    EXPECT_EQ(host.programStarter.programs[0].commandTail, "/C dir *.txt /b >topscan.tmp");
     EXPECT_TRUE(host.programStarter.bundled.empty());
 }
 
@@ -42,7 +42,7 @@ TEST_F(CommandExecutionTest, EmptyTextStartsTheInterpreterWithoutArguments)
     host.environmentEntries = {"COMSPEC=/opt/cmd"};
     runCommand("");
     ASSERT_EQ(host.programStarter.programs.size(), 1u);
-    EXPECT_TRUE(host.programStarter.programs[0].arguments.empty());
+    EXPECT_TRUE(host.programStarter.programs[0].commandTail.empty());
 }
 
 TEST_F(CommandExecutionTest, WithoutAnUpperCaseComspecTheBundledInterpreterRuns)
