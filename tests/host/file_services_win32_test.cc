@@ -77,7 +77,7 @@ TEST_F(Win32FileServicesTest, HandlesStartAfterTheStandardDevicesAndAreUsedAgain
 TEST_F(Win32FileServicesTest, CreateEmptiesAnExistingFileAndOpensItForReadingAndWriting)
 {
     dir.write("a.txt", "old contents");
-    const int handle = opened(files.create(pathOf("a.txt")));
+    const int handle = opened(files.openCreatingMissing(pathOf("a.txt"), Access::readWrite).answer);
     EXPECT_EQ(lengthOf(handle), 0);
     files.seek(handle, 0, SeekOrigin::start);
     EXPECT_EQ(files.write(handle, "new", 3).byteCount(), 3u);
@@ -174,7 +174,7 @@ TEST_F(Win32FileServicesTest, APathBeyondTheOldLimitOfWindowsOpens)
         ASSERT_TRUE(::CreateDirectoryW(made.front().c_str(), nullptr));
     }
     path += "\\topscan.out";
-    const int handle = opened(files.create(path));
+    const int handle = opened(files.openCreatingMissing(path, Access::readWrite).answer);
     EXPECT_EQ(files.write(handle, "deep", 4).byteCount(), 4u);
     EXPECT_TRUE(files.close(handle).done());
     const int again = opened(files.open(path, Access::readOnly));
@@ -192,7 +192,7 @@ TEST_F(Win32FileServicesTest, NamesAreBytesOfTheOemCodePage)
     const UINT oem = ::GetOEMCP();
     if (oem != 437 && oem != 850)
         GTEST_SKIP() << "the OEM code page " << oem << " does not hold a-umlaut at 132";
-    const int handle = opened(files.create(pathOf("\x84rger.txt")));
+    const int handle = opened(files.openCreatingMissing(pathOf("\x84rger.txt"), Access::readWrite).answer);
     files.close(handle);
     EXPECT_NE(::GetFileAttributesW((dir.path() + L"\\\u00e4rger.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -59,7 +59,8 @@ protected:
 TEST_F(KeyHookTest, WhileAChildRunsABreakAndAnEndRequestAreRecordedAndTheChildRunsToItsEnd)
 {
     ASSERT_EQ(starter_.runChildProgram("/bin/sh", {"-c", "kill -INT $PPID; kill -QUIT $PPID; kill -TERM $PPID; "
-                                                         "kill -HUP $PPID; echo done > finished"}),
+                                                         "kill -HUP $PPID; echo done > finished"})
+                  .refusal,
               0);
     EXPECT_EQ(readFile("finished"), "done\n") << "the child was not disturbed";
     EXPECT_EQ(flags_.breakRequest.load(), 1);
@@ -73,7 +74,7 @@ TEST_F(KeyHookTest, TheChildStartsWithTheDefaultsAndTheMaskFoundAtStart)
     // As the program does: a closed pipe and a file-size limit must not kill it.
     auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
     auto previousSizeLimit = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(starter_.runChildProgram("/bin/sh", {"-c", "grep -E '^Sig(Ign|Blk)' /proc/self/status > sets"}), 0);
+    ASSERT_EQ(starter_.runChildProgram("/bin/sh", {"-c", "grep -E '^Sig(Ign|Blk)' /proc/self/status > sets"}).refusal, 0);
     std::signal(SIGPIPE, previousPipe);
     std::signal(SIGXFSZ, previousSizeLimit);
     const std::string sets = readFile("sets");
