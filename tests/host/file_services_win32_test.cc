@@ -74,20 +74,29 @@ TEST_F(Win32FileServicesTest, HandlesStartAfterTheStandardDevicesAndAreUsedAgain
     EXPECT_EQ(closedAgain.code, 6) << "invalid handle";
 }
 
-TEST_F(Win32FileServicesTest, CreateEmptiesAnExistingFileAndOpensItForReadingAndWriting)
+// An opening that creates makes a missing file empty and opens an existing one as it is.
+TEST_F(Win32FileServicesTest, AnOpeningThatCreatesMakesAMissingFileAndKeepsAnExistingOne)
 {
+    const OpeningAnswer missing = files.openCreatingMissing(pathOf("b.txt"), Access::readWrite);
+    EXPECT_EQ(missing.step, OpeningStep::openingAfterCreating);
+    const int made = opened(missing.answer);
+    EXPECT_EQ(lengthOf(made), 0);
+    files.close(made);
+
     dir.write("a.txt", "old contents");
-    const int handle = opened(files.openCreatingMissing(pathOf("a.txt"), Access::readWrite).answer);
-    EXPECT_EQ(lengthOf(handle), 0);
+    const OpeningAnswer existing = files.openCreatingMissing(pathOf("a.txt"), Access::readWrite);
+    EXPECT_EQ(existing.step, OpeningStep::opening);
+    const int handle = opened(existing.answer);
+    EXPECT_EQ(lengthOf(handle), 12);
     files.seek(handle, 0, SeekOrigin::start);
     EXPECT_EQ(files.write(handle, "new", 3).byteCount(), 3u);
     files.seek(handle, 0, SeekOrigin::start);
-    char buffer[8] = {};
-    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 3u);
-    EXPECT_EQ(std::string(buffer, 3), "new");
+    char buffer[16] = {};
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 12u);
+    EXPECT_EQ(std::string(buffer, 12), "new contents");
     EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 0u) << "the end reads as no bytes";
     files.close(handle);
-    EXPECT_EQ(dir.read("a.txt"), "new");
+    EXPECT_EQ(dir.read("a.txt"), "new contents");
 }
 
 TEST_F(Win32FileServicesTest, AZeroByteWriteCutsAtThePositionAndPositionsAreReported)
