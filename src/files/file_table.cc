@@ -59,10 +59,8 @@ bool isRefusal(const host::SystemAnswer& answer, std::uint16_t code)
     return answer.outcome == host::SystemAnswer::Outcome::refused && answer.code == code;
 }
 
-enum class OpeningStage { firstOpening, creating, openingAfterCreating };
-
 // The refusal table of an opening.
-FailureCode openingFailure(FileMode mode, OpeningStage stage, const host::SystemAnswer& answer,
+FailureCode openingFailure(FileMode mode, host::OpeningStep stage, const host::SystemAnswer& answer,
                            host::OperatingSystemVersion version)
 {
     if (answer.outcome == host::SystemAnswer::Outcome::deviceFailure)
@@ -75,7 +73,7 @@ FailureCode openingFailure(FileMode mode, OpeningStage stage, const host::System
     case host::refusal::pathNotFound:
         return failure::pathNotFound;
     case host::refusal::accessDenied:
-        if (stage != OpeningStage::creating)
+        if (stage != host::OpeningStep::creating)
             return accessDeniedFailure(answer, version);
         // Old systems cannot tell a full directory from other refusals; a full directory was by
         // far the likeliest reason there.
@@ -223,41 +221,30 @@ bool FileTable::reachesOpenFile(int handle)
     return false;
 }
 
-host::SystemAnswer FileTable::openWithEveryAccess(FileMode mode, const std::string& fullPath)
+host::OpeningAnswer FileTable::openWithEveryAccess(FileMode mode, const std::string& fullPath)
 {
-    host::SystemAnswer answer;
+    host::OpeningAnswer opening;
     for (const host::Access access : accessesFor(mode)) {
-        answer = files_.open(fullPath, access);
-        if (!isRefusal(answer, host::refusal::accessDenied))
+        // "O" and "R" make a missing file; refused on the way there, no other access is tried.
+        if (mode == FileMode::input)
+            opening = {files_.open(fullPath, access), host::OpeningStep::opening};
+        else
+            opening = files_.openCreatingMissing(fullPath, access);
+        if (!isRefusal(opening.answer, host::refusal::accessDenied) || opening.step == host::OpeningStep::creating
+            || opening.step == host::OpeningStep::closingAfterCreating)
             break;
     }
-    return answer;
+    return opening;
 }
 
 int FileTable::openHandle(FileMode mode, const std::string& fullPath)
 {
-    const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
-    if (answer.done())
-        return answer.handle();
-    if (mode != FileMode::input && isRefusal(answer, host::refusal::fileNotFound))
-        return createAndReopen(mode, fullPath);
-    raiseFailure(openingFailure(mode, OpeningStage::firstOpening, answer, version()));
-}
-
-int FileTable::createAndReopen(FileMode mode, const std::string& fullPath)
-{
-    const host::SystemAnswer created = files_.create(fullPath);
-    if (!created.done())
-        raiseFailure(openingFailure(mode, OpeningStage::creating, created, version()));
-    // Creating opens the file read/write; it is opened again with the access the mode asks for.
-    const host::SystemAnswer closed = files_.close(created.handle());
-    if (!closed.done())
-        raiseFailure(transferFailure(closed, DeviceKind::disk, version()));
-
-    const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
-    if (!answer.done())
-        raiseFailure(openingFailure(mode, OpeningStage::openingAfterCreating, answer, version()));
-    return answer.handle();
+    const host::OpeningAnswer opening = openWithEveryAccess(mode, fullPath);
+    if (opening.answer.done())
+        return opening.answer.handle();
+    if (opening.step == host::OpeningStep::closingAfterCreating)
+        raiseFailure(transferFailure(opening.answer, DeviceKind::disk, version()));
+    raiseFailure(openingFailure(mode, opening.step, opening.answer, version()));
 }
 
 void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath)

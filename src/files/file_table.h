@@ -69,9 +69,8 @@ private:
     enum class ChannelAfterFailure { staysOpen, removed };
     static ChannelAfterFailure channelAfterRefusedWrite(FlushPurpose);
 
-    host::SystemAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
+    host::OpeningAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
     int openHandle(FileMode, const std::string& fullPath);
-    int createAndReopen(FileMode, const std::string& fullPath);
     // The name made absolute against the current directory, "." and ".." resolved.
     std::string fullPathFor(std::string_view name);
     bool reachesOpenFile(int handle);
