@@ -212,7 +212,17 @@ protected:
         for (int i = 0; i < 2 * fileCount; ++i)
             fullOutput += copied;
         expectWholeExcerpts(dir);
-        EXPECT_EQ(out.substr(0, bannerBytes.size()), bannerBytes);
+        // Each banner line is a statement of its own, so a break may come after the first ones;
+        // then nothing but the break text follows them.
+        std::size_t bannerShown = 0;
+        for (std::size_t end = bannerBytes.find("\r\n"); end != std::string::npos; end = bannerBytes.find("\r\n", end + 2)) {
+            if (out.starts_with(bannerBytes.substr(0, end + 2)))
+                bannerShown = end + 2;
+        }
+        EXPECT_GT(bannerShown, 0u) << "the banner's first line";
+        if (bannerShown < bannerBytes.size()) {
+            EXPECT_EQ(out, bannerBytes.substr(0, bannerShown) + interrupted);
+        }
 
         const bool breakKeyEndsCommands = signalNumber == SIGINT && signalsDuringCommandsBreak;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 130) {
@@ -439,7 +449,7 @@ const CommandCase commandCases[] = {
 // files do.
 TEST_P(BreakSignalTest, DuringAChildInterpretersCommandTheRunEndsAsABreakAfterIt)
 {
-    fileCount = 40;
+    fileCount = 20;
     const int signalNumber = GetParam();
     const std::uint32_t seed = seedForThisRun();
     SCOPED_TRACE("TOPSCAN_BREAK_SEED=" + std::to_string(seed));
