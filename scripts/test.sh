@@ -17,6 +17,13 @@ if [ "${TOPSCAN_SKIP_SANITIZERS:-0}" != 1 ]; then
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 fi
 
+# The Windows build and its tests under Wine, where the tools for them are installed.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+  ./scripts/test-windows.sh
+else
+  echo "Windows suite SKIPPED: it needs mingw-w64 (x86_64-w64-mingw32-g++-posix) and Wine"
+fi
+
 # Short fuzz runs of the readers against their models (needs clang; says so when skipped).
 if [ "${TOPSCAN_SKIP_FUZZ:-0}" != 1 ]; then
   fuzz/run.sh

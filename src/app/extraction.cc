@@ -33,7 +33,10 @@ void extract(Run& run, MainVariables& v)
     if (selectionChangesTheCommand(v.fileSpec.bytes()))
         raiseFailure(failure::badFileName);
     statement(Statement::setSelectionDirectory);
-    v.selectionDirectory = Text(selectionDirectory(v.fileSpec.bytes()));
+    v.selectionDirectory = Text(selectionDirectory(v.selectionAsWritten.bytes()));
+    // Before anything in the directory changes: a second run there would mix its files with ours.
+    statement(Statement::lockDirectory);
+    files.lockCurrentDirectory();
     // A listing command that writes nothing must not leave an earlier run's listing to be read.
     statement(Statement::removeListing);
     files.removeFile(listing);

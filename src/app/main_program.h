@@ -16,6 +16,9 @@ struct MainVariables {
     Text versionText;
     Text quoteChar;
     Text fileSpec;
+    // The selection with its letters as the user wrote them: on a host whose names are
+    // case-sensitive, the directory that listed names are put in must be named that way.
+    Text selectionAsWritten;
     float lineCount = 0;
     float bracketPos = 0;
     Text selectionDirectory;  // put in front of a listed name that has no directory of its own
@@ -28,11 +31,14 @@ struct MainVariables {
 // What the front end hands its result to; the extraction in a real run.
 using HandOver = std::function<void(Run&, MainVariables&)>;
 
-// The command tail from the arguments the host passes: joined with one blank each, leading
-// blanks skipped, cut at the first CR or NUL, letters a-z upper-cased.
-Text commandTail(const std::vector<std::string>& arguments);
-// The same bytes before they become a text, which fails with 5 beyond 32767 bytes.
-std::string commandTailBytes(const std::vector<std::string>& arguments);
+enum class TailLetters { upperCased, asWritten };
+
+// The command tail from the one the host hands over: leading blanks skipped, cut at the first CR
+// or NUL, letters a-z upper-cased.
+Text commandTail(std::string_view handedTail);
+// The same bytes before they become a text, which fails with 5 beyond 32767 bytes; with their
+// letters as written when asked.
+std::string commandTailBytes(std::string_view handedTail, TailLetters = TailLetters::upperCased);
 
 void mainProgram(Run&, const HandOver&);
 

@@ -70,6 +70,7 @@ enum class Statement : std::uint16_t {
     writeVersion,
     endAfterVersion,
     writeHelp,
+    lockDirectory,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

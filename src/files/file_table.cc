@@ -128,7 +128,16 @@ FileChannel& FileTable::channel(int number)
 
 std::string FileTable::fullPathFor(std::string_view name)
 {
-    return fullPathOf(name, name.front() == '/' ? std::string() : files_.currentDirectory());
+    host::FullPath full = files_.fullPath(name);
+    switch (full.problem) {
+    case host::FullPath::Problem::none:
+        break;
+    case host::FullPath::Problem::badName:
+        raiseFailure(failure::badFileName);
+    case host::FullPath::Problem::unusableDrive:
+        raiseFailure(failure::deviceUnavailable);
+    }
+    return std::move(full.path);
 }
 
 void FileTable::removeFile(const Text& nameText)
@@ -148,13 +157,17 @@ void FileTable::removeFile(const Text& nameText)
 
 bool FileTable::namesDirectory(const Text& nameText)
 {
-    std::string path(nameText.bytes());
-    if (path.empty())
-        return false;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.front() != '/')
-        path = files_.currentDirectory() + "/" + path;
-    return files_.isDirectory(path);
+    return !nameText.empty() && files_.isDirectory(std::string(nameText.bytes()));
+}
+
+void FileTable::lockCurrentDirectory()
+{
+    const host::SystemAnswer answer = files_.lockCurrentDirectory();
+    if (answer.done())
+        return;
+    if (answer.outcome == host::SystemAnswer::Outcome::deviceFailure)
+        raiseFailure(criticalErrorFailure(answer, version()));
+    raiseFailure(accessDeniedFailure(answer, version()));
 }
 
 void FileTable::openFile(const Text& modeText, int number, const Text& nameText, int recordLength)

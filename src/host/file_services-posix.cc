@@ -4,9 +4,11 @@
 #include "host/refusal_table-posix.h"
 #include "host/system_calls-posix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace topscan::host {
@@ -61,19 +63,68 @@ int openFlags(Access access)
 
 SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flags, bool creating)
 {
-    const auto opened = posix::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (!opened.ok())
-        return answerForPath(opened.failure, creating ? FileOperation::creating : FileOperation::opening, path);
-    const int handle = opened.value;
-    const auto status = posix::fstat(handle);
-    if (!status.ok() || S_ISDIR(status.value.st_mode)) {
-        // A directory opens for reading here, but it is no file the program can read.
-        posix::close(handle);
-        return SystemAnswer::refusal(refusal::accessDenied, 0,
-                                     status.ok() ? HostError{"open", EISDIR} : status.failure);
+    // Never through a link, never waiting for a FIFO's other end or a device; no terminal becomes
+    // the controlling one. Whatever is found at the name that is no regular file is taken away.
+    constexpr int safely = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    const FileOperation operation = creating ? FileOperation::creating : FileOperation::opening;
+    // One replacement is enough unless someone keeps planting new nodes; then the name is refused.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto opened = posix::open(path.c_str(), flags | safely, 0666);
+        if (!opened.ok()) {
+            // A link at the name (ELOOP under O_NOFOLLOW), or a FIFO without a reader or a socket
+            // (ENXIO) met by a writing opening.
+            if (opened.error() != ELOOP && opened.error() != ENXIO)
+                return answerForPath(opened.failure, operation, path);
+            const auto named = posix::lstat(path.c_str());
+            if (!named.ok() || S_ISREG(named.value.st_mode) || S_ISDIR(named.value.st_mode))
+                return answerForPath(opened.failure, operation, path);
+            // A link elsewhere is not the program's to replace; it is not followed either.
+            if (!inCurrentDirectory(path))
+                return SystemAnswer::refusal(refusal::accessDenied, 0, opened.failure);
+            if (const SystemAnswer removed = takeAway(path); !removed.done() || !creating)
+                return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, opened.failure) : removed;
+            continue;
+        }
+        const int handle = opened.value;
+        const auto status = posix::fstat(handle);
+        if (!status.ok()) {
+            posix::close(handle);
+            return transferAnswer(status.failure, handle);
+        }
+        if (S_ISDIR(status.value.st_mode)) {
+            // A directory opens for reading here, but it is no file the program can read.
+            posix::close(handle);
+            return SystemAnswer::refusal(refusal::accessDenied, 0, HostError{"open", EISDIR});
+        }
+        if (!S_ISREG(status.value.st_mode) && inCurrentDirectory(path)) {
+            posix::close(handle);
+            if (const SystemAnswer removed = takeAway(path); !removed.done() || !creating)
+                return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, HostError{"open", ENOENT}) : removed;
+            continue;
+        }
+        // From here on the file is read and written the ordinary way.
+        const auto mode = posix::fcntl(handle, F_GETFL, 0);
+        if (mode.ok())
+            posix::fcntl(handle, F_SETFL, mode.value & ~O_NONBLOCK);
+        remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode)});
+        return SystemAnswer::openedAs(handle);
     }
-    remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode)});
-    return SystemAnswer::openedAs(handle);
+    return SystemAnswer::refusal(refusal::accessDenied, 0, HostError{"open", ELOOP});
+}
+
+// The program's own files are the names it opens in the current directory; a device or link
+// elsewhere (a name given in full) is no scratch file to be replaced.
+bool PosixFileServices::inCurrentDirectory(const std::string& path)
+{
+    return parentOf(path) == currentDirectory();
+}
+
+SystemAnswer PosixFileServices::takeAway(const std::string& path)
+{
+    const auto removed = posix::unlink(path.c_str());
+    if (!removed.ok() && removed.error() != ENOENT)
+        return answerForPath(removed.failure, FileOperation::opening, path);
+    return SystemAnswer::success();
 }
 
 const PosixFileServices::OpenedFile* PosixFileServices::openedFile(int handle) const
@@ -144,6 +195,12 @@ std::string PosixFileServices::currentDirectory()
     return directory;
 }
 
+FullPath PosixFileServices::fullPath(std::string_view name)
+{
+    constexpr std::size_t hostPathLimit = PATH_MAX - 1;  // PATH_MAX counts the terminating NUL
+    return slashedFullPath(name, name.starts_with('/') ? std::string() : currentDirectory(), hostPathLimit);
+}
+
 SystemAnswer PosixFileServices::open(const std::string& path, Access access)
 {
     return openDescriptor(path, openFlags(access), false);
@@ -172,22 +229,19 @@ SystemAnswer PosixFileServices::read(int handle, char* buffer, std::size_t size)
     return SystemAnswer::transferred(count.value);
 }
 
+// One write, never repeated for the rest: on a regular file the system stores fewer bytes only
+// when the disk or the file-size limit is reached, and the caller reports that as a full disk.
 SystemAnswer PosixFileServices::write(int handle, const char* bytes, std::size_t size)
 {
-    std::size_t stored = 0;
-    while (stored < size) {
-        const auto count = posix::write(handle, bytes + stored, size - stored);
-        if (count.ok() && count.value > 0) {
-            stored += count.value;
-            continue;
-        }
-        // A full disk is a short write: what was stored stays stored, and the caller sees how
-        // much that was.
-        if (count.ok() || errorMeansDiskFull(count.error()))
-            break;
-        return transferAnswer(count.failure, handle);
-    }
-    return SystemAnswer::transferred(stored);
+    if (size == 0)
+        return SystemAnswer::transferred(0);
+    const auto count = posix::write(handle, bytes, size);
+    if (count.ok())
+        return SystemAnswer::transferred(count.value);
+    // A full disk or a file at its size limit (EFBIG, SIGXFSZ being ignored) stores nothing.
+    if (errorMeansDiskFull(count.error()))
+        return SystemAnswer::transferred(0);
+    return transferAnswer(count.failure, handle);
 }
 
 SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
@@ -233,9 +287,36 @@ SystemAnswer PosixFileServices::remove(const std::string& path)
     return SystemAnswer::success();
 }
 
-bool PosixFileServices::isDirectory(const std::string& path)
+bool PosixFileServices::isDirectory(const std::string& name)
 {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!path.starts_with('/'))
+        path = currentDirectory() + "/" + path;
     return namesDirectory(path);
+}
+
+SystemAnswer PosixFileServices::lockCurrentDirectory()
+{
+    if (directoryLock_ < 0) {
+        // Close-on-exec, so that a child left running does not keep the directory locked.
+        const auto opened = posix::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (!opened.ok())
+            return SystemAnswer::success();  // nothing to lock with: the run goes on
+        directoryLock_ = opened.value;
+    }
+    const auto locked = posix::flock(directoryLock_, LOCK_EX | LOCK_NB);
+    if (locked.ok())
+        return SystemAnswer::success();
+    if (locked.error() == EWOULDBLOCK)
+        return SystemAnswer::refusal(refusal::accessDenied, extended_error::lockViolation, locked.failure);
+    return SystemAnswer::success();  // ENOLCK, EOPNOTSUPP and the like: no locks here
+}
+
+PosixFileServices::~PosixFileServices()
+{
+    if (directoryLock_ >= 0)
+        posix::close(directoryLock_);
 }
 
 bool PosixFileServices::sameFile(int handle, int otherHandle)

@@ -1,5 +1,6 @@
 // File services on this host's real file system. Handles are file descriptors, opened
-// close-on-exec so that a command interpreter started later does not inherit them.
+// close-on-exec so that a command interpreter started later does not inherit them, and only ever
+// on regular files.
 #pragma once
 
 #include "host/host.h"
@@ -12,7 +13,13 @@ namespace topscan::host {
 
 class PosixFileServices : public FileServices {
 public:
-    std::string currentDirectory() override;
+    PosixFileServices() = default;
+    PosixFileServices(const PosixFileServices&) = delete;
+    PosixFileServices& operator=(const PosixFileServices&) = delete;
+    ~PosixFileServices() override;
+
+    FullPath fullPath(std::string_view name) override;
+    std::string currentDirectory();  // absolute, without a trailing separator
     SystemAnswer open(const std::string& path, Access) override;
     SystemAnswer create(const std::string& path) override;
     SystemAnswer close(int handle) override;
@@ -23,6 +30,7 @@ public:
     SystemAnswer deviceInformation(int handle) override;
     SystemAnswer remove(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
+    SystemAnswer lockCurrentDirectory() override;
     bool sameFile(int handle, int otherHandle) override;
 
 private:
@@ -40,8 +48,12 @@ private:
     void forget(int handle);
     bool isCharacterDevice(int handle) const;
     SystemAnswer transferAnswer(HostError, int handle) const;
+    // Removes what stands at `path`, a name the program may not open as it is.
+    SystemAnswer takeAway(const std::string& path);
+    bool inCurrentDirectory(const std::string& path);
 
     std::vector<std::optional<OpenedFile>> opened_;  // by handle
+    int directoryLock_ = -1;  // the descriptor of the current directory that holds the lock
 };
 
 }  // namespace topscan::host

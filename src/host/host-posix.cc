@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "host/start_signals-posix.h"
+
 namespace topscan::host {
 
 PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
@@ -12,9 +14,25 @@ PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterprete
       console_(processEnvironment()),
       programs_(bundledInterpreter, interpreterInterrupted)
 {
+    noteSignalsFoundAtStart();
     // A closed pipe on standard output must not end the run: console output is not checked, and
     // the files still have to be closed with their data.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f) makes a write fail with EFBIG, which the file layer reports
+    // as a full disk, instead of killing the program with its buffered data. Children get the
+    // default back.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string PosixHost::rawCommandTail()
+{
+    std::string joined;
+    for (const auto& argument : arguments_) {
+        if (&argument != &arguments_.front())
+            joined += ' ';
+        joined += argument;
+    }
+    return joined;
 }
 
 std::vector<std::string> PosixHost::environment()

@@ -17,7 +17,7 @@ public:
     PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
               std::atomic<bool>& interpreterInterrupted);
 
-    std::vector<std::string> arguments() override { return arguments_; }
+    std::string rawCommandTail() override;
     std::vector<std::string> environment() override;
     MachineServices& machine() override { return machine_; }
     FileServices& files() override { return files_; }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/full_path.h"
+
 namespace topscan::host {
 
 // The three standard handles and the printer, by their traditional handle numbers.
@@ -120,13 +122,18 @@ inline constexpr std::int64_t isStandardOutput = 0x02;
 enum class Access { readOnly, writeOnly, readWrite };
 enum class SeekOrigin { start, current, end };
 
-// File services. Paths are full paths as the file layer builds them. Handles are small integers
-// that stay valid until closed.
+// File services. Paths are the full paths that `fullPath` makes. Handles are small integers that
+// stay valid until closed. The program's own files are always regular files: an opening never
+// follows a symbolic link at the name and never waits (for the other end of a FIFO, for a
+// device); a link, FIFO or device found at the name is removed, its target untouched, and the
+// name answers as missing (so an opening that creates makes a regular file in its place). A
+// directory at the name is refused as before.
 class FileServices {
 public:
     virtual ~FileServices() = default;
 
-    virtual std::string currentDirectory() = 0;  // absolute, without a trailing separator
+    // The full path of a name the program passes to an opening, as this host spells it.
+    virtual FullPath fullPath(std::string_view name) = 0;
     virtual SystemAnswer open(const std::string& path, Access) = 0;  // answers a handle
     virtual SystemAnswer create(const std::string& path) = 0;  // an empty file, opened read/write; a handle
     virtual SystemAnswer close(int handle) = 0;
@@ -138,8 +145,14 @@ public:
     virtual SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) = 0;  // answers the new position
     virtual SystemAnswer deviceInformation(int handle) = 0;  // answers the device information bits
     virtual SystemAnswer remove(const std::string& path) = 0;
-    // Whether `path` names a directory (false when it names nothing or something else).
-    virtual bool isDirectory(const std::string& path) = 0;
+    // Whether `name`, read as a command interpreter reads names (from the current directory
+    // unless it is absolute, "\\" separating as well as the host's own separator), names a
+    // directory; false when it names nothing or something else.
+    virtual bool isDirectory(const std::string& name) = 0;
+    // Takes an exclusive lock on the current directory, held until the program ends, that
+    // another run in the same directory sees: refused (5, lock violation) while another run holds
+    // it. Where the file system has no locks the answer is done: the run goes on.
+    virtual SystemAnswer lockCurrentDirectory() = 0;
     // Whether two open handles reach one file, whatever names led to them (links, for one).
     virtual bool sameFile(int handle, int otherHandle) = 0;
 };
@@ -170,8 +183,25 @@ public:
     // signal arrives (false).
     virtual bool waitForKeyWhilePaused() = 0;
     virtual void discardTypeAhead() = 0;
-    // The key prompt: discards the type-ahead, then reads one key without echo.
+    // The key prompt: discards the type-ahead, then reads one key without echo. A request to end
+    // the run (a break or an end signal) ends the wait as a key would.
     virtual void readOneKey() = 0;
+    // Whether a key typed now would reach the key prompt: standard input is a terminal and the
+    // program is in its foreground (a background job would be stopped by reading it).
+    virtual bool promptCanBeAnswered() = 0;
+};
+
+// What the interpreter said of a command it ran. The program carries on either way; a failed
+// command only leaves the result incomplete.
+enum class CommandStatus { succeeded, failed };
+
+// How handing a command line to an interpreter went.
+struct InterpreterAnswer {
+    std::uint16_t refusal = 0;  // 0: the interpreter ran; else why it could not be started
+    CommandStatus status = CommandStatus::succeeded;
+
+    static InterpreterAnswer ran(CommandStatus status) { return {0, status}; }
+    static InterpreterAnswer refused(std::uint16_t refusal) { return {refusal, CommandStatus::failed}; }
 };
 
 // Starting the command interpreter.
@@ -179,12 +209,19 @@ class ProgramStarter {
 public:
     virtual ~ProgramStarter() = default;
 
-    // Runs the program at `path` as a child with `arguments`, in the current directory with the
-    // standard handles and the environment, and waits for it. Returns 0 when it ran, otherwise the
-    // refusal code: 2 (not found), 5 (not runnable), 8 (not enough memory).
-    virtual std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) = 0;
-    // The command interpreter that ships with TopScan, run in this process.
-    virtual void runBundledInterpreter(std::string_view commandText) = 0;
+    // Runs the command interpreter at `path` as a child, in the current directory with the
+    // standard handles and the environment, and waits for it. `commandTail` is what DOS put in
+    // the interpreter's command tail: "/C", a blank and the command text, byte for byte, or
+    // nothing for an empty text; each host hands it over in its own way. The answer's refusal is
+    // 0 when it ran, otherwise 2 (not found), 5 (not runnable), 8 (not enough memory); its status
+    // is what the interpreter said of the command: failed for a non-zero exit status.
+    virtual InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) = 0;
+    // Runs the command text when no COMSPEC names an interpreter: the interpreter that ships with
+    // TopScan, in this process; its status is failed when the command failed (a selection that
+    // matches nothing, a file that cannot be read or copied, a full disk, a directory that cannot
+    // be read, a break). A host that ships none tries DOS's fixed path "\COMMAND.COM" and
+    // answers as runInterpreter does. A bundled copy that fails has left its target as it was.
+    virtual InterpreterAnswer runBundledInterpreter(std::string_view commandText) = 0;
 };
 
 // The processor's divide fault. A host that stands in for the trap throws it from the service
@@ -211,7 +248,10 @@ class Host {
 public:
     virtual ~Host() = default;
 
-    virtual std::vector<std::string> arguments() = 0;    // the command line, without the program name
+    // The command tail as the operating system hands it over, before `commandTail` reads it (DOS:
+    // the bytes at offset 81h of the program segment prefix). A POSIX host joins the arguments
+    // with one blank; Windows gives the raw command line after the program's name.
+    virtual std::string rawCommandTail() = 0;
     virtual std::vector<std::string> environment() = 0;  // "NAME=value" entries, in order
     virtual MachineServices& machine() = 0;
     virtual FileServices& files() = 0;

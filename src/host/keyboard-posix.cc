@@ -1,9 +1,13 @@
 #include "host/keyboard-posix.h"
 
 #include "host/key_hook-posix.h"
+#include "host/start_signals-posix.h"
 #include "host/system_calls-posix.h"
+#include "host/terminal_key-posix.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <iterator>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,41 +17,85 @@ namespace topscan::host {
 
 namespace {
 
-KeyEventFlags* hookFlags = nullptr;
+// A pause is only worth entering when a key can end it: a terminal to read from, with this
+// program in its foreground process group. Called from the hook, so only async-signal-safe calls.
+bool keyCanEndAPause()
+{
+    const int terminal = key_hook::terminal.load();
+    return terminal >= 0 && ::tcgetpgrp(terminal) == ::getpgrp();
+}
+
+// Stops the process as the default action of SIGTSTP would (which the kernel skips for a process
+// that nobody could continue), and returns once it is continued.
+void stopAsByDefault()
+{
+    struct sigaction byDefault {}, hook {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(SIGTSTP, &byDefault, &hook);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);
+    ::sigaction(SIGTSTP, &hook, nullptr);
+}
 
 void keyHook(int signalNumber)
 {
-    KeyEventFlags* flags = hookFlags;
-    if (flags == nullptr)
-        return;
-    if (std::atomic<bool>* command = key_hook::commandInterruption.load()) {
-        // The program does not see the break and echo keys while a command runs; an end request
-        // waits for the next statement check after the command, as the pause key does.
-        if (signalNumber == SIGINT)
-            command->store(true);
-        if (signalNumber == SIGINT || signalNumber == SIGQUIT)
-            return;
-    }
+    const int savedErrno = errno;
+    KeyEventFlags* flags = key_hook::flags.load();
+    const key_hook::Running running = key_hook::running.load();
+    const bool duringCommand = running != key_hook::Running::program;
+    std::atomic<bool>* command = key_hook::commandInterruption.load();
+    bool recorded = true;
     switch (signalNumber) {
     case SIGINT:
-        // The break key ends a pause rather than the run.
-        if (flags->paused.load() != 0)
-            flags->pauseRequest = 1;
-        else
-            flags->breakRequest = 1;
+        // A break during a command stops the command and then the run; outside a command the
+        // break key ends a pause rather than the run.
+        key_hook::endingSignals.fetch_add(1);
+        if (command != nullptr)
+            command->store(true);
+        if (flags != nullptr) {
+            if (!duringCommand && flags->paused.load() != 0)
+                flags->pauseRequest = 1;
+            else
+                flags->breakRequest = 1;
+        }
         break;
-    case SIGTSTP:
-        if (flags->paused.load() == 0)
-            flags->pauseRequest = 1;
+    case SIGTERM:
+    case SIGHUP:
+        // Held until a command in progress is over, as for a child, then acted on.
+        key_hook::endingSignals.fetch_add(1);
+        if (flags != nullptr)
+            flags->endRequest = 1;
         break;
     case SIGQUIT:
-        flags->echoRequest = 1;
+        // The echo key is not seen while a command runs. While paused it also ends the pause,
+        // as every key that goes on does.
+        if (duringCommand || flags == nullptr) {
+            recorded = false;
+        } else {
+            flags->echoRequest = 1;
+            if (flags->paused.load() != 0)
+                flags->pauseRequest = 1;
+        }
+        break;
+    case SIGTSTP:
+        if (!keyCanEndAPause()) {
+            stopAsByDefault();
+            recorded = false;
+        } else if (flags != nullptr && flags->paused.load() == 0) {
+            flags->pauseRequest = 1;
+        }
         break;
     default:
-        flags->endRequest = 1;
+        recorded = false;
         break;
     }
-    flags->eventPending = 1;
+    if (recorded && flags != nullptr)
+        flags->eventPending = 1;
+    errno = savedErrno;
 }
 
 // Non-canonical input without echo; `signals` says whether Ctrl+C still raises SIGINT.
@@ -78,23 +126,52 @@ bool ownsTheTerminal(int descriptor)
     return ::tcgetpgrp(descriptor) == ::getpgrp();
 }
 
+// Reads one whole key; the bytes of an escape sequence or a UTF-8 character follow one another
+// at once, so waiting for the rest of one never waits for the user.
+bool readWholeKey(int descriptor)
+{
+    std::array<char, 32> bytes{};
+    std::size_t have = 0;
+    do {
+        const auto read = posix::read(descriptor, bytes.data() + have, bytes.size() - have);
+        if (!read.ok() || read.value == 0)
+            return have > 0;
+        have += read.value;
+    } while (!keyIsComplete(std::string_view(bytes.data(), have)) && have < bytes.size());
+    return true;
+}
+
+sigset_t keySignalSet()
+{
+    sigset_t keys;
+    sigemptyset(&keys);
+    for (int signalNumber : {SIGINT, SIGTSTP, SIGQUIT, SIGTERM, SIGHUP})
+        sigaddset(&keys, signalNumber);
+    return keys;
+}
+
 }  // namespace
 
 void PosixKeyboard::takeOver(KeyEventFlags& flags)
 {
-    hookFlags = &flags;
+    key_hook::flags = &flags;
     if (installed_)
         return;
     int descriptor = terminalDescriptor();
+    key_hook::terminal = descriptor;
     termios settings{};
     if (descriptor >= 0 && ::tcgetattr(descriptor, &settings) == 0)
         foundTerminal_ = settings;
     struct sigaction hook{};
     hook.sa_handler = keyHook;
     hook.sa_flags = SA_RESTART;
-    sigemptyset(&hook.sa_mask);
-    for (std::size_t i = 0; i < std::size(keySignals); ++i)
-        ::sigaction(keySignals[i], &hook, &found_[i]);
+    // One key signal at a time: the hook reads and writes several flags.
+    hook.sa_mask = keySignalSet();
+    for (std::size_t i = 0; i < std::size(keySignals); ++i) {
+        hooked_[i] = !ignoredAtStart(keySignals[i]);
+        if (hooked_[i])
+            ::sigaction(keySignals[i], &hook, &found_[i]);
+    }
     installed_ = true;
     key_hook::installed = true;
 }
@@ -104,8 +181,10 @@ void PosixKeyboard::giveBack()
     if (!installed_)
         return;
     key_hook::installed = false;
-    for (std::size_t i = 0; i < std::size(keySignals); ++i)
-        ::sigaction(keySignals[i], &found_[i], nullptr);
+    for (std::size_t i = 0; i < std::size(keySignals); ++i) {
+        if (hooked_[i])
+            ::sigaction(keySignals[i], &found_[i], nullptr);
+    }
     // Only settings that were changed are put back: a run that never paused has nothing to undo,
     // and as a background job it must not touch the terminal at all.
     termios current{};
@@ -136,12 +215,11 @@ bool PosixKeyboard::waitForKeyWhilePaused()
 {
     // The key signals stay blocked from the test of the flags until ppoll waits, so a signal that
     // comes in between still wakes the wait.
-    sigset_t keys, previous;
-    sigemptyset(&keys);
-    for (int signalNumber : keySignals)
-        sigaddset(&keys, signalNumber);
+    const sigset_t keys = keySignalSet();
+    sigset_t previous;
     ::sigprocmask(SIG_BLOCK, &keys, &previous);
-    if (hookFlags != nullptr && hookFlags->eventPending.load() != 0) {
+    KeyEventFlags* flags = key_hook::flags.load();
+    if (flags != nullptr && flags->eventPending.load() != 0) {
         ::sigprocmask(SIG_SETMASK, &previous, nullptr);
         return false;
     }
@@ -151,12 +229,7 @@ bool PosixKeyboard::waitForKeyWhilePaused()
                    && setSingleKeyMode(descriptor, found, KeySignals::raise);
     pollfd wanted{descriptor, POLLIN, 0};
     const auto ready = posix::ppoll(&wanted, descriptor >= 0 ? 1 : 0, &previous);
-    bool keyTyped = false;
-    if (ready.ok() && ready.value > 0 && (wanted.revents & POLLIN) != 0) {
-        char key;
-        const auto read = posix::read(descriptor, &key, 1);
-        keyTyped = read.ok() && read.value == 1;
-    }
+    const bool keyTyped = ready.ok() && ready.value > 0 && (wanted.revents & POLLIN) != 0 && readWholeKey(descriptor);
     if (keyMode)
         posix::tcsetattr(descriptor, TCSANOW, found);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -169,18 +242,38 @@ void PosixKeyboard::discardTypeAhead()
         posix::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
+bool PosixKeyboard::promptCanBeAnswered()
+{
+    return ::isatty(STDIN_FILENO) == 1 && ownsTheTerminal(STDIN_FILENO);
+}
+
 void PosixKeyboard::readOneKey()
 {
     termios found{};
-    if (::tcgetattr(STDIN_FILENO, &found) != 0)
+    if (!promptCanBeAnswered() || ::tcgetattr(STDIN_FILENO, &found) != 0)
         return;
+    // A break or an end request ends the wait as a key would; the other key signals do not.
+    const sigset_t keys = keySignalSet();
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &keys, &previous);
+    const std::uint32_t endingSignalsBefore = key_hook::endingSignals.load();
     posix::tcflush(STDIN_FILENO, TCIFLUSH);
     // Ctrl+C answers the prompt like any other key.
     bool keyMode = setSingleKeyMode(STDIN_FILENO, found, KeySignals::deliverAsKey);
-    char key;
-    posix::read(STDIN_FILENO, &key, 1);
+    while (key_hook::endingSignals.load() == endingSignalsBefore) {
+        pollfd wanted{STDIN_FILENO, POLLIN, 0};
+        const auto ready = posix::ppoll(&wanted, 1, &previous);
+        if (ready.ok() && ready.value > 0) {
+            if ((wanted.revents & POLLIN) != 0)
+                readWholeKey(STDIN_FILENO);
+            break;  // a key, or a terminal that is gone
+        }
+        if (!ready.ok() && ready.error() != EINTR)
+            break;
+    }
     if (keyMode)
         posix::tcsetattr(STDIN_FILENO, TCSANOW, found);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace topscan::host

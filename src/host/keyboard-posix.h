@@ -11,7 +11,10 @@ namespace topscan::host {
 
 // The key combinations of a PC keyboard arrive here as signals: SIGINT is the break key, SIGTSTP
 // the pause key, SIGQUIT the printer-echo key, and SIGTERM and SIGHUP ask the run to end. The
-// handler only sets flags; the statement check acts on them.
+// handler only sets flags; the statement check acts on them. It stays in place while a command
+// runs, so that a break or an end request then is recorded for the statement check after the
+// command and never ends the program halfway. A signal that was ignored when the program started
+// is left ignored.
 class PosixKeyboard final : public KeyboardDevice {
 public:
     PosixKeyboard() = default;
@@ -24,6 +27,7 @@ public:
     bool waitForKeyWhilePaused() override;
     void discardTypeAhead() override;
     void readOneKey() override;
+    bool promptCanBeAnswered() override;
 
 private:
     static constexpr int keySignals[] = {SIGINT, SIGTSTP, SIGQUIT, SIGTERM, SIGHUP};
@@ -32,6 +36,7 @@ private:
 
     bool installed_ = false;
     struct sigaction found_[std::size(keySignals)]{};
+    bool hooked_[std::size(keySignals)]{};
     std::optional<termios> foundTerminal_;
     int terminal_ = -2;  // -2: not looked for yet, -1: none
 };

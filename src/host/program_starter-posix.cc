@@ -52,14 +52,18 @@ void followStoppedChild(pid_t child)
     ::kill(child, SIGCONT);
 }
 
-void waitForChild(pid_t child)
+// Waits until the child has ended; a child that exited with a non-zero status, or was ended by
+// a signal, failed its command.
+CommandStatus waitForChild(pid_t child)
 {
     while (true) {
         int status = 0;
         if (!posix::waitpid(child, &status, WUNTRACED).ok())
-            return;  // reaped elsewhere; nothing left to wait for
-        if (!WIFSTOPPED(status))
-            return;
+            return CommandStatus::succeeded;  // reaped elsewhere; nothing left to wait for
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status) == 0 ? CommandStatus::succeeded : CommandStatus::failed;
+        if (WIFSIGNALED(status))
+            return CommandStatus::failed;
         followStoppedChild(child);
     }
 }
@@ -90,7 +94,7 @@ PosixProgramStarter::PosixProgramStarter(BundledInterpreter interpreter, std::at
 {
 }
 
-std::uint16_t PosixProgramStarter::runChildProgram(const std::string& path, const std::vector<std::string>& arguments)
+InterpreterAnswer PosixProgramStarter::runChildProgram(const std::string& path, const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
@@ -104,15 +108,24 @@ std::uint16_t PosixProgramStarter::runChildProgram(const std::string& path, cons
     pid_t child = 0;
     int error = ::posix_spawn(&child, path.c_str(), nullptr, attributes.get(), argv.data(), environ);
     if (error != 0)
-        return refusalFor(error);
-    waitForChild(child);
-    return 0;
+        return InterpreterAnswer::refused(refusalFor(error));
+    return InterpreterAnswer::ran(waitForChild(child));
 }
 
-void PosixProgramStarter::runBundledInterpreter(std::string_view commandText)
+InterpreterAnswer PosixProgramStarter::runInterpreter(const std::string& path, std::string_view commandTail)
+{
+    constexpr std::string_view runOnce = "/C ";
+    if (commandTail.empty())
+        return runChildProgram(path, {});
+    if (commandTail.starts_with(runOnce))
+        return runChildProgram(path, {"/C", std::string(commandTail.substr(runOnce.size()))});
+    return runChildProgram(path, {std::string(commandTail)});
+}
+
+InterpreterAnswer PosixProgramStarter::runBundledInterpreter(std::string_view commandText)
 {
     SignalsAroundBundledInterpreter signals(interruptionFlag_);
-    interpreter_(commandText);
+    return InterpreterAnswer::ran(interpreter_(commandText) == 0 ? CommandStatus::succeeded : CommandStatus::failed);
 }
 
 }  // namespace topscan::host

@@ -18,8 +18,13 @@ public:
     // key; it is set when SIGINT arrives while the interpreter runs.
     PosixProgramStarter(BundledInterpreter interpreter, std::atomic<bool>& interruptionFlag);
 
-    std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) override;
-    void runBundledInterpreter(std::string_view commandText) override;
+    // The interpreter gets "/C" and the command text as two arguments, as a POSIX shell's "-c".
+    InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
+    InterpreterAnswer runBundledInterpreter(std::string_view commandText) override;
+
+    // Runs the program at `path` as a child with `arguments` and waits for it; answers as
+    // runInterpreter does.
+    InterpreterAnswer runChildProgram(const std::string& path, const std::vector<std::string>& arguments);
 
 private:
     BundledInterpreter interpreter_;

@@ -1,6 +1,7 @@
 #include "host/signals_around_command-posix.h"
 
 #include "host/key_hook-posix.h"
+#include "host/start_signals-posix.h"
 
 #include <pthread.h>
 
@@ -29,27 +30,51 @@ void holdEndRequests(sigset_t& savedMask)
     pthread_sigmask(SIG_BLOCK, &held, &savedMask);
 }
 
+struct sigaction withHandler(void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    return action;
+}
+
 }  // namespace
 
 SignalsAroundChild::SignalsAroundChild()
 {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
+    sigemptyset(&defaultsForChild_);
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE, SIGXFSZ}) {
+        if (!ignoredAtStart(signalNumber))
+            sigaddset(&defaultsForChild_, signalNumber);
+    }
+    underKeyHook_ = key_hook::installed.load();
+    if (underKeyHook_) {
+        // The hook records what arrives; only the pause key goes back to its default, so that
+        // Ctrl+Z stops the whole job, the child with it, as job control expects.
+        pthread_sigmask(SIG_SETMASK, nullptr, &savedMask_);
+        key_hook::running = key_hook::Running::childProgram;
+        if (!ignoredAtStart(SIGTSTP)) {
+            const struct sigaction byDefault = withHandler(SIG_DFL);
+            sigaction(SIGTSTP, &byDefault, &savedStop_);
+            stopChanged_ = true;
+        }
+        return;
+    }
+    // The terminal sends its break signals to the child as well: the program ignores them.
+    const struct sigaction ignore = withHandler(SIG_IGN);
     sigaction(SIGINT, &ignore, &savedInterrupt_);
     sigaction(SIGQUIT, &ignore, &savedQuit_);
     holdEndRequests(savedMask_);
-    sigemptyset(&defaultsForChild_);
-    if (savedInterrupt_.sa_handler != SIG_IGN)
-        sigaddset(&defaultsForChild_, SIGINT);
-    if (savedQuit_.sa_handler != SIG_IGN)
-        sigaddset(&defaultsForChild_, SIGQUIT);
-    // The program ignores SIGPIPE for its own console writes; a command should not inherit that.
-    sigaddset(&defaultsForChild_, SIGPIPE);
 }
 
 SignalsAroundChild::~SignalsAroundChild()
 {
+    if (underKeyHook_) {
+        if (stopChanged_)
+            sigaction(SIGTSTP, &savedStop_, nullptr);
+        key_hook::running = key_hook::Running::program;
+        return;
+    }
     sigaction(SIGINT, &savedInterrupt_, nullptr);
     sigaction(SIGQUIT, &savedQuit_, nullptr);
     pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
@@ -59,14 +84,16 @@ SignalsAroundBundledInterpreter::SignalsAroundBundledInterpreter(std::atomic<boo
 {
     interruptionFlag.store(false);
     key_hook::commandInterruption.store(&interruptionFlag);
+    key_hook::running = key_hook::Running::bundledCommand;
     if (key_hook::installed.load())
         return;
     changed_ = true;
-    struct sigaction onBreak {};
-    onBreak.sa_handler = noteInterruption;
+    struct sigaction onBreak = withHandler(noteInterruption);
     onBreak.sa_flags = SA_RESTART;
-    sigemptyset(&onBreak.sa_mask);
-    sigaction(SIGINT, &onBreak, &savedInterrupt_);
+    if (!ignoredAtStart(SIGINT))
+        sigaction(SIGINT, &onBreak, &savedInterrupt_);
+    else
+        sigaction(SIGINT, nullptr, &savedInterrupt_);
     holdEndRequests(savedMask_);
 }
 
@@ -76,6 +103,7 @@ SignalsAroundBundledInterpreter::~SignalsAroundBundledInterpreter()
         sigaction(SIGINT, &savedInterrupt_, nullptr);
         pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
     }
+    key_hook::running = key_hook::Running::program;
     key_hook::commandInterruption.store(nullptr);
 }
 

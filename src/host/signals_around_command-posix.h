@@ -1,7 +1,8 @@
 // The signal state while a command runs, set up on construction and put back exactly as found on
-// destruction. A break (SIGINT, and SIGQUIT for a child) must stop at most the command; a request
-// to end (SIGTERM, SIGHUP) is held back until the command is over, so the program then ends in
-// order instead of halfway through a command.
+// destruction. Under the program's key hook a break or an end request during a command is
+// recorded for the statement check after it, and the program never dies of it; without the hook
+// (a command run on its own) a break stops at most the command and an end request is held back
+// until the command is over.
 #pragma once
 
 #include <atomic>
@@ -9,8 +10,7 @@
 
 namespace topscan::host {
 
-// While a child process runs: the terminal sends its break signals to the child as well, so the
-// program ignores them.
+// While a child process runs.
 class SignalsAroundChild {
 public:
     SignalsAroundChild();
@@ -20,20 +20,24 @@ public:
 
     // The mask the child starts with: the one in force before the command.
     const sigset_t& maskForChild() const { return savedMask_; }
-    // The signals to give their default action in the child: those that were not ignored before
-    // the command (a background job keeps ignoring them).
+    // The signals to give their default action in the child: every one the program changes,
+    // except those that were ignored when the program started (a background job, nohup).
     const sigset_t& defaultsForChild() const { return defaultsForChild_; }
 
 private:
+    bool underKeyHook_ = false;
     struct sigaction savedInterrupt_ {};
     struct sigaction savedQuit_ {};
+    struct sigaction savedStop_ {};
+    bool stopChanged_ = false;
     sigset_t savedMask_;
     sigset_t defaultsForChild_;
 };
 
-// While the bundled interpreter runs in this process: SIGINT only sets the interpreter's flag.
-// Under the program's key hook that takes no system call, which matters with a command per file;
-// without the hook the signal state is changed and put back.
+// While the bundled interpreter runs in this process: SIGINT sets the interpreter's flag, so the
+// command stops where it can. Under the key hook that
+// takes no system call, which matters with a command per file; without the hook the signal state
+// is changed and put back.
 class SignalsAroundBundledInterpreter {
 public:
     explicit SignalsAroundBundledInterpreter(std::atomic<bool>& interruptionFlag);

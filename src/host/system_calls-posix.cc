@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,23 @@ CallResult<struct stat> stat(const char* path)
     struct stat status {};
     const CallResult<int> result = retryingInterrupted<int>("stat", [&] { return ::stat(path, &status); });
     return {status, result.failure};
+}
+
+CallResult<struct stat> lstat(const char* path)
+{
+    struct stat status {};
+    const CallResult<int> result = retryingInterrupted<int>("lstat", [&] { return ::lstat(path, &status); });
+    return {status, result.failure};
+}
+
+CallResult<int> fcntl(int descriptor, int command, int argument)
+{
+    return retryingInterrupted<int>("fcntl", [&] { return ::fcntl(descriptor, command, argument); });
+}
+
+CallResult<Nothing> flock(int descriptor, int operation)
+{
+    return retryingInterruptedStatus("flock", [&] { return ::flock(descriptor, operation); });
 }
 
 CallResult<Nothing> ftruncate(int descriptor, off_t length)

@@ -50,30 +50,35 @@ void openSource(const std::string& name, OpenSource& source)
 
 struct TargetPlace {
     std::string path;
-    std::optional<std::uint32_t> permissionsToKeep;  // set when an existing file is replaced
+    TargetFound found = TargetFound::nothing;
+    std::optional<std::uint32_t> permissionsToKeep;  // an existing file's
 };
 
-// A target that names a directory receives the source's name there, as DOS users expect.
+// A target that names a directory receives the source's name there, as DOS users expect. The name
+// itself is looked at, not what a symbolic link there points to: the link is replaced by the copy,
+// never written through (a link to a directory is followed when the target ends in "/").
 TargetPlace findTarget(std::string path, const OpenSource& source, const std::string& sourceName)
 {
-    auto status = system::stat(path);
+    auto status = system::lstat(path);
     if (status && status->kind == system::FileKind::directory) {
         if (path.back() != '/')
             path += '/';
         path += baseName(sourceName);
-        status = system::stat(path);
+        status = system::lstat(path);
     }
     if (!status) {
         if (status.error().code != ENOENT)
             refuseWrite(status.error().code, path);
-        return {std::move(path), std::nullopt};
+        return {std::move(path), TargetFound::nothing, std::nullopt};
     }
+    if (status->kind == system::FileKind::symbolicLink)
+        return {std::move(path), TargetFound::fileToReplace, std::nullopt};
     if (status->isSameFileAs(source.status))
         refuseCommand(texts::naming(texts::copyOntoItself, sourceName));
     // Renaming over a device or FIFO would replace the node itself, never what it stands for.
     if (status->kind != system::FileKind::regular)
         refuseCommand(texts::naming(texts::notARegularFile, path));
-    return {std::move(path), status->permissions};
+    return {std::move(path), TargetFound::fileToReplace, status->permissions};
 }
 
 }  // namespace
@@ -91,12 +96,9 @@ int runCopy(const CommandLine& line, const CommandOutput& output)
     OpenSource source;
     openSource(sourceName, source);
     std::string targetPath = line.arguments.size() == 2 ? hostPath(line.arguments[1]) : ".";
-    CopyTarget written;
-    if (!written.createNew(targetPath)) {
-        TargetPlace target = findTarget(targetPath, source, sourceName);
-        targetPath = target.path;
-        written.createOrReplace(targetPath, target.permissionsToKeep);
-    }
+    TargetPlace target = findTarget(targetPath, source, sourceName);
+    targetPath = target.path;
+    CopyTarget written(targetPath, target.found, target.permissionsToKeep);
     std::string targetDirectory = directoryOf(targetPath);
     copyContents(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size, written.fd(),
                           targetPath, targetDirectory});

@@ -19,6 +19,14 @@ std::string uniquePart()
     return processPart + "." + std::to_string(counter++);
 }
 
+// TopScan copies thousands of files into the same directory; a directory whose file system cannot
+// make an unnamed file is asked once, not for every file.
+std::optional<std::string>& directoryWithoutUnnamedFiles()
+{
+    static std::optional<std::string> directory;
+    return directory;
+}
+
 }  // namespace
 
 void refuseWrite(int error, const std::string& name)
@@ -40,37 +48,31 @@ void refuseWrite(int error, const std::string& name)
     }
 }
 
-bool CopyTarget::createNew(const std::string& targetPath)
+CopyTarget::CopyTarget(const std::string& targetPath, TargetFound found,
+                       std::optional<std::uint32_t> permissionsToKeep, TargetCreation creation)
+    : targetPath_(targetPath), found_(found)
 {
-    // Writing a new target in place spares a look at the target and a rename per copy; TopScan's
-    // copies mostly go to names that it has just removed.
-    auto created = system::open(targetPath, system::OpenMode::createNew);
-    if (!created) {
-        lastCreateError_ = created.error().code;
-        return false;
+    std::string directory = directoryOf(targetPath_);
+    auto& withoutUnnamed = directoryWithoutUnnamedFiles();
+    if (creation == TargetCreation::unnamedWhereOffered && withoutUnnamed != directory) {
+        auto created = system::openUnnamed(directory);
+        if (created) {
+            file_.reset(created.value());
+            unnamed_ = true;
+        } else if (created.error().code == EOPNOTSUPP) {
+            withoutUnnamed = directory;
+        } else {
+            refuseWrite(created.error().code, targetPath_);
+        }
     }
-    file_.reset(created.value());
-    targetPath_ = targetPath;
-    writtenPath_ = targetPath;
-    return true;
+    if (!unnamed_)
+        createHidden();
+    if (permissionsToKeep && *permissionsToKeep != system::newFilePermissions())
+        system::fchmod(file_.get(), *permissionsToKeep);
 }
 
-void CopyTarget::createOrReplace(const std::string& targetPath, std::optional<std::uint32_t> permissionsToKeep)
+void CopyTarget::createHidden()
 {
-    if (!permissionsToKeep) {
-        if (createNew(targetPath))
-            return;
-        if (lastCreateError_ != EEXIST)
-            refuseWrite(lastCreateError_, targetPath);
-        // Created by someone else since it was looked at: replace it like any existing target.
-    }
-    targetPath_ = targetPath;
-    createBeside(permissionsToKeep);
-}
-
-void CopyTarget::createBeside(std::optional<std::uint32_t> permissionsToKeep)
-{
-    replacing_ = true;
     std::string directory = directoryOf(targetPath_);
     for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
         std::string candidate = directory + ".topscan-cmd." + uniquePart() + ".tmp";
@@ -79,30 +81,67 @@ void CopyTarget::createBeside(std::optional<std::uint32_t> permissionsToKeep)
             refuseWrite(created.error().code, targetPath_);
         if (created) {
             file_.reset(created.value());
-            writtenPath_ = std::move(candidate);
+            hiddenPath_ = std::move(candidate);
         }
     }
     if (!file_.isOpen())
         refuseWrite(EEXIST, targetPath_);
-    if (permissionsToKeep && *permissionsToKeep != system::newFilePermissions())
-        system::fchmod(file_.get(), *permissionsToKeep);
+}
+
+// An unnamed file gets a hidden name first when it is to replace a file: a name can be put over
+// another one only by renaming.
+void CopyTarget::nameHidden()
+{
+    std::string directory = directoryOf(targetPath_);
+    for (int attempt = 0; attempt < 100 && hiddenPath_.empty(); ++attempt) {
+        std::string candidate = directory + ".topscan-cmd." + uniquePart() + ".tmp";
+        auto named = system::giveName(file_.get(), candidate);
+        if (named)
+            hiddenPath_ = std::move(candidate);
+        else if (named.error().code != EEXIST)
+            refuseWrite(named.error().code, targetPath_);
+    }
+    if (hiddenPath_.empty())
+        refuseWrite(EEXIST, targetPath_);
+}
+
+void CopyTarget::forgetHidden()
+{
+    if (!hiddenPath_.empty())
+        system::unlink(hiddenPath_);
+    hiddenPath_.clear();
 }
 
 CopyTarget::~CopyTarget()
 {
-    if (!committed_ && !writtenPath_.empty())
-        system::unlink(writtenPath_);
+    forgetHidden();
 }
 
 void CopyTarget::commit()
 {
-    if (auto closed = file_.close(); !closed)
-        refuseWrite(closed.error().code, targetPath_);
-    if (replacing_) {
-        if (auto renamed = system::rename(writtenPath_, targetPath_); !renamed)
-            refuseWrite(renamed.error().code, targetPath_);
+    bool namedInPlace = false;
+    if (unnamed_) {
+        if (found_ == TargetFound::nothing) {
+            auto named = system::giveName(file_.get(), targetPath_);
+            if (named)
+                namedInPlace = true;
+            else if (named.error().code != EEXIST)
+                refuseWrite(named.error().code, targetPath_);
+            // Created by someone else since it was looked at: replaced like any existing target.
+        }
+        if (!namedInPlace)
+            nameHidden();
     }
-    committed_ = true;
+    if (auto closed = file_.close(); !closed) {
+        if (namedInPlace)
+            system::unlink(targetPath_);
+        refuseWrite(closed.error().code, targetPath_);
+    }
+    if (!namedInPlace) {
+        if (auto renamed = system::rename(hiddenPath_, targetPath_); !renamed)
+            refuseWrite(renamed.error().code, targetPath_);
+        hiddenPath_.clear();
+    }
 }
 
 }  // namespace topscan::shell

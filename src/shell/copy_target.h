@@ -1,44 +1,49 @@
-// The file that a copy writes. A target that does not exist yet is created and written in place.
-// An existing target is replaced only once the copy is complete: the bytes go to a file beside it
-// (so the final rename stays within one file system) under a hidden name that dir does not list.
-// Whatever was created is removed again unless the copy was completed.
+// The file that a copy writes. The target's name appears only once the whole copy has been made:
+// until then the bytes go to a file without a name in the target's directory, which vanishes with
+// the process however it ends, even when it is killed. Where the file system cannot make such a
+// file, they go to a hidden name beside the target (which dir does not list) that is removed again
+// unless the copy was completed. Either way an existing target stays as it was until then, and the
+// final step stays within one file system.
 #pragma once
 
 #include "shell/file_descriptor.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <cstdint>
 
 namespace topscan::shell {
 
+// What the copy finds at its target's name.
+enum class TargetFound { nothing, fileToReplace };
+
+enum class TargetCreation { unnamedWhereOffered, hiddenName };
+
 class CopyTarget {
 public:
-    CopyTarget() = default;
+    // `permissionsToKeep`: an existing file's permission bits, which the replacement keeps; without
+    // them the target gets 0666 less the umask, as any newly created file. Refuses the command
+    // when nothing can be created beside the target.
+    CopyTarget(const std::string& targetPath, TargetFound, std::optional<std::uint32_t> permissionsToKeep,
+               TargetCreation = TargetCreation::unnamedWhereOffered);
     ~CopyTarget();
     CopyTarget(const CopyTarget&) = delete;
     CopyTarget& operator=(const CopyTarget&) = delete;
 
-    // Creates `targetPath` as a new file; false, with nothing refused, when anything stands in the
-    // way: then a look at what is there decides, and `createOrReplace` follows.
-    bool createNew(const std::string& targetPath);
-    // `permissionsToKeep`: set when an existing target is replaced, to its permission bits; a new target
-    // gets 0666 less the umask, as any newly created file.
-    void createOrReplace(const std::string& targetPath, std::optional<std::uint32_t> permissionsToKeep);
-
     int fd() const { return file_.get(); }
-    // Closes the file and, when it was written beside the target, puts it in the target's place.
+    // Puts the written file in the target's place and closes it.
     void commit();
 
 private:
-    void createBeside(std::optional<std::uint32_t> permissionsToKeep);
+    void createHidden();
+    void nameHidden();
+    void forgetHidden();
 
     std::string targetPath_;
-    std::string writtenPath_;  // the file created here, removed unless committed
-    bool replacing_ = false;
-    int lastCreateError_ = 0;  // why `createNew` last failed
+    TargetFound found_;
+    std::string hiddenPath_;  // the hidden name while one exists, removed unless committed
+    bool unnamed_ = false;
     FileDescriptor file_;
-    bool committed_ = false;
 };
 
 // The message for a failed write of `name`, chosen by the system's error number.

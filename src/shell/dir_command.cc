@@ -70,7 +70,7 @@ void collect(Matches& matches, const std::string& namePattern, NamedDirectory na
                 if (canBeHandedBack(*name)) {
                     matches.names.emplace_back(*name);
                 } else {
-                    writeMessage(texts::naming(texts::unusableName, matches.prefix + std::string(*name)));
+                    addMessage(texts::naming(texts::unusableName, matches.prefix + std::string(*name)));
                     matches.namesLeftOut = true;
                 }
             } else if (kind == EntryKind::directory && lookForDirectory) {
@@ -91,7 +91,7 @@ bool listPattern(std::string_view pattern, ListingStyle style, std::string& list
     SplitPattern split = splitPattern(pattern);
     auto directory = findDirectory(split.directoryPart);
     if (!directory) {
-        writeMessage(texts::naming(texts::pathNotFound, pattern));
+        addMessage(texts::naming(texts::pathNotFound, pattern));
         return false;
     }
     Matches matches{*directory, {}, false};
@@ -100,7 +100,7 @@ bool listPattern(std::string_view pattern, ListingStyle style, std::string& list
               [](const std::string& a, const std::string& b) { return comesBeforeInListing(a, b); });
     if (matches.names.empty()) {
         if (!matches.namesLeftOut)
-            writeMessage(texts::naming(texts::fileNotFound, pattern));
+            addMessage(texts::naming(texts::fileNotFound, pattern));
         return false;
     }
     if (style == ListingStyle::full) {

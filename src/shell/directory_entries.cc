@@ -19,6 +19,13 @@ bool isDirectory(const std::string& path)
     return status && status->kind == system::FileKind::directory;
 }
 
+// A directory that fails while it is read would give a short listing that looks whole; the command
+// stops instead.
+[[noreturn]] void refuseRead(const std::string& prefix)
+{
+    refuseCommand(texts::naming(texts::readFault, openablePath(prefix)));
+}
+
 std::optional<std::string> directoryIgnoringCase(const std::string& parent, std::string_view component)
 {
     auto directory = system::Directory::open(openablePath(parent));
@@ -27,7 +34,9 @@ std::optional<std::string> directoryIgnoringCase(const std::string& parent, std:
     std::optional<std::string> found;
     while (true) {
         auto entry = directory->next();
-        if (!entry || !entry.value())
+        if (!entry)
+            refuseRead(parent);
+        if (!entry.value())
             break;
         std::string_view name = entry.value()->name;
         if (!equalsIgnoringCase(name, component) || (found && !comesBeforeInListing(name, *found)))
@@ -49,13 +58,15 @@ system::Directory openOrRefuse(const std::string& prefix)
 
 }  // namespace
 
-DirectoryReader::DirectoryReader(const std::string& prefix) : directory_(openOrRefuse(prefix)) {}
+DirectoryReader::DirectoryReader(const std::string& prefix) : prefix_(prefix), directory_(openOrRefuse(prefix)) {}
 
 std::optional<std::string_view> DirectoryReader::next()
 {
     while (true) {
         auto entry = directory_.next();
-        if (!entry || !entry.value())
+        if (!entry)
+            refuseRead(prefix_);
+        if (!entry.value())
             break;
         std::string_view name = entry.value()->name;
         if (name == "." || name == "..")

@@ -17,13 +17,15 @@ class DirectoryReader {
 public:
     explicit DirectoryReader(const std::string& prefix);  // refuses with "path not found"
 
-    // The next name other than "." and ".."; nullopt at the end.
+    // The next name other than "." and ".."; nullopt at the end. A failed read refuses the
+    // command ("Fehler beim Lesen"), so that a listing is whole or not written at all.
     std::optional<std::string_view> next();
     // Regular files count as files, also through a symbolic link; the type is looked up only for
     // entries whose directory record does not tell.
     EntryKind kindOfCurrent();
 
 private:
+    std::string prefix_;
     system::Directory directory_;
     std::optional<system::DirectoryEntry> current_;
 };

@@ -19,20 +19,32 @@ namespace topscan::shell {
 
 namespace {
 
+[[noreturn]] void refuseRedirection(int error, const std::string& target)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        refuseCommand(texts::naming(texts::pathNotFound, target));
+    refuseCommand(texts::naming(texts::accessDenied, target));
+}
+
 // The target is made before the command runs, so a command that finds nothing still leaves it
-// (empty), which is what a reader of the listing relies on.
+// (empty), which is what a reader of the listing relies on. A symbolic link at the target's name is
+// replaced by a new file, never written through: what it points to stays as it was.
 int openRedirection(const Redirection& redirection)
 {
+    std::string path = hostPath(redirection.target);
     auto mode = redirection.mode == Redirection::Mode::append ? system::OpenMode::createOrAppend
                                                               : system::OpenMode::createOrTruncate;
-    auto opened = system::open(hostPath(redirection.target), mode);
-    if (!opened) {
+    for (int attempt = 0;; ++attempt) {
+        auto opened = system::open(path, mode);
+        if (opened)
+            return opened.value();
         int error = opened.error().code;
-        if (error == ENOENT || error == ENOTDIR)
-            refuseCommand(texts::naming(texts::pathNotFound, redirection.target));
-        refuseCommand(texts::naming(texts::accessDenied, redirection.target));
+        auto found = error == ELOOP && attempt < 3 ? system::lstat(path) : opened.error();
+        if (!found || found->kind != system::FileKind::symbolicLink)
+            refuseRedirection(error, redirection.target);
+        if (auto removed = system::unlink(path); !removed && removed.error().code != ENOENT)
+            refuseRedirection(removed.error().code, redirection.target);
     }
-    return opened.value();
 }
 
 int runParsed(const CommandLine& line)
@@ -57,31 +69,43 @@ void noteInterruption(int)
     interruptionRequested.store(true, std::memory_order_relaxed);
 }
 
+void noteEndRequest(int)
+{
+    endRequested.store(true, std::memory_order_relaxed);
+    interruptionRequested.store(true, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 int runCommandText(std::string_view commandText)
 {
     if (commandText.empty())
         return runSession(&runCommandText);
+    int status = 1;
     try {
-        return runParsed(parseCommandLine(commandText));
+        status = runParsed(parseCommandLine(commandText));
     } catch (const CommandRefusal& refusal) {
-        writeMessage(refusal.message);
-        return 1;
+        addMessage(refusal.message);
     }
+    writeMessages();
+    return status;
 }
 
 int interpreterMain(int argc, char** argv)
 {
-    // A break stops the running command cleanly instead of killing the process halfway through
-    // a copy.
-    system::installBreakHandler(noteInterruption);
+    // A break or a request to end stops the running command cleanly instead of killing the
+    // process halfway through a copy; a request to end also ends the session.
+    system::installHandler(system::Signal::interrupt, noteInterruption);
+    system::installHandler(system::Signal::terminate, noteEndRequest);
+    system::installHandler(system::Signal::hangUp, noteEndRequest);
+    system::ignoreFileSizeLimitSignal();
 
     if (argc < 2)
         return runSession(&runCommandText);
     std::string_view option = argv[1];
     if (option != "/C" && option != "/c") {
-        writeMessage(texts::naming(texts::invalidSwitch, option));
+        addMessage(texts::naming(texts::invalidSwitch, option));
+        writeMessages();
         return 1;
     }
     std::string text;

@@ -6,6 +6,7 @@
 namespace topscan::shell {
 
 std::atomic<bool> interruptionRequested{false};
+std::atomic<bool> endRequested{false};
 
 void stopIfInterrupted()
 {

@@ -8,6 +8,9 @@
 namespace topscan::shell {
 
 extern std::atomic<bool> interruptionRequested;
+// Set with it when the process was asked to end (SIGTERM, SIGHUP in topscan-cmd): the running
+// command stops as on a break, and no further command line is read.
+extern std::atomic<bool> endRequested;
 
 static_assert(std::atomic<bool>::is_always_lock_free);
 

@@ -25,10 +25,17 @@ bool showsUtf8(int fd)
     return system::isTerminal(fd) && host::localeUsesUtf8(host::processEnvironment());
 }
 
+std::string& pendingMessages()
+{
+    static std::string messages;
+    return messages;
+}
+
 }  // namespace
 
 void writeOutput(const CommandOutput& output, std::string_view bytes)
 {
+    writeMessages();
     if (!system::writeAll(output.fd, bytes))
         refuseCommand(texts::naming(texts::writeFault, output.name.empty() ? "Standardausgabe" : output.name));
 }
@@ -44,9 +51,22 @@ void writeTextLine(int fd, std::string_view text)
     system::writeAll(fd, line);
 }
 
-void writeMessage(std::string_view text)
+void addMessage(std::string_view text)
 {
-    writeTextLine(2, text);
+    std::string& messages = pendingMessages();
+    messages += text;
+    messages += texts::lineEnd;
+}
+
+void writeMessages()
+{
+    std::string& messages = pendingMessages();
+    if (messages.empty())
+        return;
+    if (hasUpperHalfBytes(messages) && showsUtf8(2))
+        messages = host::codePage437ToUtf8(messages);
+    system::writeAll(2, messages);
+    messages.clear();
 }
 
 }  // namespace topscan::shell

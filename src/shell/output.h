@@ -1,5 +1,6 @@
-// Writing what the interpreter says. Each message or listing goes out in one write where the
-// system allows, so that lines from several writers do not interleave.
+// Writing what the interpreter says. A command's output and its messages each go out in one write
+// where the system allows, so that lines from several writers do not interleave and a command
+// costs few calls.
 #pragma once
 
 #include <string>
@@ -13,7 +14,8 @@ struct CommandOutput {
     std::string name;  // the redirection target as written, for messages; empty for fd 1
 };
 
-// Writes the bytes unchanged; a refused or failed write stops the command.
+// Writes the bytes unchanged, after the messages gathered so far (so that the order stays); a
+// refused or failed write stops the command.
 void writeOutput(const CommandOutput&, std::string_view bytes);
 
 // Writes one line of the interpreter's own text (code page 437) and a line end. On a terminal
@@ -21,7 +23,9 @@ void writeOutput(const CommandOutput&, std::string_view bytes);
 // code page bytes. A failing write is dropped: there is nowhere left to report it.
 void writeTextLine(int fd, std::string_view text);
 
-// A message about a failed step, on standard error.
-void writeMessage(std::string_view text);
+// A message about a failed step, for standard error. The messages of one command are gathered and
+// go out in one write, before the command's output or when the command ends.
+void addMessage(std::string_view text);
+void writeMessages();
 
 }  // namespace topscan::shell

@@ -38,6 +38,8 @@ public:
             char block[4096];
             auto got = system::read(0, block, system::WhenInterrupted::giveBack);
             if (!got && got.error().code == EINTR) {
+                if (!interruptionRequested.load(std::memory_order_relaxed))
+                    continue;  // another signal: keep waiting for the line
                 pending_.clear();
                 return std::string();
             }
@@ -79,12 +81,14 @@ int runSession(LineRunner runLine)
         if (interactive)
             showPrompt();
         auto line = reader.next();
-        if (!line)
+        if (!line || endRequested.load(std::memory_order_relaxed))
             break;
         if (isExitCommand(*line))
             break;
         if (!line->empty())
             status = runLine(*line);
+        if (endRequested.load(std::memory_order_relaxed))
+            break;
         interruptionRequested.store(false, std::memory_order_relaxed);
         if (interactive)
             writeTextLine(1, "");

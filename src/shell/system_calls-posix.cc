@@ -63,9 +63,9 @@ int flagsFor(OpenMode mode)
     case OpenMode::createNew:
         return always | O_WRONLY | O_CREAT | O_EXCL;
     case OpenMode::createOrTruncate:
-        return always | O_WRONLY | O_CREAT | O_TRUNC;
+        return always | O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
     case OpenMode::createOrAppend:
-        return always | O_WRONLY | O_CREAT | O_APPEND;
+        return always | O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
     }
     return always | O_RDONLY;
 }
@@ -141,6 +141,14 @@ Result<FileStatus> fstat(int fd)
     return statusFrom(found);
 }
 
+Result<FileStatus> lstat(const std::string& path)
+{
+    struct stat found;
+    if (retried([&] { return ::lstat(path.c_str(), &found); }) != 0)
+        return lastError("lstat");
+    return statusFrom(found);
+}
+
 Outcome unlink(const std::string& path)
 {
     if (retried([&] { return ::unlink(path.c_str()); }) != 0)
@@ -159,6 +167,46 @@ Outcome fchmod(int fd, std::uint32_t permissions)
 {
     if (retried([&] { return ::fchmod(fd, static_cast<mode_t>(permissions)); }) != 0)
         return lastError("fchmod");
+    return Done{};
+}
+
+namespace {
+
+// An unnamed file is named through its /proc/self/fd entry (linking by descriptor alone needs a
+// privilege); without /proc there is no way to name it.
+std::string procPathOf(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool unnamedFilesCanBeNamed()
+{
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    return procMounted;
+}
+
+}  // namespace
+
+Result<int> openUnnamed(const std::string& directory)
+{
+    if (!unnamedFilesCanBeNamed())
+        return CallError{"open", EOPNOTSUPP};
+    std::string path = directory.empty() ? std::string(".") : directory;
+    int fd = retried([&] { return ::open(path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+    if (fd < 0) {
+        // A kernel without O_TMPFILE sees O_DIRECTORY with a write mode: EISDIR.
+        if (errno == EISDIR || errno == EINVAL || errno == ENOTSUP)
+            return CallError{"open", EOPNOTSUPP};
+        return lastError("open");
+    }
+    return fd;
+}
+
+Outcome giveName(int fd, const std::string& path)
+{
+    std::string source = procPathOf(fd);
+    if (retried([&] { return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW); }) != 0)
+        return lastError("linkat");
     return Done{};
 }
 
@@ -340,16 +388,22 @@ Outcome copyContents(int source, std::uint64_t sourceSize, int target, std::span
     return copyByReading(source, target, buffer, betweenChunks);
 }
 
-void installBreakHandler(void (*handler)(int))
+void installHandler(Signal signal, void (*handler)(int))
 {
+    int number = signal == Signal::interrupt ? SIGINT : signal == Signal::terminate ? SIGTERM : SIGHUP;
     struct sigaction found {};
-    ::sigaction(SIGINT, nullptr, &found);
+    ::sigaction(number, nullptr, &found);
     if (found.sa_handler == SIG_IGN)
         return;
-    struct sigaction onBreak {};
-    onBreak.sa_handler = handler;
-    sigemptyset(&onBreak.sa_mask);
-    ::sigaction(SIGINT, &onBreak, nullptr);
+    struct sigaction caught {};
+    caught.sa_handler = handler;
+    sigemptyset(&caught.sa_mask);
+    ::sigaction(number, &caught, nullptr);
+}
+
+void ignoreFileSizeLimitSignal()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace topscan::shell::system

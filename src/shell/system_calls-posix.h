@@ -56,9 +56,11 @@ struct FileStatus {
 enum class OpenMode {
     // Read only and without waiting: a FIFO or device that changed places with a file must not block.
     readWithoutWaiting,
-    createNew,         // write only; fails when anything exists under the name
-    createOrTruncate,  // write only
-    createOrAppend,    // write only, every write at the end
+    createNew,  // write only; fails when anything exists under the name
+    // Write only, and ELOOP when the name is a symbolic link: what a link points to is never
+    // written through it.
+    createOrTruncate,
+    createOrAppend,  // as createOrTruncate, every write at the end
 };
 
 Result<int> open(const std::string& path, OpenMode, std::uint32_t permissions = 0666);
@@ -74,10 +76,20 @@ Result<std::size_t> write(int fd, std::string_view bytes);
 Outcome writeAll(int fd, std::string_view bytes);
 
 Result<FileStatus> stat(const std::string& path);
+// The name itself: a symbolic link is reported as one.
+Result<FileStatus> lstat(const std::string& path);
 Result<FileStatus> fstat(int fd);
 Outcome unlink(const std::string& path);
 Outcome rename(const std::string& from, const std::string& to);
 Outcome fchmod(int fd, std::uint32_t permissions);
+
+// A new file without a name in `directory` ("" for the current one), write only, that disappears
+// with its descriptor unless `giveName` links it into place: a process killed in between leaves
+// nothing behind. EOPNOTSUPP when the file system (or the system) cannot make one.
+Result<int> openUnnamed(const std::string& directory);
+// Gives the unnamed file `fd` the name `path`, in the directory it was made in; EEXIST when
+// anything is there.
+Outcome giveName(int fd, const std::string& path);
 
 // The permission bits a newly created file gets: 0666 less the umask (asked once per process).
 std::uint32_t newFilePermissions();
@@ -133,9 +145,15 @@ enum class CopyMeans { kernelWhereOffered, readAndWriteOnly };
 Outcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans,
                      KernelCopyWays& offered, void (*betweenChunks)());
 
-// The break key: `handler` runs on SIGINT, without restarting the call that was interrupted (so
-// that a break at the prompt gives a fresh one). A SIGINT that was ignored when the process started
-// (a background job) stays ignored.
-void installBreakHandler(void (*handler)(int));
+enum class Signal { interrupt, terminate, hangUp };
+
+// `handler` runs on the signal, without restarting the call that was interrupted (so that a break
+// at the prompt gives a fresh one). A signal that was ignored when the process started (nohup, a
+// background job) stays ignored.
+void installHandler(Signal, void (*handler)(int));
+
+// A write beyond the file size limit then fails with EFBIG like a full disk instead of killing the
+// process.
+void ignoreFileSizeLimitSignal();
 
 }  // namespace topscan::shell::system

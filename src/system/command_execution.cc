@@ -51,28 +51,27 @@ void runCommandLine(Run& run, const Text& commandText)
     auto path = interpreterPath(run.host.environment());
     run.console.flush();
 
-    std::uint16_t refusal = 0;
+    host::InterpreterAnswer answer;
     std::string text(commandText.bytes());
     if (path) {
-        std::vector<std::string> arguments;
-        if (!text.empty())
-            arguments = {"/C", text};
-        auto& keyboard = run.host.keyboard();
-        keyboard.giveBack();
-        refusal = run.host.programs().runChildProgram(*path, arguments);
-        if (run.statementCheck.hookInstalled())
-            keyboard.takeOver(run.statementCheck.flags());
+        const std::string commandTail = text.empty() ? std::string() : "/C " + text;
+        // The key hook stays: the host starts the child with the signal state found at start,
+        // and a break or an end request while the child runs is recorded for the next check.
+        answer = run.host.programs().runInterpreter(*path, commandTail);
     } else {
         // No interpreter named: the bundled one, which runs in this process and keeps the break
-        // key to itself while it runs.
-        run.host.programs().runBundledInterpreter(text);
+        // key to itself while it runs, where the host has one.
+        answer = run.host.programs().runBundledInterpreter(text);
     }
 
     takeOverAgain(run);
-    if (refusal == host::refusal::notEnoughMemory)
+    if (answer.refusal == host::refusal::notEnoughMemory)
         raiseFailure(failure::outOfMemory);
-    if (refusal != 0)
+    if (answer.refusal != 0)
         raiseFailure(failure::illegalFunctionCall);
+    // A command that failed is no failure of the program, but the result is then incomplete.
+    if (answer.status == host::CommandStatus::failed)
+        run.commandResults = CommandResults::someFailed;
 }
 
 }  // namespace topscan

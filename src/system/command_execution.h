@@ -1,5 +1,5 @@
 // Running one command line through the command interpreter: the program steps aside for the
-// command (terminal settings and signal dispositions as they were found) and takes over again
+// command (the keyboard and the break key as they were found) and takes over again
 // once it has finished.
 #pragma once
 

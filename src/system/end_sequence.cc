@@ -23,9 +23,11 @@ void keyPrompt(Run& run)
     run.messages.writeReportLineEnd();
     run.messages.writeMessage(message::keyPrompt);
     // A short pause so that a key already on its way does not answer the prompt unseen.
+    // A volatile count keeps the loop without asking any compiler for inline assembly.
+    volatile int counted = 0;
     for (int round = 0; round < 200; ++round) {
         for (int count = 0; count < 1000; ++count)
-            asm volatile("" ::: "memory");
+            counted = counted + 1;
     }
     run.host.keyboard().readOneKey();
     run.messages.writeReportLineEnd();
@@ -96,7 +98,8 @@ int endSequence(Run& run, Ending ending)
             }
         }
         run.console.flush();
-        if (promptsForKey(ending) && run.console.inputIsConsole() && run.console.outputIsConsole())
+        if (promptsForKey(ending) && run.console.inputIsConsole() && run.console.outputIsConsole()
+            && run.host.keyboard().promptCanBeAnswered())
             keyPrompt(run);
     }
     run.host.keyboard().giveBack();

@@ -20,7 +20,7 @@ void StatementCheck::operator()()
         }
         if (flags_.paused.load() == 0)
             break;
-        // Paused: the run holds here until a key ends the pause or a signal brings a request.
+        // Paused: the run holds here until a key ends the pause or the key hook brings a request.
         if (keyboard_.waitForKeyWhilePaused()) {
             flags_.pauseRequest = 1;
             flags_.eventPending = 1;

@@ -17,6 +17,7 @@ struct HandedOver {
     std::string fileSpec;
     float lineCount = 0;
     std::string quoteChar;
+    std::string selectionAsWritten;
 };
 
 struct FrontEndRun {
@@ -32,7 +33,8 @@ FrontEndRun runFrontEnd(std::vector<std::string> arguments)
     FrontEndRun result;
     result.exitCode = runFromStartToExit(host, [&](topscan::Run& run) {
         mainProgram(run, [&](topscan::Run&, MainVariables& v) {
-            result.handedOver = {true, std::string(v.fileSpec.bytes()), v.lineCount, std::string(v.quoteChar.bytes())};
+            result.handedOver = {true, std::string(v.fileSpec.bytes()), v.lineCount, std::string(v.quoteChar.bytes()),
+                                 std::string(v.selectionAsWritten.bytes())};
         });
     });
     result.output = host.consoleDevice.standardOutput;
@@ -81,7 +83,27 @@ TEST(CommandTailTest, ArgumentsAreJoinedWithOneBlank)
     EXPECT_EQ(runFrontEnd({"*.txt", "[3]"}).handedOver.fileSpec, "*.txt");
     EXPECT_EQ(runFrontEnd({"*.txt", "[3]"}).handedOver.lineCount, 3);
     EXPECT_EQ(runFrontEnd({"\"my file.txt\" [3]"}).handedOver.fileSpec, "\"my file.txt\"");
-    EXPECT_EQ(commandTail({"  a", std::string("b\0c", 3)}).bytes(), "A B");
+    EXPECT_EQ(commandTail(std::string("  a b\0c", 7)).bytes(), "A B");
+}
+
+TEST(CommandTailTest, TheSelectionAsWrittenKeepsItsLettersAndIsCutLikeTheFileSpec)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* fileSpec;
+        const char* asWritten;
+    } cases[] = {
+        {{"  Sub\\*.TXT  "}, "sub\\*.txt", "Sub\\*.TXT"},
+        {{"Docs/*.Txt", "[3]"}, "docs/*.txt", "Docs/*.Txt"},
+        {{"--unix", "A.txt [0]"}, "a.txt [0]", "A.txt [0]"},
+        {{"--UNIX", "--", "--Odd [2]"}, "--odd", "--Odd"},
+        {{"\"My Dir\"/*.txt\rRest"}, "\"my dir\"/*.txt", "\"My Dir\"/*.txt"},
+    };
+    for (const Case& c : cases) {
+        const HandedOver handedOver = runFrontEnd(c.arguments).handedOver;
+        EXPECT_EQ(handedOver.fileSpec, c.fileSpec) << c.asWritten;
+        EXPECT_EQ(handedOver.selectionAsWritten, c.asWritten);
+    }
 }
 
 TEST(CommandTailTest, EmptyOrBlankTailWritesTheUsageLine)

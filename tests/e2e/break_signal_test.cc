@@ -34,13 +34,12 @@ constexpr int runsPerSignal = 8;
 const std::string interrupted = "*Unterbrochen*";
 const std::string commandStopped = "Befehl abgebrochen";
 
-// How a signal that lands while a command runs ends the run. Today the break key stops an
-// in-process command only, and the run goes on to a normal end; while a child interpreter runs
-// the program ignores the break key, and an end request kills it as soon as the child has
-// ended. When both are to end the run as a break (exit 130, whole lines) once the command has
-// ended, set this to endsTheRunAsABreak: every check below follows it.
+// How a signal that lands while a command runs ends the run: once the command has ended, as a
+// break (exit 130, whole lines), the break key having stopped an in-process command. `today` is
+// the former behaviour (the break key stopped the command only and the run went on; a child's
+// end request killed the program), kept so that the checks below can be read against it.
 enum class SignalDuringACommand { today, endsTheRunAsABreak };
-constexpr SignalDuringACommand signalDuringACommand = SignalDuringACommand::today;
+constexpr SignalDuringACommand signalDuringACommand = SignalDuringACommand::endsTheRunAsABreak;
 constexpr bool signalsDuringCommandsBreak = signalDuringACommand == SignalDuringACommand::endsTheRunAsABreak;
 
 // The system calls a signal lands on: between them they fall into the program's own statements
@@ -239,9 +238,10 @@ protected:
             EXPECT_LE(copies, 2 * static_cast<int>(prefix.size()) + 2);
             return Outcome::brokenOff;
         }
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2)) {
             if (signalNumber == SIGINT && commandsStopped == 1) {
                 EXPECT_FALSE(breakKeyEndsCommands) << "the break key stopped a command, and the run went on";
+                EXPECT_EQ(WEXITSTATUS(status), 2) << "a stopped command leaves the result incomplete";
                 // The break key hit a command, which it stopped; the run went on after it. A
                 // stopped listing lists fewer names, a stopped copy leaves out one file, a
                 // stopped excerpt copy one excerpt.
@@ -254,6 +254,7 @@ protected:
                 EXPECT_TRUE(summary == summaryOf(names) || oneLeftOut) << summary;
                 return Outcome::finished;
             }
+            EXPECT_EQ(WEXITSTATUS(status), 0);
             EXPECT_EQ(commandsStopped, 0);
             EXPECT_EQ(names.size(), static_cast<std::size_t>(fileCount));
             EXPECT_EQ(summary, summaryOf(names));

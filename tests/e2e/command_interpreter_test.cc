@@ -58,7 +58,7 @@ TEST_F(CommandInterpreterTest, RecorderSeesTheExactCommandLines)
 TEST_F(CommandInterpreterTest, CommandOf124BytesRunsAnd125DoesNot)
 {
     auto runs = runTopscan(work, std::string(104, 'q'), environment("COMSPEC=" + (tools / "recorder")));
-    EXPECT_EQ(runs.exitCode, 0);
+    EXPECT_EQ(runs.exitCode, 2) << "the listing matches nothing";
     EXPECT_EQ(log(), "2 [/C] [dir " + std::string(104, 'q') + " /b >topscan.tmp]\n");
 
     TemporaryDirectory other;
@@ -89,23 +89,29 @@ TEST_F(CommandInterpreterTest, InterpreterThatCannotBeStartedIsFailure5)
     }
 }
 
-TEST_F(CommandInterpreterTest, BreakSignalDuringACommandDoesNotDisturbTheRun)
+// A break or an end request that reaches the program while the interpreter runs: the command runs
+// to its end (the interpreter here ignores the signal), the program does not die of it, and the
+// run ends at the statement check after the command as a break, its files closed.
+TEST_F(CommandInterpreterTest, SignalDuringACommandEndsTheRunAfterIt)
 {
-    // The interpreter sends the break key's signal to its parent, then to its whole process
-    // group (ignoring it itself), while the program waits for the command.
-    writeScript("breaker",
-                "kill -INT $PPID\n"
-                "trap '' INT\n"
-                "kill -INT 0\n"
-                "exec \"" + topscanCmd + "\" \"$@\"\n");
-    work.write("a.txt", "one\r\ntwo\r\n");
-    work.write("b.txt", "three\r\n");
-    auto run = testing::runIn(work.path(), {topscan, "*.txt [2]"}, environment("COMSPEC=" + (tools / "breaker")), "",
-                              testing::ProcessGroup::own);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.standardOutput, bannerBytes + copied + copied + copied + copied);
-    EXPECT_EQ(work.read("topscan.out"), "one\r\nthree\r\n");
-    EXPECT_EQ(work.read("b.txt.lns"), "three\r\n");
+    struct Case {
+        const char* signal;
+        const char* sentTo;  // the program alone, or its whole process group as the terminal does
+    };
+    for (const Case& c : {Case{"INT", "$PPID"}, Case{"INT", "0"}, Case{"TERM", "$PPID"}, Case{"HUP", "$PPID"}}) {
+        SCOPED_TRACE(std::string(c.signal) + " to " + c.sentTo);
+        TemporaryDirectory dir;
+        writeScript("signaller", "trap '' " + std::string(c.signal) + "\nkill -" + c.signal + " " + c.sentTo +
+                                     "\nexec \"" + topscanCmd + "\" \"$@\"\n");
+        dir.write("a.txt", "one\r\ntwo\r\n");
+        dir.write("b.txt", "three\r\n");
+        auto run = testing::runIn(dir.path(), {topscan, "*.txt [2]"}, environment("COMSPEC=" + (tools / "signaller")),
+                                  "", testing::ProcessGroup::own);
+        EXPECT_EQ(run.exitCode, 130);
+        EXPECT_EQ(run.standardOutput, bannerBytes + "*Unterbrochen*");
+        EXPECT_EQ(dir.read("topscan.tmp"), "a.txt\r\nb.txt\r\n") << "the listing command ran to its end";
+        EXPECT_FALSE(dir.exists("topscan.out")) << "the run ended before the summary was opened";
+    }
 }
 
 TEST_F(CommandInterpreterTest, CopyThatFailsLeavesNoStaleScratchCopy)
@@ -119,7 +125,7 @@ TEST_F(CommandInterpreterTest, CopyThatFailsLeavesNoStaleScratchCopy)
     work.write("a.txt", "first of a\r\nsecond of a\r\n");
     work.write("b.txt", "first of b\r\n");
     auto run = runTopscan(work, "*.txt [2]", environment("COMSPEC=" + (tools / "lister")));
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2) << "one copy failed";
     EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of b\r\n");
     EXPECT_FALSE(work.exists("gone.txt.lns"));
 }

@@ -1,6 +1,10 @@
 // Shared pieces of the end-to-end tests: the built programs and the bytes every run writes.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "support/program_runner.h"
@@ -36,6 +40,28 @@ inline testing::ProgramResult runTopscan(const testing::TemporaryDirectory& dire
                                          const std::vector<std::string>& environment = withoutComspec())
 {
     return testing::runIn(directory.path(), {topscan, arguments}, environment);
+}
+
+// The absolute path of a program found on PATH, for starting it without a shell; empty when
+// there is none.
+inline std::string programOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream directories(path ? path : "/usr/bin:/bin");
+    std::string directory;
+    while (std::getline(directories, directory, ':')) {
+        const std::string candidate = directory + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// A run under a tracer: the leak checker of a sanitizer build cannot work there and would end
+// the run with its own exit code.
+inline std::vector<std::string> tracedEnvironment()
+{
+    return withoutComspec({"ASAN_OPTIONS=detect_leaks=0"});
 }
 
 }  // namespace topscan::e2e

@@ -31,7 +31,7 @@ TEST(ExtractionTest, SelectionThatListsNothing)
     TemporaryDirectory dir;
     dir.write("A.TXT", fiveLines);
     auto run = runTopscan(dir, "*.xyz");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2) << "a listing that matches nothing leaves the result incomplete";
     EXPECT_EQ(run.standardOutput, bannerBytes);
     EXPECT_EQ(dir.read("topscan.out"), "");
     EXPECT_EQ(dir.read("topscan.tmp"), "");
@@ -81,7 +81,7 @@ TEST(ExtractionTest, CountThatDoesNotCutKeepsTheBracketInTheSelection)
         TemporaryDirectory dir;
         dir.write("a.txt", threeLines);
         auto run = runTopscan(dir, "*.txt " + count);
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, 2) << "the bracket matches nothing";
         EXPECT_EQ(dir.read("topscan.out"), "a\r\n") << "the bracket is one more pattern that matches nothing";
         EXPECT_FALSE(dir.exists("a.txt.lns"));
         EXPECT_FALSE(dir.exists("topscan.ous"));
@@ -147,7 +147,7 @@ TEST(ExtractionTest, SelectionLongerThan104BytesFailsBeforeAnyCommand)
 
     TemporaryDirectory fits;
     auto ok = runTopscan(fits, std::string(104, 'a'));
-    EXPECT_EQ(ok.exitCode, 0);
+    EXPECT_EQ(ok.exitCode, 2) << "it runs, and matches nothing";
     EXPECT_EQ(fits.read("topscan.out"), "");
 }
 

@@ -28,7 +28,6 @@ const std::string diskFull = "Diskette/Festplatte voll";
 const std::string pathFileAccessError = "Pfad-/Datei-Zugriffsfehler";
 const std::string permissionDenied = "Zugriff nicht gestattet";
 const std::string deviceInputOutputError = "Ger\x84te-E/A-Fehler";
-const std::string fileAlreadyOpen = "Datei bereits ge\x94" "ffnet";
 
 std::string addressOf(Statement statement)
 {
@@ -175,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"ToTheScratchCopy", "topscan.sng", "x\r\ny\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The summary, opened while the listing is open, reached through a link to the listing: the
-// opening fails and the listing keeps what the listing command wrote.
-TEST(SummaryLinkTest, SummaryLinkedToTheOpenListingIsFailure55)
+// The summary, opened while the listing is open, planted as a link to the listing: the link is
+// replaced, never followed, and the listing keeps what the listing command wrote.
+TEST(SummaryLinkTest, SummaryLinkedToTheOpenListingIsReplaced)
 {
     TemporaryDirectory dir;
     dir.write("a.txt", "x\r\n");
@@ -185,9 +184,11 @@ TEST(SummaryLinkTest, SummaryLinkedToTheOpenListingIsFailure55)
 
     auto run = runTopscan(dir, "a.txt");
 
-    EXPECT_EQ(run.exitCode, 55);
-    EXPECT_EQ(run.standardOutput, failureOutput(0, fileAlreadyOpen, Statement::openSummary));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, bannerBytes + copied);
     EXPECT_EQ(dir.read("topscan.tmp"), "a.txt\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "topscan.out"));
+    EXPECT_EQ(dir.read("topscan.out"), "x\r\n");
 }
 
 // The disk fills once the copy command has made the scratch copy: only `reservedPages` are left
@@ -243,29 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskCase{"WhenTheSummaryIsClosed", 5, 0, Statement::closeSummary}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The absolute path of a program found on PATH, for starting it without a shell.
-std::string programOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream directories(path ? path : "/usr/bin:/bin");
-    std::string directory;
-    while (std::getline(directories, directory, ':')) {
-        const std::string candidate = directory + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 // An opening for output keeps a file as it is until the first bytes go out.
 const std::string earlierSummary = "from an earlier run\r\n";
-
-// The leak checker of a sanitizer build cannot work under a tracer and would end the run with
-// its own exit code.
-std::vector<std::string> tracedEnvironment()
-{
-    return withoutComspec({"ASAN_OPTIONS=detect_leaks=0"});
-}
 
 // One system call on one scratch file fails the `when`-th time the program makes it on that file.
 struct InjectedCase {

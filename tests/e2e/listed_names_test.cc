@@ -47,9 +47,10 @@ esac
 exit 0
 )sh";
 
-// The selection reaches the listing in lower case, so a directory named by an absolute path
-// must have one in lower case on a host whose names are case-sensitive. Empty when the system's
-// temporary directory itself has capitals in its path.
+// The selection reaches the listing command in lower case, and the stand-in, like cmd on a file
+// system whose names are case-sensitive, looks it up as it is: a directory it lists by an
+// absolute path must be named in lower case. Empty when the system's temporary directory itself
+// has capitals in its path.
 struct LowerCaseDirectory {
     LowerCaseDirectory()
     {
@@ -136,6 +137,43 @@ INSTANTIATE_TEST_SUITE_P(Separators, SubdirectorySelectionTest,
                                            SubdirectoryCase{"Backslash", "sub\\*.txt", "\\"},
                                            SubdirectoryCase{"QuotedBackslash", "\"sub\"\\*.txt", "\\"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The bundled interpreter lists bare names as well, and needs no directory of its own to be
+// added to them when the selection's is.
+TEST(BundledListedNamesTest, SubdirectoriesGiveTheSameResultsAsWithTheStandIn)
+{
+    // The directory goes in front as written, capitals included: the selection itself reaches
+    // the interpreter in lower case, and this host's names are case-sensitive.
+    for (const std::string selection : {"Sub/*.txt", "Sub\\*.txt", "\"Sub\"\\*.TXT"}) {
+        TemporaryDirectory work;
+        work.write("Sub/one.txt", "eins\r\nzwei\r\ndrei\r\n");
+        work.write("Sub/two.txt", "zwei-1\r\n");
+        work.write("Sub/dir.txt/inner.txt", "nobody selected this\r\n");
+        work.write("one.txt", "same name, other file\r\n");
+        auto run = runTopscan(work, selection + " [2]");
+        EXPECT_EQ(run.exitCode, 0) << selection << "\n" << run.standardOutput;
+        EXPECT_EQ(work.read("topscan.tmp"), "one.txt\r\ntwo.txt\r\n") << selection;
+        EXPECT_EQ(work.read("topscan.out"), "eins\r\nzwei-1\r\n") << selection;
+        EXPECT_EQ(work.read("Sub/one.txt.lns"), "eins\r\nzwei\r\n") << selection;
+        EXPECT_EQ(work.read("Sub/two.txt.lns"), "zwei-1\r\n") << selection;
+        EXPECT_FALSE(work.exists("one.txt.lns")) << selection;
+        EXPECT_EQ(work.read("one.txt"), "same name, other file\r\n");
+    }
+}
+
+TEST(BundledListedNamesTest, AnAbsoluteSelectionUnquoted)
+{
+    // The temporary directory's name has capitals in it, as a user's directories have.
+    TemporaryDirectory elsewhere;
+    elsewhere.write("Logs/one.log", "first\r\nsecond\r\nthird\r\n");
+    TemporaryDirectory work;
+    work.write("one.log", "same name in the current directory\r\n");
+    auto run = testing::runIn(work.path(), {topscan, elsewhere / "Logs/*.log", "[2]"}, withoutComspec());
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(work.read("topscan.out"), "first\r\n");
+    EXPECT_EQ(elsewhere.read("Logs/one.log.lns"), "first\r\nsecond\r\n");
+    EXPECT_FALSE(work.exists("one.log.lns"));
+}
 
 TEST_F(ListedNamesTest, AnAbsoluteSelectionPutsTheExcerptsBesideTheFiles)
 {

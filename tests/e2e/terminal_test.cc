@@ -1,10 +1,10 @@
 // The program on a real terminal: the break and pause keys typed into a tmux pane, the key prompt,
 // the code page on the screen, and the terminal as the shell gets it back after each ending.
 //
-// To type a key at a known moment of a run, the summary file is made a named pipe that the test
-// reads: once the pipe is full the run holds inside the write of a summary line, which is no
-// command, so a key typed then takes effect at the very next statement check, while the extraction
-// loop is still going; reading the pipe lets the run go on.
+// To type a key at a known moment of a run, the run is held: either inside a command, by a
+// command interpreter of the test's own that waits before one copy until the test lets it go on,
+// or before its first console output, by stopping the terminal's output (Ctrl+S) before the run
+// starts; the pause or break key then restarts the output, as the terminal does with IXON.
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
@@ -36,11 +36,6 @@ char processState(pid_t pid)
     return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
 }
 
-std::string sleepingIn(pid_t pid)
-{
-    return testing::readFile("/proc/" + std::to_string(pid) + "/wchan");
-}
-
 bool stillRunning(pid_t pid)
 {
     char state = processState(pid);
@@ -62,44 +57,21 @@ bool inKeyPrompt(const termios& settings)
     return readsSingleKeys(settings) && (settings.c_lflag & ISIG) == 0;
 }
 
-// The summary file as a named pipe of the smallest size, read by the test.
-class SummaryPipe {
-public:
-    explicit SummaryPipe(const TemporaryDirectory& dir)
-    {
-        std::string path = dir / "topscan.out";
-        if (::mkfifo(path.c_str(), 0644) != 0)
-            throw std::runtime_error("mkfifo failed");
-        // Opened for reading first, without waiting, so the program's opening for writing does
-        // not wait either.
-        reader_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ::fcntl(reader_, F_SETPIPE_SZ, 4096);
-    }
-    SummaryPipe(const SummaryPipe&) = delete;
-    SummaryPipe& operator=(const SummaryPipe&) = delete;
-    ~SummaryPipe() { ::close(reader_); }
-
-    // Takes what is in the pipe now.
-    void drain()
-    {
-        char buffer[8192];
-        ssize_t got;
-        while ((got = ::read(reader_, buffer, sizeof buffer)) > 0)
-            data_.append(buffer, static_cast<std::size_t>(got));
-    }
-    bool full() const
-    {
-        int waiting = 0;
-        return ::ioctl(reader_, FIONREAD, &waiting) == 0 && waiting >= ::fcntl(reader_, F_GETPIPE_SZ);
-    }
-    const std::string& data() const { return data_; }
-
-private:
-    int reader_ = -1;
-    std::string data_;
-};
+// Whether the process has a handler for `signalNumber` (its key hook is in place).
+bool catches(pid_t pid, int signalNumber)
+{
+    std::string status = testing::readFile("/proc/" + std::to_string(pid) + "/status");
+    std::size_t at = status.find("SigCgt:");
+    if (at == std::string::npos)
+        return false;
+    unsigned long long caught = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+    return (caught & (1ULL << (signalNumber - 1))) != 0;
+}
 
 constexpr int fileCount = 200;
+// The file before whose copy the holding interpreter waits.
+constexpr int heldIndex = 100;
+const std::string heldFile = "f100.txt";
 
 std::string firstLineOf(int index)
 {
@@ -137,6 +109,12 @@ protected:
             GTEST_SKIP() << "tmux is not installed";
         // Records its own process id, then becomes the program, so the test can watch it.
         dir.write("run-topscan", "echo $$ >topscan.pid\nexec '" + topscan + "' \"$@\"\n");
+        // The same run with a command interpreter that holds before the copy of `heldFile`: it
+        // says so with the file "held" and goes on once the file "go" appears.
+        dir.write("holder", "#!/bin/sh\ncase \"$2\" in\n*'\"" + heldFile + "\"'*) : >held\n"
+                            "  while [ ! -e go ]; do sleep 0.01; done ;;\nesac\nexec '" + topscanCmd + "' \"$@\"\n");
+        ::chmod((dir / "holder").c_str(), 0755);
+        dir.write("run-held", "COMSPEC=\"$PWD/holder\"; export COMSPEC\n. ./run-topscan\n");
         tmux.emplace(dir.path(), std::vector<std::string>{"PATH=/usr/bin:/bin", "TERM=screen", "LANG=C.UTF-8",
                                                             "HOME=" + dir.path().string()});
         ASSERT_TRUE(tmux->waitForScreen("$ ")) << tmux->screen();
@@ -155,12 +133,16 @@ protected:
 
     // Types one command line: the terminal settings are taken before and after the program,
     // which runs with `arguments` (shell words) and `redirection`, and the exit status is shown.
-    void start(const std::string& arguments, const std::string& redirection = "", Job job = Job::foreground)
+    enum class Interpreter { bundled, holding };
+
+    void start(const std::string& arguments, const std::string& redirection = "", Job job = Job::foreground,
+               Interpreter interpreter = Interpreter::bundled)
     {
         std::remove((dir / "topscan.pid").c_str());
         std::remove((dir / "stty.after").c_str());
         exitsBefore_ = exitStatuses().size();
-        std::string run = "sh ./run-topscan " + arguments + (redirection.empty() ? "" : " " + redirection);
+        std::string run = std::string(interpreter == Interpreter::holding ? "sh ./run-held " : "sh ./run-topscan ")
+            + arguments + (redirection.empty() ? "" : " " + redirection);
         if (job == Job::background)
             run += " & wait $!";
         tmux->typeLine("stty -g >stty.before; " + run + "; echo \"[exit $?]\"; stty -g >stty.after");
@@ -206,26 +188,19 @@ protected:
         return exitStatus();
     }
 
-    // The run sits in the write of a summary line into the full pipe.
-    // A run over all files, held while it writes its summary into the full pipe, so that a key
-    // surely arrives in the middle of the loop.
-    pid_t startHeldInSummaryWrite(const SummaryPipe& summary)
+    // A run over all files with the holding interpreter, held before the copy of `heldFile`.
+    pid_t startHeldInACommand(const std::string& redirection = "", Job job = Job::foreground)
     {
-        start("'*.txt'");
+        start("'*.txt'", redirection, job, Interpreter::holding);
         pid_t pid = topscanPid();
-        waitUntilHeldInSummaryWrite(pid, summary);
+        EXPECT_TRUE(waitUntil([&] { return dir.exists("held"); })) << tmux->screen();
         return pid;
     }
+    void letTheCommandGoOn() { dir.write("go", ""); }
 
-    void waitUntilHeldInSummaryWrite(pid_t pid, const SummaryPipe& summary)
-    {
-        bool held = waitUntil([&] { return summary.full() && sleepingIn(pid).find("pipe_write") != std::string::npos; });
-        if (!held && summary.full() && !stillRunning(pid))
-            FAIL() << "the run ended although its summary file could not be written:\n" << tmux->screen();
-        if (!held && sleepingIn(pid).find("pipe") == std::string::npos)
-            GTEST_SKIP() << "this kernel does not tell where a process sleeps (wchan: " << sleepingIn(pid) << ")";
-        ASSERT_TRUE(held) << tmux->screen();
-    }
+    // The summary lines a run held before the copy of `heldFile` has made: those of the files
+    // before it.
+    static int linesBeforeTheHeldFile() { return heldIndex; }
 
     // The shell got the terminal back as it was: the same settings, echo on, and no key left
     // over in front of what is typed next.
@@ -249,67 +224,60 @@ private:
 TEST_F(TerminalTest, BreakKeyEndsTheRunWithItsFilesClosedAndWaitsForAKey)
 {
     writeFiles();
-    SummaryPipe summary(dir);
-    pid_t pid = startHeldInSummaryWrite(summary);
-    if (IsSkipped() || HasFatalFailure())
+    pid_t pid = startHeldInACommand();
+    if (HasFatalFailure() || HasFailure())
         return;
 
+    // The terminal sends the break to the interpreter, which it stops, and to the program, which
+    // records it and ends the run at the statement check after the command.
     tmux->press("C-c");
-    // The echoed ^C shows that the terminal has raised the signal; only then may the run go on.
-    ASSERT_TRUE(tmux->waitForScreen("^C")) << tmux->screen();
-    ASSERT_TRUE(waitUntil([&] {
-        summary.drain();
-        return tmux->screen().find(keyPromptOnScreen) != std::string::npos;
-    })) << tmux->screen();
-    summary.drain();
+    ASSERT_TRUE(tmux->waitForScreen(keyPromptOnScreen)) << tmux->screen();
 
     EXPECT_NE(tmux->screen().find(interrupted + "\n" + keyPromptOnScreen + "\n"), std::string::npos) << tmux->screen();
     EXPECT_TRUE(stillRunning(pid)) << "the prompt waits for a key";
     EXPECT_TRUE(inKeyPrompt(tmux->terminalSettings()));
     EXPECT_FALSE(exitStatus().has_value());
-
-    int lines = linesOfAPrefix(summary.data());
-    EXPECT_GE(lines, 4096 / 100) << "at least what filled the pipe";
-    EXPECT_LT(lines, fileCount) << "the break came while the loop still had files";
-    EXPECT_NE(lines, -1) << "whole first lines of the first listed files:\n" << summary.data();
+    EXPECT_EQ(linesOfAPrefix(dir.read("topscan.out")), linesBeforeTheHeldFile())
+        << "whole first lines of the files before the stopped copy";
 
     tmux->press("x");
     EXPECT_EQ(waitForExit(), 130) << tmux->screen();
     expectTerminalAsBefore();
 }
 
-TEST_F(TerminalTest, PauseKeyHoldsTheRunUntilAKeyThatIsConsumed)
+// The key that ends a pause is consumed whole, also one that sends several bytes.
+class PauseKeyTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PauseKeyTest, PauseKeyHoldsTheRunUntilAKeyThatIsConsumed)
 {
     writeFiles();
-    SummaryPipe summary(dir);
-    pid_t pid = startHeldInSummaryWrite(summary);
-    if (IsSkipped() || HasFatalFailure())
-        return;
+    // With the terminal's output stopped the run holds in its first console output, after its
+    // first statement check has put the key hook in place.
+    tmux->press("C-s");
+    start("'*.txt'");
+    pid_t pid = topscanPid();
+    ASSERT_TRUE(waitUntil([&] { return catches(pid, SIGTSTP); })) << "the key hook is in place";
 
     tmux->press("C-z");
-    ASSERT_TRUE(tmux->waitForScreen("^Z")) << tmux->screen();
-    // Freed from the write, the run holds at the next statement check.
-    ASSERT_TRUE(waitUntil([&] {
-        summary.drain();
-        return inPauseWait(tmux->terminalSettings());
-    })) << tmux->screen();
-    summary.drain();
+    ASSERT_TRUE(waitUntil([&] { return inPauseWait(tmux->terminalSettings()); })) << tmux->screen();
     EXPECT_TRUE(stillRunning(pid));
-    EXPECT_LT(summary.data().size(), wholeSummary().size()) << "held before the end";
+    EXPECT_NE(dir.read("topscan.out"), wholeSummary()) << "held before the end";
     EXPECT_FALSE(exitStatus().has_value());
 
-    tmux->press("q");
-    ASSERT_TRUE(waitUntil([&] {
-        summary.drain();
-        return exitStatus().has_value();
-    })) << tmux->screen();
-    summary.drain();
-    EXPECT_EQ(exitStatus(), 0);
-    EXPECT_EQ(summary.data(), wholeSummary());
+    tmux->press(GetParam());
+    EXPECT_EQ(waitForExit(), 0) << tmux->screen();
+    EXPECT_EQ(dir.read("topscan.out"), wholeSummary());
     std::string screen = tmux->screen();
     EXPECT_EQ(screen.find('q', screen.rfind("^Z")), std::string::npos) << "the key is not echoed:\n" << screen;
+    // Nothing of the key is left over for the shell (expectTerminalAsBefore types after it).
     expectTerminalAsBefore();
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, PauseKeyTest, ::testing::Values("q", "Up", "F5", "M-x"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name == "M-x" ? std::string("AltX") : name;
+                         });
 
 struct FailureCase {
     const char* name;
@@ -359,7 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Unzul\xC3\xA4ssiger Dateiname in Zeile", "Unzul\x84ssiger Dateiname in Zeile", "q"},
                       FailureCase{"SelectionOf105Bytes", std::string(105, 'a'), 5,
                                   "Unzul\xC3\xA4ssiger Funktionsaufruf in Zeile",
-                                  "Unzul\x84ssiger Funktionsaufruf in Zeile", "C-c"}),
+                                  "Unzul\x84ssiger Funktionsaufruf in Zeile", "C-c"},
+                      FailureCase{"AnsweredWithAnArrowKey", "'a|b'", 64, "Unzul\xC3\xA4ssiger Dateiname in Zeile",
+                                  "Unzul\x84ssiger Dateiname in Zeile", "Up"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalTest, CodePage437ReadsAsUtf8OnTheScreenAndStaysBytesInAFile)
@@ -413,22 +383,18 @@ TEST_F(TerminalTest, BackgroundRunEndsWithoutStoppingForTheTerminal)
     expectTerminalAsBefore();
 }
 
+// An end request while a command runs waits for the command, then ends the run like a break.
 TEST_F(TerminalTest, EndRequestToABackgroundRunEndsItLikeABreak)
 {
     writeFiles();
-    SummaryPipe summary(dir);
-    start("'*.txt'", ">out.log", Job::background);
-    pid_t pid = topscanPid();
-    waitUntilHeldInSummaryWrite(pid, summary);
-    if (IsSkipped() || HasFatalFailure())
+    pid_t pid = startHeldInACommand(">out.log", Job::background);
+    if (HasFatalFailure() || HasFailure())
         return;
 
     ::kill(pid, SIGTERM);
-    bool ended = waitUntil([&] {
-        summary.drain();
-        return exitStatus().has_value() || processState(pid) == 'T';
-    });
-    summary.drain();
+    EXPECT_TRUE(stillRunning(pid)) << "the program does not die of it while the command runs";
+    letTheCommandGoOn();
+    bool ended = waitUntil([&] { return exitStatus().has_value() || processState(pid) == 'T'; });
     EXPECT_TRUE(ended);
     EXPECT_NE(processState(pid), 'T') << "stopped for the terminal";
     if (processState(pid) == 'T')
@@ -436,9 +402,42 @@ TEST_F(TerminalTest, EndRequestToABackgroundRunEndsItLikeABreak)
     EXPECT_EQ(waitForExit(), 130) << tmux->screen();
     std::string out = dir.read("out.log");
     EXPECT_TRUE(out.ends_with(copied + interrupted)) << out;
-    int lines = linesOfAPrefix(summary.data());
-    EXPECT_NE(lines, -1) << summary.data();
-    EXPECT_LT(lines, fileCount);
+    EXPECT_EQ(linesOfAPrefix(dir.read("topscan.out")), linesBeforeTheHeldFile());
+    expectTerminalAsBefore();
+}
+
+// A signal that ends the run ends the wait of the key prompt as a key would.
+class PromptSignalTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PromptSignalTest, EndsTheWaitOfTheKeyPrompt)
+{
+    start("'*.txt & rm x'");
+    pid_t pid = topscanPid();
+    ASSERT_TRUE(tmux->waitForScreen(keyPromptOnScreen)) << tmux->screen();
+    ASSERT_TRUE(waitUntil([&] { return inKeyPrompt(tmux->terminalSettings()); }));
+    ::kill(pid, GetParam());
+    EXPECT_EQ(waitForExit(), 64) << "the failure's own ending:\n" << tmux->screen();
+    expectTerminalAsBefore();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PromptSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGTERM ? "Terminate" : info.param == SIGHUP ? "HangUp" : "Interrupt");
+                         });
+
+// A background job would be stopped by reading the terminal: it shows no prompt.
+TEST_F(TerminalTest, FailingBackgroundRunShowsNoPromptAndDoesNotStop)
+{
+    start("'*.txt & rm x'", "", Job::background);
+    pid_t pid = topscanPid();
+    bool ended = waitUntil([&] { return exitStatus().has_value() || processState(pid) == 'T'; });
+    EXPECT_TRUE(ended);
+    EXPECT_NE(processState(pid), 'T') << "stopped at the prompt";
+    if (processState(pid) == 'T')
+        ::kill(pid, SIGKILL);
+    EXPECT_EQ(waitForExit(), 64) << tmux->screen();
+    EXPECT_NE(tmux->screen().find("Unzul\xC3\xA4ssiger Dateiname in Zeile"), std::string::npos) << tmux->screen();
+    EXPECT_EQ(tmux->screen().find(keyPromptOnScreen), std::string::npos) << tmux->screen();
     expectTerminalAsBefore();
 }
 

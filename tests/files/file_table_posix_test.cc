@@ -66,20 +66,20 @@ TEST_F(PosixFileTableTest, OpeningFailuresOnTheRealFileSystem)
     EXPECT_TRUE(std::filesystem::exists(path("new")));
 }
 
-// Links give one file several full paths; an output channel must not share its file all the same.
+// Hard links give one file several full paths; an output channel must not share its file all the
+// same. A symbolic link is never followed at all.
 TEST_F(PosixFileTableTest, OutputThroughALinkToAnOpenFileIsAlreadyOpen)
 {
     std::ofstream(path("real")) << "kept\r\n";
     std::filesystem::create_symlink(path("real"), path("symbolic"));
     std::filesystem::create_hard_link(path("real"), path("hard"));
     table.openFile(text("I"), 1, text(path("real")));
-    for (const char* name : {"symbolic", "hard"}) {
-        EXPECT_EQ(testing::failureOf([&] { table.openFile(text("O"), 2, text(path(name))); }),
-                  failure::fileAlreadyOpen)
-            << name;
-        EXPECT_FALSE(table.isOpen(2));
-    }
-    table.openFile(text("I"), 2, text(path("symbolic")));
+    EXPECT_EQ(testing::failureOf([&] { table.openFile(text("O"), 2, text(path("hard"))); }), failure::fileAlreadyOpen);
+    EXPECT_FALSE(table.isOpen(2));
+    EXPECT_EQ(testing::failureOf([&] { table.openFile(text("O"), 2, text(path("symbolic"))); }),
+              failure::pathFileAccessError);
+    EXPECT_FALSE(table.isOpen(2));
+    table.openFile(text("I"), 2, text(path("hard")));
     EXPECT_EQ(table.openCount(), 2u) << "reading one file twice is allowed";
     table.closeFiles({});
     EXPECT_EQ(contents("real"), "kept\r\n");

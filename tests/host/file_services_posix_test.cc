@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/small_file_system.h"
@@ -151,7 +154,8 @@ TEST_F(PosixFileServicesTest, RefusalsOfOpeningAndCreating)
 
 TEST_F(PosixFileServicesTest, WritingToARunningProgramIsASharingViolation)
 {
-    const SystemAnswer answer = files.open("/proc/self/exe", Access::writeOnly);
+    // The program's file itself: /proc/self/exe is a link, which is never followed.
+    const SystemAnswer answer = files.open(std::filesystem::read_symlink("/proc/self/exe"), Access::writeOnly);
     if (answer.done()) {
         files.close(answer.handle());
         GTEST_SKIP() << "this kernel lets a running program's file be opened for writing";
@@ -298,6 +302,174 @@ TEST(PosixFileServicesDiskFull, AWriteThatFillsTheDiskReportsWhatItStored)
     files.close(handle);
     EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(disk.directory() + "/f")), static_cast<std::int64_t>(written.byteCount()))
         << "the bytes stored stay on disk";
+}
+
+}  // namespace
+}  // namespace topscan::host
+
+namespace topscan::host {
+namespace {
+
+// The program's own files are the names it opens in the current directory; whatever else is
+// found at such a name is taken away, never opened through or waited for.
+class OwnNameTest : public PosixFileServicesTest {
+protected:
+    void SetUp() override
+    {
+        PosixFileServicesTest::SetUp();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(directory);
+        std::filesystem::create_directory(path("elsewhere"));
+        writeFile("elsewhere/victim", "victim's bytes");
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        PosixFileServicesTest::TearDown();
+    }
+
+    enum class Planted { linkToAFile, danglingLink, linkToADirectory, fifo, characterDevice };
+    bool plant(Planted planted, const std::string& name)
+    {
+        switch (planted) {
+        case Planted::linkToAFile:
+            std::filesystem::create_symlink(path("elsewhere/victim"), path(name));
+            return true;
+        case Planted::danglingLink:
+            std::filesystem::create_symlink(path("elsewhere/missing"), path(name));
+            return true;
+        case Planted::linkToADirectory:
+            std::filesystem::create_directory_symlink(path("elsewhere"), path(name));
+            return true;
+        case Planted::fifo:
+            return ::mkfifo(path(name).c_str(), 0644) == 0;
+        case Planted::characterDevice:
+            // The null device's numbers; only root may make device nodes.
+            return ::mknod(path(name).c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        }
+        return false;
+    }
+
+    std::filesystem::path previous;
+};
+
+TEST_F(OwnNameTest, ALinkFifoOrDeviceAtTheNameIsTakenAwayAndNeverOpened)
+{
+    struct Case {
+        const char* title;
+        Planted planted;
+    };
+    const Case cases[] = {{"link to a file", Planted::linkToAFile}, {"dangling link", Planted::danglingLink},
+                          {"link to a directory", Planted::linkToADirectory}, {"FIFO", Planted::fifo},
+                          {"character device", Planted::characterDevice}};
+    for (const Case& c : cases) {
+        for (const Access access : {Access::readOnly, Access::writeOnly, Access::readWrite}) {
+            SCOPED_TRACE(std::string(c.title) + ", access " + std::to_string(static_cast<int>(access)));
+            if (!plant(c.planted, "topscan.out")) {
+                // Only root may make a device node; everything else must be plantable.
+                EXPECT_EQ(c.planted, Planted::characterDevice) << "could not plant it";
+                break;
+            }
+            const SystemAnswer opened = files.open(path("topscan.out"), access);
+            EXPECT_EQ(opened.outcome, SystemAnswer::Outcome::refused);
+            EXPECT_EQ(opened.code, refusal::fileNotFound) << "the name now names nothing";
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path("topscan.out"))));
+            EXPECT_EQ(contents("elsewhere/victim"), "victim's bytes");
+            EXPECT_TRUE(std::filesystem::is_directory(path("elsewhere")));
+        }
+        SCOPED_TRACE(std::string(c.title) + ", created");
+        if (!plant(c.planted, "topscan.out"))
+            continue;
+        const SystemAnswer created = files.create(path("topscan.out"));
+        ASSERT_TRUE(created.done());
+        EXPECT_EQ(files.write(created.handle(), "new", 3).byteCount(), 3u);
+        files.close(created.handle());
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path("topscan.out"))));
+        EXPECT_EQ(contents("topscan.out"), "new");
+        EXPECT_EQ(contents("elsewhere/victim"), "victim's bytes");
+        std::filesystem::remove(path("topscan.out"));
+    }
+}
+
+TEST_F(OwnNameTest, ADirectoryAtTheNameIsRefusedAndStays)
+{
+    std::filesystem::create_directory(path("topscan.out"));
+    for (const Access access : {Access::readOnly, Access::writeOnly}) {
+        const SystemAnswer opened = files.open(path("topscan.out"), access);
+        EXPECT_EQ(opened.outcome, SystemAnswer::Outcome::refused);
+        EXPECT_EQ(opened.code, refusal::accessDenied);
+    }
+    EXPECT_EQ(files.create(path("topscan.out")).code, refusal::accessDenied);
+    EXPECT_TRUE(std::filesystem::is_directory(path("topscan.out")));
+}
+
+TEST_F(OwnNameTest, ALinkOutsideTheCurrentDirectoryIsNeitherFollowedNorRemoved)
+{
+    std::filesystem::create_symlink(path("elsewhere/victim"), path("elsewhere/link"));
+    const SystemAnswer opened = files.open(path("elsewhere/link"), Access::writeOnly);
+    EXPECT_EQ(opened.outcome, SystemAnswer::Outcome::refused);
+    EXPECT_EQ(opened.code, refusal::accessDenied);
+    EXPECT_EQ(opened.origin.error, ELOOP);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("elsewhere/link")));
+    EXPECT_EQ(contents("elsewhere/victim"), "victim's bytes");
+}
+
+TEST_F(PosixFileServicesTest, TheCurrentDirectoryIsLockedAgainstAnotherRun)
+{
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    {
+        PosixFileServices first;
+        EXPECT_TRUE(first.lockCurrentDirectory().done());
+        EXPECT_TRUE(first.lockCurrentDirectory().done()) << "asking again keeps the lock";
+        PosixFileServices second;
+        const SystemAnswer refused = second.lockCurrentDirectory();
+        EXPECT_EQ(refused.outcome, SystemAnswer::Outcome::refused);
+        EXPECT_EQ(refused.code, refusal::accessDenied);
+        EXPECT_EQ(refused.extendedError, extended_error::lockViolation);
+        EXPECT_EQ(refused.origin.call, "flock");
+        EXPECT_EQ(refused.origin.error, EWOULDBLOCK);
+        // No new file appears for the lock, and a command started meanwhile does not inherit it.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 0);
+        int held = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ignored;
+            if (std::filesystem::read_symlink(entry.path(), ignored) == std::filesystem::path(directory)) {
+                ++held;
+                EXPECT_NE(::fcntl(std::stoi(entry.path().filename()), F_GETFD) & FD_CLOEXEC, 0);
+            }
+        }
+        EXPECT_GE(held, 1);
+    }
+    PosixFileServices later;
+    EXPECT_TRUE(later.lockCurrentDirectory().done()) << "the lock ends with the run that held it";
+    std::filesystem::current_path(previous);
+}
+
+// A file-size limit (ulimit -f) with SIGXFSZ ignored, as the program runs: a write that reaches
+// the limit stores what fits and says so, once, without trying the rest again; the next one
+// stores nothing.
+TEST_F(PosixFileServicesTest, AtTheFileSizeLimitAWriteIsShortAndNotRepeated)
+{
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        PosixFileServices inChild;
+        const SystemAnswer created = inChild.create(path("limited"));
+        const std::string bytes(512, 'b');
+        const SystemAnswer first = inChild.write(created.handle(), bytes.data(), bytes.size());
+        const SystemAnswer second = inChild.write(created.handle(), bytes.data(), bytes.size());
+        inChild.close(created.handle());
+        ::_exit(first.done() && first.byteCount() == 100 && second.done() && second.byteCount() == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not 100 bytes, then none";
+    EXPECT_EQ(std::filesystem::file_size(path("limited")), 100u);
 }
 
 }  // namespace

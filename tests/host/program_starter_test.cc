@@ -89,7 +89,7 @@ TEST_F(ProgramStarterTest, HandsTheArgumentsOverUnchanged)
 {
     // /proc/self/cmdline of the shell shows its argv exactly, argv[0] included.
     std::vector<std::string> arguments = {"-c", "cat /proc/$$/cmdline > seen", "a b", "", "\"q\"", "*.txt", "$HOME"};
-    ASSERT_EQ(starter_.runChildProgram("/bin/sh", arguments), 0);
+    ASSERT_EQ(starter_.runChildProgram("/bin/sh", arguments).refusal, 0);
     std::string expected = std::string("/bin/sh") + '\0';
     for (const auto& argument : arguments)
         expected += argument + '\0';
@@ -101,7 +101,7 @@ TEST_F(ProgramStarterTest, RunsAScriptInTheCurrentDirectoryWithTheEnvironment)
     writeScript("script", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > out\nprintf '%s' \"$TOPSCAN_TEST\" >> out\n",
                 fs::perms::owner_all);
     ::setenv("TOPSCAN_TEST", "present", 1);
-    ASSERT_EQ(starter_.runChildProgram((directory_ / "script").string(), {"/C", "dir *.txt /b >topscan.tmp"}), 0);
+    ASSERT_EQ(starter_.runInterpreter((directory_ / "script").string(), "/C dir *.txt /b >topscan.tmp").refusal, 0);
     ::unsetenv("TOPSCAN_TEST");
     EXPECT_EQ(readFile("out"), "[/C][dir *.txt /b >topscan.tmp]present");
 }
@@ -121,7 +121,7 @@ TEST_F(ProgramStarterTest, AnswersWithTheRefusalCodeWhenNothingRuns)
     };
     for (const auto& [path, code] : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(starter_.runChildProgram(path.empty() ? path : (directory_ / path).string(), {}), code);
+        EXPECT_EQ(starter_.runChildProgram(path.empty() ? path : (directory_ / path).string(), {}).refusal, code);
     }
     EXPECT_FALSE(fs::exists("ran"));
 }
@@ -129,7 +129,7 @@ TEST_F(ProgramStarterTest, AnswersWithTheRefusalCodeWhenNothingRuns)
 TEST_F(ProgramStarterTest, ChildGetsBreakSignalsWhileTheProgramIgnoresThem)
 {
     // The child reports its own and its parent's signal sets as the kernel keeps them.
-    ASSERT_EQ(starter_.runChildProgram("/bin/sh", {"-c", "exec grep -E '^Sig(Ign|Blk)' /proc/self/status /proc/$PPID/status > sets"}), 0);
+    ASSERT_EQ(starter_.runChildProgram("/bin/sh", {"-c", "exec grep -E '^Sig(Ign|Blk)' /proc/self/status /proc/$PPID/status > sets"}).refusal, 0);
     auto value = [](const std::string& text, const std::string& key) {
         std::size_t at = text.find(key);
         return at == std::string::npos ? 0ULL : std::strtoull(text.c_str() + at + key.size(), nullptr, 16);
@@ -262,8 +262,8 @@ TEST_F(ProgramStarterTest, BundledInterpreterTurnsTheBreakKeyIntoItsFlag)
 }
 
 // Under the program's key hook nothing is changed around a command; the hook itself routes the
-// keys: the break key to the command, the echo key nowhere, an end request to the next statement
-// check.
+// keys: the break key to the command and to the next statement check, the echo key nowhere, an
+// end request to the next statement check only (the command runs to its end).
 int keysDuringCommand(std::string_view)
 {
     insideView.flagClearAtStart = !interruptionFlag.load();
@@ -273,7 +273,7 @@ int keysDuringCommand(std::string_view)
     return 0;
 }
 
-TEST_F(ProgramStarterTest, UnderTheKeyHookABundledCommandGetsTheBreakKeyAndTheRunItsEndRequest)
+TEST_F(ProgramStarterTest, UnderTheKeyHookABreakOrEndRequestStopsTheBundledCommandAndIsRecorded)
 {
     KeyEventFlags flags;
     PosixKeyboard keyboard;
@@ -284,13 +284,14 @@ TEST_F(ProgramStarterTest, UnderTheKeyHookABundledCommandGetsTheBreakKeyAndTheRu
     starter.runBundledInterpreter("copy a b");
     EXPECT_TRUE(insideView.flagClearAtStart);
     EXPECT_TRUE(insideView.flagSetByBreak);
-    EXPECT_EQ(flags.breakRequest.load(), 0);
+    EXPECT_EQ(flags.breakRequest.load(), 1);
     EXPECT_EQ(flags.echoRequest.load(), 0);
     EXPECT_EQ(flags.endRequest.load(), 1);
     EXPECT_EQ(flags.eventPending.load(), 1);
 
-    // After the command the break key is the run's again.
+    // After the command the break key reaches the run alone.
     interruptionFlag = false;
+    flags.breakRequest = 0;
     ::kill(::getpid(), SIGINT);
     EXPECT_EQ(flags.breakRequest.load(), 1);
     EXPECT_FALSE(interruptionFlag.load());

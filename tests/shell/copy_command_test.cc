@@ -1,3 +1,4 @@
+#include "shell/copy_target.h"
 #include "shell/interpreter.h"
 #include "shell/interruption.h"
 #include "shell_test_support.h"
@@ -263,6 +264,80 @@ TEST_P(CopyFailingHalfway, LeavesNoNewTargetBehind)
 
 INSTANTIATE_TEST_SUITE_P(Ways, CopyFailingHalfway, ::testing::Values(&halfwayFailures[0], &halfwayFailures[1]),
                          [](const auto& info) { return info.index == 0 ? "FullFileSystem" : "FileSizeLimit"; });
+
+// A symbolic link planted at a target's name is replaced by a file of its own; what it points to,
+// or would point to, stays as it was. A target ending in "/" still goes into a linked directory.
+TEST_F(CopyCommand, ReplacesALinkAtTheTargetInsteadOfWritingThroughIt)
+{
+    writeFile("a.txt", "new\r\n");
+    fs::create_directory("elsewhere");
+    ASSERT_EQ(::mkfifo("elsewhere/fifo", 0644), 0);
+    const struct {
+        const char* pointsTo;
+        const char* command;
+        const char* contents;
+    } cases[] = {
+        {"elsewhere/victim", "copy a.txt link", "new\r\n"},
+        {"elsewhere/missing", "copy a.txt link", "new\r\n"},
+        {"elsewhere", "copy a.txt link", "new\r\n"},
+        {"elsewhere/fifo", "copy a.txt link", "new\r\n"},
+        {"a.txt", "copy a.txt link", "new\r\n"},
+        {"elsewhere/victim", "copy a.txt link >said", "new\r\n"},
+        {"elsewhere/victim", "dir a.txt /b >link", "a.txt\r\n"},
+        {"elsewhere/victim", "dir a.txt /b >>link", "a.txt\r\n"},
+        {"elsewhere/missing", "dir a.txt /b >link", "a.txt\r\n"},
+        {"elsewhere/fifo", "dir a.txt /b >>link", "a.txt\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " with link to " + c.pointsTo);
+        writeFile("elsewhere/victim", "victim\r\n");
+        fs::remove("link");
+        fs::create_symlink(fs::absolute(c.pointsTo), "link");
+        CapturedHandle output(1);
+        CapturedHandle error(2);
+        ::alarm(60);  // a FIFO opened by mistake would wait here for ever
+        EXPECT_EQ(runCommandText(c.command), 0);
+        ::alarm(0);
+        EXPECT_EQ(error.text(), "");
+        EXPECT_FALSE(fs::is_symlink("link"));
+        EXPECT_EQ(readFile("link"), c.contents);
+        EXPECT_EQ(readFile("elsewhere/victim"), "victim\r\n");
+        EXPECT_FALSE(fs::exists("elsewhere/missing"));
+        EXPECT_TRUE(fs::is_fifo("elsewhere/fifo"));
+        EXPECT_EQ(readFile("a.txt"), "new\r\n");
+    }
+    fs::remove("link");
+    fs::create_directory_symlink(fs::absolute("elsewhere"), "linkdir");
+    copy("a.txt linkdir/");
+    EXPECT_EQ(readFile("elsewhere/a.txt"), "new\r\n");
+    EXPECT_TRUE(fs::is_symlink("linkdir"));
+    EXPECT_EQ(temporaryFilesIn("."), 0);
+    EXPECT_EQ(temporaryFilesIn("elsewhere"), 0);
+}
+
+// Where the file system cannot make an unnamed file, the copy goes to a hidden name beside the
+// target, which only a completed copy puts in the target's place.
+TEST_F(CopyCommand, AHiddenNameStandsInWhereNoUnnamedFileCanBeMade)
+{
+    for (TargetFound found : {TargetFound::nothing, TargetFound::fileToReplace}) {
+        SCOPED_TRACE(found == TargetFound::nothing ? "new target" : "replacing a file");
+        fs::remove("target");
+        if (found == TargetFound::fileToReplace)
+            writeFile("target", "old");
+        {
+            CopyTarget abandoned("target", found, std::nullopt, TargetCreation::hiddenName);
+            ASSERT_TRUE(system::writeAll(abandoned.fd(), "partial"));
+            EXPECT_EQ(temporaryFilesIn("."), 1);
+        }
+        EXPECT_EQ(temporaryFilesIn("."), 0);
+        EXPECT_EQ(fs::exists("target"), found == TargetFound::fileToReplace);
+        CopyTarget completed("target", found, std::nullopt, TargetCreation::hiddenName);
+        ASSERT_TRUE(system::writeAll(completed.fd(), "whole"));
+        completed.commit();
+        EXPECT_EQ(readFile("target"), "whole");
+        EXPECT_EQ(temporaryFilesIn("."), 0);
+    }
+}
 
 TEST_F(CopyCommand, BreakKeyStopsWithoutAPartialTarget)
 {

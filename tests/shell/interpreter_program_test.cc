@@ -1,51 +1,15 @@
 // topscan-cmd as its own process, the way a user or the program's child-process runner starts it.
-#include "shell_test_support.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include "interpreter_process.h"
 
 namespace topscan::shell {
 namespace {
 
+using testing::ProgramRun;
 using testing::readFile;
+using testing::runInterpreter;
 using testing::ScratchDirectory;
 using testing::writeFile;
 namespace fs = std::filesystem;
-
-struct ProgramRun {
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
-
-// The handles go to files outside the scratch directory's listing: ../ is the scratch itself.
-ProgramRun runInterpreter(const std::vector<std::string>& arguments, const std::string& input)
-{
-    writeFile("../stdin", input);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "../stdin", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "../stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "../stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv{const_cast<char*>(TOPSCAN_CMD_BINARY)};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ProgramRun run;
-    if (posix_spawn(&child, TOPSCAN_CMD_BINARY, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.output = readFile("../stdout");
-    run.errors = readFile("../stderr");
-    return run;
-}
 
 class InterpreterProgram : public ::testing::Test {
 protected:

@@ -17,7 +17,7 @@
 
 namespace topscan::testing {
 
-enum class FileCallKind { open, create, close, read, write, cut, seek, deviceInformation, remove };
+enum class FileCallKind { open, create, close, read, write, cut, seek, deviceInformation, remove, lock };
 
 struct RecordedCall {
     FileCallKind kind;
@@ -93,7 +93,12 @@ public:
         return found;
     }
 
-    std::string currentDirectory() override { return current_; }
+    // Full paths as the POSIX host spells them, with room for any path the tests make.
+    host::FullPath fullPath(std::string_view name) override
+    {
+        return host::slashedFullPath(name, current_, longestPath);
+    }
+    static constexpr std::size_t longestPath = 4095;
 
     host::SystemAnswer open(const std::string& path, host::Access access) override
     {
@@ -234,7 +239,23 @@ public:
         return host::SystemAnswer::success();
     }
 
-    bool isDirectory(const std::string& path) override { return directories_.contains(path); }
+    bool isDirectory(const std::string& name) override
+    {
+        std::string path = name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!path.starts_with('/'))
+            path = current_ + "/" + path;
+        return directories_.contains(path);
+    }
+
+    // Recorded under the current directory's path; script it to play another run holding it.
+    host::SystemAnswer lockCurrentDirectory() override
+    {
+        record({FileCallKind::lock, current_, -1, 0, host::Access::readOnly, {}});
+        if (const Script* script = scripted(FileCallKind::lock, current_); script && script->answer)
+            return *script->answer;
+        return host::SystemAnswer::success();
+    }
 
     // The fake knows no links: a file has one path.
     bool sameFile(int handle, int otherHandle) override

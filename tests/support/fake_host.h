@@ -70,6 +70,7 @@ public:
     }
     void discardTypeAhead() override { ++typeAheadDiscards; }
     void readOneKey() override { ++keysRead; }
+    bool promptCanBeAnswered() override { return inForeground; }
 
     // As the hook does for each key combination.
     void pressBreak() { (flags->paused ? flags->pauseRequest : flags->breakRequest) = 1, flags->eventPending = 1; }
@@ -83,6 +84,7 @@ public:
     int pauseWaits = 0;
     int typeAheadDiscards = 0;
     int keysRead = 0;
+    bool inForeground = true;  // as a job of the terminal: a background job cannot be prompted
     std::deque<std::function<bool(host::KeyEventFlags&)>> whilePaused;
 };
 
@@ -90,24 +92,27 @@ class FakeProgramStarter final : public host::ProgramStarter {
 public:
     struct Started {
         std::string path;
-        std::vector<std::string> arguments;
+        std::string commandTail;
     };
 
-    std::uint16_t runChildProgram(const std::string& path, const std::vector<std::string>& arguments) override
+    host::InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override
     {
-        programs.push_back({path, arguments});
+        programs.push_back({path, std::string(commandTail)});
         if (whenCommandRuns)
-            whenCommandRuns(arguments.size() > 1 ? arguments[1] : std::string());
-        return refusal;
+            whenCommandRuns(commandTail.starts_with("/C ") ? std::string(commandTail.substr(3)) : std::string());
+        return refusal != 0 ? host::InterpreterAnswer::refused(refusal) : host::InterpreterAnswer::ran(childStatus);
     }
-    void runBundledInterpreter(std::string_view commandText) override
+    host::InterpreterAnswer runBundledInterpreter(std::string_view commandText) override
     {
         bundled.emplace_back(commandText);
         if (whenCommandRuns)
             whenCommandRuns(std::string(commandText));
+        return host::InterpreterAnswer::ran(bundledStatus);
     }
 
     std::uint16_t refusal = 0;
+    host::CommandStatus childStatus = host::CommandStatus::succeeded;    // what every child reports
+    host::CommandStatus bundledStatus = host::CommandStatus::succeeded;  // what every bundled command reports
     std::vector<Started> programs;
     std::vector<std::string> bundled;
     std::function<void(const std::string&)> whenCommandRuns;
@@ -115,7 +120,14 @@ public:
 
 class FakeHost final : public host::Host {
 public:
-    std::vector<std::string> arguments() override { return commandLine; }
+    // The arguments joined with one blank, as a POSIX host hands them over.
+    std::string rawCommandTail() override
+    {
+        std::string joined;
+        for (const auto& argument : commandLine)
+            joined += (&argument == &commandLine.front() ? "" : " ") + argument;
+        return joined;
+    }
     std::vector<std::string> environment() override { return environmentEntries; }
     host::MachineServices& machine() override { return machineServices; }
     host::FileServices& files() override { return fileServices; }

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,51 +46,83 @@ inline std::vector<std::string> environmentWith(const std::vector<std::string>& 
 // signal too.
 enum class ProcessGroup { shared, own };
 
-// Standard output and error go to files, so the bytes are exact and nothing is a terminal.
+// A built program started as a child, with standard output and error going to files, so the
+// bytes are exact and nothing is a terminal. `finish` waits for it and collects what it wrote; a
+// program never finished is killed at the end.
+class StartedProgram {
+public:
+    StartedProgram(const std::filesystem::path& directory, const std::vector<std::string>& argv,
+                   const std::vector<std::string>& environment = environmentWith({}),
+                   const std::string& standardInput = "", ProcessGroup group = ProcessGroup::shared)
+    {
+        capture_.write("stdin", standardInput);
+        const std::string outPath = capture_ / "stdout", errPath = capture_ / "stderr", inPath = capture_ / "stdin";
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+
+        std::vector<char*> args, env;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (const auto& e : environment)
+            env.push_back(const_cast<char*>(e.c_str()));
+        env.push_back(nullptr);
+
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (group == ProcessGroup::own) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        if (posix_spawn(&child_, args[0], &actions, &attributes, args.data(), env.data()) != 0)
+            child_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+    ~StartedProgram()
+    {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            int status = 0;
+            while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    pid_t pid() const { return child_; }
+
+    ProgramResult finish()
+    {
+        ProgramResult result;
+        if (child_ <= 0)
+            return result;
+        int status = 0;
+        while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+        child_ = -1;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.standardOutput = readFile(capture_.path() / "stdout");
+        result.standardError = readFile(capture_.path() / "stderr");
+        return result;
+    }
+
+private:
+    TemporaryDirectory capture_;
+    pid_t child_ = -1;
+};
+
 inline ProgramResult runIn(const std::filesystem::path& directory, const std::vector<std::string>& argv,
                            const std::vector<std::string>& environment = environmentWith({}),
                            const std::string& standardInput = "", ProcessGroup group = ProcessGroup::shared)
 {
-    TemporaryDirectory capture;
-    capture.write("stdin", standardInput);
-    std::string outPath = capture / "stdout", errPath = capture / "stderr", inPath = capture / "stdin";
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-
-    std::vector<char*> args, env;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : environment)
-        env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (group == ProcessGroup::own) {
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-    }
-
-    pid_t child;
-    ProgramResult result;
-    int spawned = posix_spawn(&child, args[0], &actions, &attributes, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.standardOutput = readFile(outPath);
-    result.standardError = readFile(errPath);
-    return result;
+    return StartedProgram(directory, argv, environment, standardInput, group).finish();
 }
 
 }  // namespace topscan::testing

@@ -27,13 +27,13 @@ protected:
     bool commandReturned = false;
 };
 
-TEST_F(CommandExecutionTest, ComspecIsStartedWithSlashCAndTheTextAsOneArgument)
+TEST_F(CommandExecutionTest, ComspecIsStartedWithTheTailOfSlashCABlankAndTheText)
 {
     host.environmentEntries = {"PATH=/bin", "COMSPEC=/opt/cmd", "COMSPEC=/other"};
     EXPECT_EQ(runCommand("dir *.txt /b >topscan.tmp"), 0);
     ASSERT_EQ(host.programStarter.programs.size(), 1u);
     EXPECT_EQ(host.programStarter.programs[0].path, "/opt/cmd");
-    EXPECT_EQ(host.programStarter.programs[0].arguments, (std::vector<std::string>{"/C", "dir *.txt /b >topscan.tmp"}));
+    EXPECT_EQ(host.programStarter.programs[0].commandTail, "/C dir *.txt /b >topscan.tmp");
     EXPECT_TRUE(host.programStarter.bundled.empty());
 }
 
@@ -42,7 +42,7 @@ TEST_F(CommandExecutionTest, EmptyTextStartsTheInterpreterWithoutArguments)
     host.environmentEntries = {"COMSPEC=/opt/cmd"};
     runCommand("");
     ASSERT_EQ(host.programStarter.programs.size(), 1u);
-    EXPECT_TRUE(host.programStarter.programs[0].arguments.empty());
+    EXPECT_TRUE(host.programStarter.programs[0].commandTail.empty());
 }
 
 TEST_F(CommandExecutionTest, WithoutAnUpperCaseComspecTheBundledInterpreterRuns)
@@ -92,20 +92,23 @@ TEST_F(CommandExecutionTest, RefusedStartFailsAfterTakingOverAgain)
             runCommandLine(r, Text("dir"));
         });
         EXPECT_EQ(exitCode, c.exitCode);
-        EXPECT_EQ(fresh.keyboardDevice.takeOvers, keyboardTakeOversBefore + 1) << "taken over before the failure";
+        EXPECT_EQ(fresh.keyboardDevice.takeOvers, keyboardTakeOversBefore) << "the hook stayed through the command";
+        EXPECT_EQ(fresh.keyboardDevice.giveBacks, 1) << "given back once, by the end sequence";
         EXPECT_EQ(fresh.machineServices.floatingPointStarts, 2);
     }
 }
 
-TEST_F(CommandExecutionTest, KeyboardIsGivenBackWhileTheChildRuns)
+// The host starts the child with the signal state found at start; the program's hook stays, so
+// that a break or an end request while the child runs is recorded for the next statement check.
+TEST_F(CommandExecutionTest, KeyHookStaysWhileTheChildRuns)
 {
     host.environmentEntries = {"COMSPEC=/opt/cmd"};
-    bool hookInstalledDuringCommand = true;
+    bool hookInstalledDuringCommand = false;
     host.programStarter.whenCommandRuns = [&](const std::string&) {
         hookInstalledDuringCommand = host.keyboardDevice.installed;
     };
     runCommand("dir");
-    EXPECT_FALSE(hookInstalledDuringCommand);
+    EXPECT_TRUE(hookInstalledDuringCommand);
     EXPECT_TRUE(commandReturned);
 }
 

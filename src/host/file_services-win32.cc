@@ -1,0 +1,316 @@
+#include "host/file_services-win32.h"
+
+#include <windows.h>
+
+#include "host/system_answers-win32.h"
+#include "host/wide_text-win32.h"
+
+namespace topscan::host {
+
+namespace {
+constexpr int firstHandle = 5;
+
+// DOS's answer to a positioning it cannot make.
+constexpr std::uint16_t invalidFunction = 1;
+constexpr std::uint16_t invalidHandle = 6;
+
+// Windows' own limit for a path without the long-path prefix, terminating NUL included.
+constexpr std::size_t shortPathLimit = MAX_PATH;
+
+// The program's other runs and the command interpreter may read and write the same files, as
+// they could under DOS's compatibility sharing; only a holder that denies sharing makes an
+// opening fail, with a sharing violation.
+constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The longest full path: Windows takes paths of up to 32,767 UTF-16 units with the long-path
+// prefix, less the prefix itself.
+constexpr std::size_t longestFullPath = 32767 - 8;
+
+// Full paths arrive as fullPath spelled them: "C:\DIR\NAME" or "\\server\share\NAME".
+std::wstring windowsPathOf(const std::string& path)
+{
+    std::wstring wide = toWide(path);
+    // Longer paths go past Windows' old limit only with the prefix that takes them as they stand,
+    // which they can be: fullPath has resolved "." and ".." and uses "\" only.
+    if (wide.size() < shortPathLimit)
+        return wide;
+    if (wide.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + wide.substr(2);
+    return L"\\\\?\\" + wide;
+}
+
+std::string currentDirectoryOfProcess()
+{
+    std::wstring directory(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+        if (length == 0)
+            return "\\";
+        if (length < directory.size()) {
+            directory.resize(length);
+            break;
+        }
+        directory.resize(length);  // the size needed, NUL included
+    }
+    return fromWide(directory);
+}
+
+// The current directories as Windows keeps them: one for the process, and one per drive that
+// cmd.exe and GetFullPathNameW remember.
+class WindowsDriveDirectories final : public DriveDirectories {
+public:
+    std::string currentDirectory() override { return currentDirectoryOfProcess(); }
+
+    std::optional<std::string> currentDirectoryOf(char letter) override
+    {
+        const std::string current = currentDirectoryOfProcess();
+        if (current.size() >= 2 && current[1] == ':' && (current[0] & ~0x20) == letter)
+            return current;
+        const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+        if (::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR)
+            return std::nullopt;
+        const wchar_t drive[] = {static_cast<wchar_t>(letter), L':', L'\0'};
+        wchar_t found[MAX_PATH];
+        const DWORD length = ::GetFullPathNameW(drive, MAX_PATH, found, nullptr);
+        if (length == 0 || length >= MAX_PATH)
+            return std::string{letter, ':', '\\'};
+        return fromWide(std::wstring_view(found, length));
+    }
+};
+
+DWORD desiredAccess(Access access)
+{
+    switch (access) {
+    case Access::readOnly:
+        return GENERIC_READ;
+    case Access::writeOnly:
+        return GENERIC_WRITE;
+    case Access::readWrite:
+        break;
+    }
+    return GENERIC_READ | GENERIC_WRITE;
+}
+
+// What Windows reported for the call just made.
+HostError lastError(std::string_view call)
+{
+    return {call, static_cast<int>(::GetLastError())};
+}
+
+SystemAnswer invalidHandleAnswer()
+{
+    return SystemAnswer::refusal(invalidHandle, invalidHandle, {"handle table", ERROR_INVALID_HANDLE});
+}
+
+DeviceKindOfHandle kindOf(bool characterDevice)
+{
+    return characterDevice ? DeviceKindOfHandle::characterDevice : DeviceKindOfHandle::disk;
+}
+}  // namespace
+
+Win32FileServices::~Win32FileServices()
+{
+    if (directoryLock_ != nullptr)
+        ::CloseHandle(directoryLock_);
+    for (const auto& file : opened_) {
+        if (file)
+            ::CloseHandle(file->handle);
+    }
+}
+
+const Win32FileServices::OpenedFile* Win32FileServices::openedFile(int handle) const
+{
+    if (handle < firstHandle)
+        return nullptr;
+    const auto slot = static_cast<std::size_t>(handle - firstHandle);
+    if (slot >= opened_.size() || !opened_[slot])
+        return nullptr;
+    return &*opened_[slot];
+}
+
+SystemAnswer Win32FileServices::transferAnswer(HostError error, const OpenedFile& file) const
+{
+    return answerForSystemError(error, ServiceCall::transfer, kindOf(file.characterDevice));
+}
+
+SystemAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t access, std::uint32_t disposition,
+                                         bool creating)
+{
+    const std::wstring name = windowsPathOf(path);
+    HANDLE handle = ::CreateFileW(name.c_str(), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return answerForSystemError(lastError("CreateFileW"), creating ? ServiceCall::creating : ServiceCall::opening);
+    const DWORD type = ::GetFileType(handle);
+    OpenedFile file{handle, type == FILE_TYPE_CHAR, type == FILE_TYPE_DISK};
+    std::size_t slot = 0;
+    while (slot < opened_.size() && opened_[slot])
+        ++slot;
+    if (slot == opened_.size())
+        opened_.emplace_back();
+    opened_[slot] = file;
+    return SystemAnswer::openedAs(static_cast<int>(slot) + firstHandle);
+}
+
+FullPath Win32FileServices::fullPath(std::string_view name)
+{
+    WindowsDriveDirectories directories;
+    return drivePrefixedFullPath(name, directories, longestFullPath);
+}
+
+SystemAnswer Win32FileServices::open(const std::string& path, Access access)
+{
+    return openPath(path, desiredAccess(access), OPEN_EXISTING, false);
+}
+
+SystemAnswer Win32FileServices::create(const std::string& path)
+{
+    return openPath(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, true);
+}
+
+SystemAnswer Win32FileServices::close(int handle)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return invalidHandleAnswer();
+    const OpenedFile closing = *file;
+    opened_[static_cast<std::size_t>(handle - firstHandle)].reset();
+    if (!::CloseHandle(closing.handle))
+        return transferAnswer(lastError("CloseHandle"), closing);
+    return SystemAnswer::success();
+}
+
+SystemAnswer Win32FileServices::read(int handle, char* buffer, std::size_t size)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return invalidHandleAnswer();
+    const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    DWORD count = 0;
+    if (!::ReadFile(file->handle, buffer, wanted, &count, nullptr)) {
+        const HostError error = lastError("ReadFile");
+        // The writer of a pipe has gone: that is its end, not a refusal.
+        if (error.error == ERROR_BROKEN_PIPE || error.error == ERROR_HANDLE_EOF)
+            return SystemAnswer::transferred(0);
+        return transferAnswer(error, *file);
+    }
+    return SystemAnswer::transferred(count);
+}
+
+// Devices and pipes have nothing to cut.
+SystemAnswer Win32FileServices::cutAtCurrentPosition(int handle)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return invalidHandleAnswer();
+    if (!file->disk)
+        return SystemAnswer::success();
+    if (!::SetEndOfFile(file->handle))
+        return transferAnswer(lastError("SetEndOfFile"), *file);
+    return SystemAnswer::success();
+}
+
+SystemAnswer Win32FileServices::write(int handle, const char* bytes, std::size_t size)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return invalidHandleAnswer();
+    std::size_t stored = 0;
+    while (stored < size) {
+        const std::size_t left = size - stored;
+        const DWORD chunk = left > MAXDWORD ? MAXDWORD : static_cast<DWORD>(left);
+        DWORD count = 0;
+        if (!::WriteFile(file->handle, bytes + stored, chunk, &count, nullptr)) {
+            const HostError error = lastError("WriteFile");
+            // A full disk is a short write: what was stored stays stored, and the caller sees how
+            // much that was.
+            if (error.error == ERROR_DISK_FULL || error.error == ERROR_HANDLE_DISK_FULL)
+                break;
+            return transferAnswer(error, *file);
+        }
+        if (count == 0)
+            break;
+        stored += count;
+    }
+    return SystemAnswer::transferred(stored);
+}
+
+SystemAnswer Win32FileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return invalidHandleAnswer();
+    // Pipes and devices have no position; Windows leaves the answer for them undefined.
+    if (!file->disk)
+        return SystemAnswer::refusal(invalidFunction, invalidFunction, {"GetFileType", ERROR_INVALID_FUNCTION});
+    DWORD method = FILE_BEGIN;
+    if (origin == SeekOrigin::current)
+        method = FILE_CURRENT;
+    else if (origin == SeekOrigin::end)
+        method = FILE_END;
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(file->handle, distance, &position, method))
+        return transferAnswer(lastError("SetFilePointerEx"), *file);
+    return SystemAnswer::positionedAt(position.QuadPart);
+}
+
+SystemAnswer Win32FileServices::deviceInformation(int handle)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr)
+        return invalidHandleAnswer();
+    return SystemAnswer::deviceInformation(file->characterDevice ? device_information::isCharacterDevice : 0);
+}
+
+SystemAnswer Win32FileServices::remove(const std::string& path)
+{
+    const std::wstring name = windowsPathOf(path);
+    if (!::DeleteFileW(name.c_str()))
+        return answerForSystemError(lastError("DeleteFileW"), ServiceCall::opening);
+    return SystemAnswer::success();
+}
+
+// Windows itself reads a name from the current directory, with either slash.
+bool Win32FileServices::isDirectory(const std::string& name)
+{
+    const DWORD attributes = ::GetFileAttributesW(toWide(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The lock is a handle on the directory that asks to add files to it and lets nobody else ask the
+// same: a second run's handle is refused with a sharing violation. Listing the directory, creating
+// and removing files in it and other processes' current-directory handles only read or traverse
+// it, which the handle shares.
+SystemAnswer Win32FileServices::lockCurrentDirectory()
+{
+    if (directoryLock_ != nullptr)
+        return SystemAnswer::success();
+    HANDLE lock = ::CreateFileW(L".", FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (lock != INVALID_HANDLE_VALUE) {
+        directoryLock_ = lock;
+        return SystemAnswer::success();
+    }
+    const HostError error = lastError("CreateFileW");
+    if (error.error == ERROR_SHARING_VIOLATION)
+        return SystemAnswer::refusal(refusal::accessDenied, extended_error::lockViolation, error);
+    return SystemAnswer::success();
+}
+
+bool Win32FileServices::sameFile(int handle, int otherHandle)
+{
+    const OpenedFile* one = openedFile(handle);
+    const OpenedFile* other = openedFile(otherHandle);
+    if (one == nullptr || other == nullptr || !one->disk || !other->disk)
+        return false;
+    BY_HANDLE_FILE_INFORMATION oneInformation{}, otherInformation{};
+    if (!::GetFileInformationByHandle(one->handle, &oneInformation)
+        || !::GetFileInformationByHandle(other->handle, &otherInformation))
+        return false;
+    return oneInformation.dwVolumeSerialNumber == otherInformation.dwVolumeSerialNumber
+        && oneInformation.nFileIndexHigh == otherInformation.nFileIndexHigh
+        && oneInformation.nFileIndexLow == otherInformation.nFileIndexLow;
+}
+
+}  // namespace topscan::host

@@ -1,0 +1,55 @@
+// File services on Windows: CreateFileW and its companions, with names converted from the OEM code
+// page. Handles are small numbers from 5 on, as DOS gave them after its five standard devices;
+// each stands for one Windows handle, opened not inheritable so that a command interpreter started
+// later does not hold the program's files.
+#pragma once
+
+#include "host/host.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace topscan::host {
+
+class Win32FileServices final : public FileServices {
+public:
+    Win32FileServices() = default;
+    Win32FileServices(const Win32FileServices&) = delete;
+    Win32FileServices& operator=(const Win32FileServices&) = delete;
+    ~Win32FileServices() override;
+
+    FullPath fullPath(std::string_view name) override;
+    SystemAnswer open(const std::string& path, Access) override;
+    SystemAnswer create(const std::string& path) override;
+    SystemAnswer close(int handle) override;
+    SystemAnswer read(int handle, char* buffer, std::size_t size) override;
+    SystemAnswer write(int handle, const char* bytes, std::size_t size) override;
+    SystemAnswer cutAtCurrentPosition(int handle) override;
+    SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) override;
+    SystemAnswer deviceInformation(int handle) override;
+    SystemAnswer remove(const std::string& path) override;
+    bool isDirectory(const std::string& name) override;
+    bool sameFile(int handle, int otherHandle) override;
+    // Held until the file services end. Where Windows cannot give one (a directory the user may
+    // not add files to, a file system without sharing) the answer is done and the run goes on.
+    SystemAnswer lockCurrentDirectory() override;
+
+private:
+    // What an opening learnt of its file, so that later questions about the handle take no
+    // further system call.
+    struct OpenedFile {
+        void* handle;
+        bool characterDevice;
+        bool disk;
+    };
+
+    SystemAnswer openPath(const std::string& path, std::uint32_t access, std::uint32_t disposition, bool creating);
+    const OpenedFile* openedFile(int handle) const;
+    SystemAnswer transferAnswer(HostError error, const OpenedFile&) const;
+
+    std::vector<std::optional<OpenedFile>> opened_;  // by handle less firstHandle
+    void* directoryLock_ = nullptr;
+};
+
+}  // namespace topscan::host

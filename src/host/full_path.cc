@@ -1,0 +1,155 @@
+#include "host/full_path.h"
+
+#include <vector>
+
+namespace topscan::host {
+
+namespace {
+
+bool isReservedByte(unsigned char byte)
+{
+    constexpr std::string_view reserved = "\"+,:;<=>[]|";
+    return byte < 32 || reserved.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+bool breaksNameRules(std::string_view name, std::string_view separators)
+{
+    for (const char c : name) {
+        if (isReservedByte(static_cast<unsigned char>(c)))
+            return true;
+    }
+    const std::size_t lastSeparator = name.find_last_of(separators);
+    const std::string_view lastComponent =
+        lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
+    return lastComponent.find_first_of("*?") != std::string_view::npos;
+}
+
+// Adds the components of `path` to `components`, dropping "." and letting ".." remove the
+// component before it; false when a ".." finds nothing left to remove.
+bool resolveInto(std::vector<std::string_view>& components, std::string_view path, std::string_view separators)
+{
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of(separators, start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view component = path.substr(start, end - start);
+        if (component == "..") {
+            if (components.empty())
+                return false;
+            components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            components.push_back(component);
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string joined(std::string root, const std::vector<std::string_view>& components, char separator)
+{
+    for (const std::string_view component : components) {
+        if (!root.empty() && root.back() != separator)
+            root += separator;
+        root += component;
+    }
+    return root;
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char upperCase(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A Windows directory split into its root ("C:\" or "\\server\share\") and the rest.
+struct SplitDirectory {
+    std::string root;
+    std::string_view rest;
+};
+
+SplitDirectory splitRoot(std::string_view directory)
+{
+    bool share = false;
+    if (directory.starts_with("\\\\?\\UNC\\")) {
+        directory.remove_prefix(8);
+        share = true;
+    } else if (directory.starts_with("\\\\?\\")) {
+        directory.remove_prefix(4);
+    } else if (directory.starts_with("\\\\") || directory.starts_with("//")) {
+        directory.remove_prefix(2);
+        share = true;
+    }
+    if (share) {
+        // The server and share names are the root: ".." never climbs above them.
+        const std::size_t server = directory.find_first_of("\\/");
+        std::size_t end = server == std::string_view::npos ? server : directory.find_first_of("\\/", server + 1);
+        if (end == std::string_view::npos)
+            end = directory.size();
+        std::string root = "\\\\" + std::string(directory.substr(0, end)) + "\\";
+        for (char& c : root) {
+            if (c == '/')
+                c = '\\';
+        }
+        return {root, directory.substr(end)};
+    }
+    if (directory.size() >= 2 && directory[1] == ':')
+        return {std::string{upperCase(directory[0]), ':', '\\'}, directory.substr(2)};
+    return {"\\", directory};
+}
+
+}  // namespace
+
+FullPath slashedFullPath(std::string_view name, std::string_view currentDirectory, std::size_t longest)
+{
+    if (breaksNameRules(name, "/"))
+        return FullPath::refused(FullPath::Problem::badName);
+    std::vector<std::string_view> components;
+    if (!name.starts_with('/') && !resolveInto(components, currentDirectory, "/"))
+        return FullPath::refused(FullPath::Problem::badName);
+    if (!resolveInto(components, name, "/"))
+        return FullPath::refused(FullPath::Problem::badName);
+    std::string path = joined("/", components, '/');
+    if (path.size() > longest)
+        return FullPath::refused(FullPath::Problem::badName);
+    return FullPath::made(std::move(path));
+}
+
+FullPath drivePrefixedFullPath(std::string_view name, DriveDirectories& directories, std::size_t longest)
+{
+    constexpr std::string_view separators = "\\/";
+    std::optional<char> drive;
+    if (name.size() >= 2 && name[1] == ':' && isLetter(name[0])) {
+        drive = upperCase(name[0]);
+        name.remove_prefix(2);
+    }
+    if (breaksNameRules(name, separators))
+        return FullPath::refused(FullPath::Problem::badName);
+
+    std::string directory;
+    if (drive) {
+        std::optional<std::string> found = directories.currentDirectoryOf(*drive);
+        if (!found)
+            return FullPath::refused(FullPath::Problem::unusableDrive);
+        directory = *found;
+    } else {
+        directory = directories.currentDirectory();
+    }
+    const SplitDirectory split = splitRoot(directory);
+    std::vector<std::string_view> components;
+    const bool fromRoot = !name.empty() && separators.find(name.front()) != std::string_view::npos;
+    if (!fromRoot && !resolveInto(components, split.rest, separators))
+        return FullPath::refused(FullPath::Problem::badName);
+    if (!resolveInto(components, name, separators))
+        return FullPath::refused(FullPath::Problem::badName);
+    std::string path = joined(split.root, components, '\\');
+    if (path.size() > longest)
+        return FullPath::refused(FullPath::Problem::badName);
+    return FullPath::made(std::move(path));
+}
+
+}  // namespace topscan::host

@@ -1,0 +1,42 @@
+// The Windows platform: file services on the Win32 API, the console and standard handles, the
+// console control handler for keys, and cmd.exe (or whatever COMSPEC names) as a child process.
+#pragma once
+
+#include "host/console_device-win32.h"
+#include "host/file_services-win32.h"
+#include "host/keyboard-win32.h"
+#include "host/modern_machine.h"
+#include "host/program_starter-win32.h"
+
+namespace topscan::host {
+
+class Win32Host final : public Host {
+public:
+    Win32Host();
+
+    // The command line after the program's name, in the OEM code page, as DOS handed it over.
+    std::string rawCommandTail() override;
+    // Names upper-cased, as DOS kept them ("ComSpec" is seen as "COMSPEC").
+    std::vector<std::string> environment() override;
+    MachineServices& machine() override { return machine_; }
+    FileServices& files() override { return files_; }
+    ConsoleDevice& console() override { return console_; }
+    KeyboardDevice& keyboard() override { return keyboard_; }
+    ProgramStarter& programs() override { return programs_; }
+
+private:
+    ModernMachine machine_;
+    Win32FileServices files_;
+    Win32ConsoleDevice console_;
+    Win32Keyboard keyboard_;
+    Win32ProgramStarter programs_;
+};
+
+// The part of a Windows command line after the program's name, as the C runtime finds that name:
+// up to the closing quote when it begins with one, else up to the first blank or tab.
+std::wstring_view commandLineAfterProgramName(std::wstring_view commandLine);
+
+// An environment entry as DOS showed it: the name upper-cased (ASCII letters), the value as is.
+std::string dosEnvironmentEntry(std::string entry);
+
+}  // namespace topscan::host

@@ -1,0 +1,41 @@
+#include "host/start_signals-posix.h"
+
+#include <csignal>
+
+namespace topscan::host {
+
+namespace {
+
+// Only the signals the program changes are of interest; all of them are below 32.
+constexpr int noted[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE, SIGXFSZ};
+
+unsigned long ignoredSignals()
+{
+    unsigned long ignored = 0;
+    for (int signalNumber : noted) {
+        struct sigaction found {};
+        if (::sigaction(signalNumber, nullptr, &found) == 0 && found.sa_handler == SIG_IGN)
+            ignored |= 1UL << signalNumber;
+    }
+    return ignored;
+}
+
+unsigned long foundAtStart()
+{
+    static const unsigned long ignored = ignoredSignals();
+    return ignored;
+}
+
+}  // namespace
+
+void noteSignalsFoundAtStart()
+{
+    foundAtStart();
+}
+
+bool ignoredAtStart(int signalNumber)
+{
+    return signalNumber > 0 && signalNumber < 32 && (foundAtStart() & (1UL << signalNumber)) != 0;
+}
+
+}  // namespace topscan::host

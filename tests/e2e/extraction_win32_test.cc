@@ -1,0 +1,180 @@
+// The whole job on Windows, run as a cmd prompt runs it: topscan.exe in a fresh directory, with
+// cmd.exe (COMSPEC) as its command interpreter. Nothing here relies on what cmd itself writes
+// to standard output or on the order in which its "dir" lists names that sort alike.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/statements.h"
+#include "support/windows_program_runner.h"
+
+namespace topscan::e2e {
+namespace {
+
+using testing::ProgramRun;
+using testing::ScratchDirectory;
+
+const std::string bannerBytes =
+    "TopScan - sucht aus einer Dateiauswahl die 1. Zeilen heraus.\r\n"
+    "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n"
+    "Siehe auch https://topscan.example.org/\r\n";
+
+const std::string fiveLines = "eins\r\nzwei\r\ndrei\r\nvier\r\nf\x81nf\r\n";
+
+ProgramRun runTopscan(const ScratchDirectory& directory, std::string_view tail,
+                      const std::optional<std::wstring>& environment = std::nullopt)
+{
+    return testing::runProgramIn(directory, testing::buildPath(TOPSCAN_BINARY), tail, environment);
+}
+
+std::string addressOf(Statement statement)
+{
+    const ProgramLocation location = locationOf(statement);
+    char text[10];
+    std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(location.segment),
+                  static_cast<unsigned>(location.offset));
+    return text;
+}
+
+std::string report(const std::string& text, Statement statement)
+{
+    return "\r\n" + text + " in Zeile Keine Zeilennummer in Modul TOPSCAN  an Adresse " + addressOf(statement) + "\r\n";
+}
+
+TEST(WindowsExtractionTest, TypicalRun)
+{
+    ScratchDirectory dir;
+    dir.write("a.txt", fiveLines);
+    dir.write("b.txt", "");
+    auto run = runTopscan(dir, "*.txt [3]");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.standardOutput.substr(0, bannerBytes.size()), bannerBytes) << run.standardOutput;
+    EXPECT_EQ(dir.read("topscan.tmp"), "a.txt\r\nb.txt\r\n");
+    EXPECT_EQ(dir.read("topscan.out"), "eins\r\n");
+    EXPECT_EQ(dir.read("a.txt.lns"), "eins\r\nzwei\r\ndrei\r\n");
+    EXPECT_FALSE(dir.exists("b.txt.lns"));
+    EXPECT_EQ(dir.read("topscan.sng"), "");
+    EXPECT_EQ(dir.read("topscan.ous"), "eins\r\nzwei\r\ndrei\r\n");
+}
+
+TEST(WindowsExtractionTest, EmptyCommandLineWritesTheUsageLineAndNothingElse)
+{
+    ScratchDirectory dir;
+    for (std::string_view tail : {"", "   "}) {
+        auto run = runTopscan(dir, tail);
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_EQ(run.standardOutput, bannerBytes + "Syntax: TopScan Filename(s) [n]\r\n");
+        EXPECT_FALSE(dir.exists("topscan.tmp"));
+    }
+}
+
+// The raw command line is the tail: quotes stay in it as typed, and the count must stand outside
+// them to be read.
+TEST(WindowsExtractionTest, NameWithBlanksReachesBothCopies)
+{
+    ScratchDirectory dir;
+    dir.write("my file.txt", "a\r\nb\r\nc\r\n");
+    auto run = runTopscan(dir, "\"my file.txt\" [2]");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(dir.read("topscan.out"), "a\r\n");
+    EXPECT_EQ(dir.read("my file.txt.lns"), "a\r\nb\r\n");
+}
+
+TEST(WindowsExtractionTest, ACountInsideTheQuotesIsPartOfTheSelection)
+{
+    ScratchDirectory dir;
+    dir.write("a.txt", "a\r\nb\r\n");
+    auto run = runTopscan(dir, "\"*.txt [2]\"");
+    EXPECT_EQ(run.exitCode, 2u) << "the listing found nothing, which cmd reports as a failure";
+    EXPECT_EQ(dir.read("topscan.out"), "") << "no file is named like that";
+    EXPECT_FALSE(dir.exists("a.txt.lns"));
+}
+
+// cmd's bare listing gives the names without their directory; they are names in the
+// selection's directory, and their excerpts are made there.
+TEST(WindowsExtractionTest, SelectionInASubdirectory)
+{
+    ScratchDirectory dir;
+    dir.makeDirectory("docs");
+    dir.write("docs\\one.txt", "first of docs\\one\r\nsecond\r\n");
+    dir.write("docs\\two.txt", "first of docs\\two\r\n");
+    dir.write("one.txt", "not selected\r\n");
+    auto run = runTopscan(dir, "docs\\*.txt [2]");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(dir.read("topscan.tmp"), "one.txt\r\ntwo.txt\r\n");
+    EXPECT_EQ(dir.read("topscan.out"), "first of docs\\one\r\nfirst of docs\\two\r\n");
+    EXPECT_EQ(dir.read("docs\\one.txt.lns"), "first of docs\\one\r\nsecond\r\n");
+    EXPECT_EQ(dir.read("docs\\two.txt.lns"), "first of docs\\two\r\n");
+    EXPECT_FALSE(dir.exists("one.txt.lns"));
+}
+
+TEST(WindowsExtractionTest, SecondRunReplacesTheExcerptsAndTheSummary)
+{
+    ScratchDirectory dir;
+    dir.write("a.txt", "old first\r\nold second\r\nold third\r\n");
+    ASSERT_EQ(runTopscan(dir, "a.txt [3]").exitCode, 0u);
+    ASSERT_EQ(dir.read("a.txt.lns"), "old first\r\nold second\r\nold third\r\n");
+
+    dir.write("a.txt", "new first\r\nnew second\r\n");
+    auto second = runTopscan(dir, "a.txt [2]");
+    EXPECT_EQ(second.exitCode, 0u);
+    EXPECT_EQ(dir.read("a.txt.lns"), "new first\r\nnew second\r\n") << "copied over without a question";
+    EXPECT_EQ(dir.read("topscan.out"), "new first\r\n");
+}
+
+struct FailureCase {
+    const char* name;
+    std::string tail;
+    std::string text;
+    Statement statement;
+    DWORD exitCode;
+};
+
+class WindowsFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(WindowsFailureTest, ReportAndExitCode)
+{
+    const FailureCase& c = GetParam();
+    ScratchDirectory dir;
+    dir.write("a.txt", "first\r\n");
+    auto run = runTopscan(dir, c.tail);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.standardOutput, bannerBytes + report(c.text, c.statement));
+    EXPECT_FALSE(dir.exists("topscan.out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, WindowsFailureTest,
+    ::testing::Values(FailureCase{"CountTooLarge", "*.txt [1e39]", "\x9a" "berlauf", Statement::readCount, 6},
+                      FailureCase{"CommandTooLong", std::string(105, 'q'), "Unzul\x84ssiger Funktionsaufruf",
+                                  Statement::runListing, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowsExtractionTest, WithoutComspecTheFixedPathIsTriedAndFailsWith5)
+{
+    ScratchDirectory dir;
+    dir.write("a.txt", "first\r\n");
+    auto run = runTopscan(dir, "*.txt", testing::environmentBlock({L"COMSPEC"}));
+    EXPECT_EQ(run.exitCode, 5u);
+    EXPECT_EQ(run.standardOutput, bannerBytes + report("Unzul\x84ssiger Funktionsaufruf", Statement::runListing));
+    EXPECT_FALSE(dir.exists("topscan.out"));
+}
+
+TEST(WindowsExtractionTest, ASummaryFileHeldWithoutSharingIsFailure70)
+{
+    ScratchDirectory dir;
+    dir.write("a.txt", "first\r\n");
+    dir.write("topscan.out", "kept\r\n");
+    HANDLE held = ::CreateFileW(dir.pathOf("topscan.out").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    auto run = runTopscan(dir, "*.txt");
+    ::CloseHandle(held);
+    EXPECT_EQ(run.exitCode, 70u);
+    EXPECT_EQ(run.standardOutput.substr(0, bannerBytes.size()), bannerBytes);
+    EXPECT_EQ(run.standardOutput.substr(bannerBytes.size()), report("Zugriff nicht gestattet", Statement::openSummary));
+    EXPECT_EQ(dir.read("topscan.out"), "kept\r\n");
+}
+
+}  // namespace
+}  // namespace topscan::e2e

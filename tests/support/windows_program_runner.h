@@ -1,0 +1,117 @@
+// Runs a built program the way a cmd prompt starts it: one raw command line, the program's name
+// quoted, the rest as typed. Standard output goes to a file outside the directory the program
+// works in and comes back as bytes; standard input and standard error are the NUL device.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/windows_scratch_directory.h"
+
+namespace topscan::testing {
+
+struct ProgramRun {
+    DWORD exitCode = 0;
+    std::string standardOutput;
+};
+
+// A path of the build (as CMake wrote it) as Windows names it; under Wine "/" is drive Z:.
+inline std::wstring buildPath(std::string_view path)
+{
+    std::string windows = path.starts_with("/") ? "Z:" + std::string(path) : std::string(path);
+    for (char& c : windows) {
+        if (c == '/')
+            c = '\\';
+    }
+    return wideOem(windows);
+}
+
+// The environment block of the test with the entries named in `without` left out (names compared
+// without regard to case) and `extra` entries added.
+inline std::wstring environmentBlock(const std::vector<std::wstring>& without, const std::vector<std::wstring>& extra = {})
+{
+    std::wstring block;
+    wchar_t* own = ::GetEnvironmentStringsW();
+    for (const wchar_t* entry = own; *entry != L'\0'; entry += wcslen(entry) + 1) {
+        std::wstring_view text(entry);
+        bool dropped = false;
+        for (const auto& name : without) {
+            if (text.size() > name.size() && text[name.size()] == L'='
+                && ::CompareStringOrdinal(text.data(), static_cast<int>(name.size()), name.data(),
+                                          static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
+                dropped = true;
+        }
+        if (!dropped) {
+            block += text;
+            block += L'\0';
+        }
+    }
+    ::FreeEnvironmentStringsW(own);
+    for (const auto& entry : extra) {
+        block += entry;
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
+}
+
+inline HANDLE inheritableFile(const std::wstring& path, DWORD access, DWORD disposition)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE file = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open a standard handle for the program");
+    return file;
+}
+
+// Runs `program` with the command line `"<program>" <tail>` (the tail in OEM bytes, as typed) in
+// `directory`.
+inline ProgramRun runProgramIn(const ScratchDirectory& directory, const std::wstring& program, std::string_view tail,
+                               const std::optional<std::wstring>& environment = std::nullopt)
+{
+    const std::wstring outputPath = directory.path() + L".stdout";
+    HANDLE output = inheritableFile(outputPath, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE nothing = inheritableFile(L"NUL", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (!tail.empty())
+        commandLine += L" " + wideOem(tail);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nothing;
+    startup.hStdOutput = output;
+    startup.hStdError = nothing;
+    PROCESS_INFORMATION process{};
+    std::wstring block = environment.value_or(L"");
+    const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                          CREATE_UNICODE_ENVIRONMENT, environment ? block.data() : nullptr,
+                                          directory.path().c_str(), &startup, &process);
+    ::CloseHandle(nothing);
+    if (!started) {
+        ::CloseHandle(output);
+        throw std::runtime_error("cannot start the program: error " + std::to_string(::GetLastError()));
+    }
+    ::CloseHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ProgramRun run;
+    ::GetExitCodeProcess(process.hProcess, &run.exitCode);
+    ::CloseHandle(process.hProcess);
+
+    LARGE_INTEGER start{};
+    ::SetFilePointerEx(output, start, nullptr, FILE_BEGIN);
+    char buffer[4096];
+    DWORD count = 0;
+    while (::ReadFile(output, buffer, sizeof buffer, &count, nullptr) && count > 0)
+        run.standardOutput.append(buffer, count);
+    ::CloseHandle(output);
+    ::DeleteFileW(outputPath.c_str());
+    return run;
+}
+
+}  // namespace topscan::testing
