@@ -1,11 +1,13 @@
 // The interpreter's command-line parser against a small model of its rules: blanks separate
 // words, a '"' switches quoting on or off wherever it stands and is itself dropped, a word that
-// begins with an unquoted "/" is a switch (and "/b/w" two of them), the command word also ends at
-// a "/" that is not its first byte, ">" and ">>" take the next word as the one output target, and
-// an unquoted "<", "|" or "&" refuses the whole line. Quoting has no end of its own: an unpaired
-// '"' quotes the rest of the line, redirection and all.
+// begins with an unquoted "/" holds switches ("/b/w" two of them) when the command knows every
+// one of them and is a path otherwise, the command word also ends at a "/" that is not its first
+// byte, ">" and ">>" take the next word as the one output target, and an unquoted "<", "|" or
+// "&" refuses the whole line. Quoting has no end of its own: an unpaired '"' quotes the rest of
+// the line, redirection and all.
 #include <cstdint>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +24,7 @@ using shell::CommandLine;
 using shell::Redirection;
 
 constexpr std::size_t longestLine = 40;
-constexpr std::string_view alphabet{"dIrc/\"\"  \t>><|&*.X\x8E-"};
+constexpr std::string_view alphabet{"dIrcOpyv/\"\"  \t>><|&*.bWAs:X\x8E-"};
 
 // What one byte of the line is, once the quoting before it is known.
 enum class Cell { text, quote, blank, greater, refused, slash };
@@ -65,6 +67,19 @@ std::string asciiLower(std::string text)
     for (char& c : text)
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     return text;
+}
+
+// The switches each command knows, lower-cased: dir's attribute and order switches take letters,
+// each perhaps after a "-", with or without a ":" first.
+bool knownSwitch(const std::string& command, const std::string& piece)
+{
+    static const std::regex dirSwitch{"[bwps]|a:?(-?[drhasilo])*|o:?(-?[nsedg])*"};
+    static const std::regex copySwitch{"-?y|[bav]"};
+    if (command == "dir")
+        return std::regex_match(piece, dirSwitch);
+    if (command == "copy")
+        return std::regex_match(piece, copySwitch);
+    return false;
 }
 
 struct Parsed {
@@ -119,14 +134,23 @@ Parsed modelOf(std::string_view text)
             if (!commandWordSeen) {
                 line.commandWord = asciiLower(bytes);
                 commandWordSeen = true;
-            } else if (isSwitch) {
-                // Every "/" after the first starts another switch, quoted or not.
-                std::size_t start = 1;
-                for (std::size_t slash; (slash = bytes.find('/', start)) != std::string::npos; start = slash + 1)
-                    line.switches.push_back(asciiLower(bytes.substr(start, slash - start)));
-                line.switches.push_back(asciiLower(bytes.substr(start)));
             } else {
-                line.arguments.push_back(bytes);
+                // Every "/" after the first starts another switch, quoted or not; one piece that
+                // the command does not know makes the whole word a path.
+                std::vector<std::string> pieces;
+                if (isSwitch) {
+                    std::size_t start = 1;
+                    for (std::size_t slash; (slash = bytes.find('/', start)) != std::string::npos; start = slash + 1)
+                        pieces.push_back(asciiLower(bytes.substr(start, slash - start)));
+                    pieces.push_back(asciiLower(bytes.substr(start)));
+                }
+                bool allKnown = isSwitch;
+                for (const std::string& piece : pieces)
+                    allKnown = allKnown && knownSwitch(line.commandWord, piece);
+                if (allKnown)
+                    line.switches.insert(line.switches.end(), pieces.begin(), pieces.end());
+                else
+                    line.arguments.push_back(bytes);
             }
         }
     }

@@ -22,9 +22,9 @@ mkdir -p "$findings"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-declare -A longest=([count_syntax_fuzzer]=64 [line_reader_fuzzer]=2048 [command_line_fuzzer]=64 [name_pattern_fuzzer]=48)
-declare -A inputs=([count_syntax_fuzzer]=20000 [line_reader_fuzzer]=4000 [command_line_fuzzer]=20000 [name_pattern_fuzzer]=20000)
-for target in count_syntax_fuzzer line_reader_fuzzer command_line_fuzzer name_pattern_fuzzer; do
+declare -A longest=([count_syntax_fuzzer]=64 [line_reader_fuzzer]=2048 [command_line_fuzzer]=64 [name_pattern_fuzzer]=48 [listing_command_fuzzer]=48)
+declare -A inputs=([count_syntax_fuzzer]=20000 [line_reader_fuzzer]=4000 [command_line_fuzzer]=20000 [name_pattern_fuzzer]=20000 [listing_command_fuzzer]=20000)
+for target in count_syntax_fuzzer line_reader_fuzzer command_line_fuzzer name_pattern_fuzzer listing_command_fuzzer; do
   mkdir -p "$scratch/$target"
   runs=${FUZZ_RUNS:-${inputs[$target]}}
   echo "fuzz: $target, $runs inputs"

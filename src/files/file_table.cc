@@ -60,10 +60,8 @@ bool isRefusal(const host::SystemAnswer& answer, std::uint16_t code)
     return answer.outcome == host::SystemAnswer::Outcome::refused && answer.code == code;
 }
 
-enum class OpeningStage { firstOpening, creating, openingAfterCreating };
-
 // The refusal table of an opening.
-FailureCode openingFailure(FileMode mode, OpeningStage stage, const host::SystemAnswer& answer,
+FailureCode openingFailure(FileMode mode, host::OpeningStep stage, const host::SystemAnswer& answer,
                            host::OperatingSystemVersion version)
 {
     if (answer.outcome == host::SystemAnswer::Outcome::deviceFailure)
@@ -76,7 +74,7 @@ FailureCode openingFailure(FileMode mode, OpeningStage stage, const host::System
     case host::refusal::pathNotFound:
         return failure::pathNotFound;
     case host::refusal::accessDenied:
-        if (stage != OpeningStage::creating)
+        if (stage != host::OpeningStep::creating)
             return accessDeniedFailure(answer, version);
         // Old systems cannot tell a full directory from other refusals; a full directory was by
         // far the likeliest reason there.
@@ -205,16 +203,14 @@ void FileTable::openFile(const Text& modeText, int number, const Text& nameText,
         }
     }
 
-    const OpenedFile opened = openHandle(mode, fullPath);
+    const int handle = openHandle(mode, fullPath);
     // A name can reach an open file under another path on this host (a link); opening does not
     // touch the file, so it is left as it was.
-    if (mode == FileMode::output && reachesOpenFile(opened.handle)) {
-        files_.close(opened.handle);
+    if (mode == FileMode::output && reachesOpenFile(handle)) {
+        files_.close(handle);
         raiseFailure(failure::fileAlreadyOpen);
     }
-    FileChannel& entered = enterChannel(number, mode, opened.handle, bufferSize, std::move(fullPath));
-    if (opened.origin == FileOrigin::created)
-        entered.cutPending = false;
+    enterChannel(number, mode, handle, bufferSize, std::move(fullPath));
 }
 
 bool FileTable::reachesOpenFile(int handle)
@@ -226,44 +222,33 @@ bool FileTable::reachesOpenFile(int handle)
     return false;
 }
 
-host::SystemAnswer FileTable::openWithEveryAccess(FileMode mode, const std::string& fullPath)
+host::OpeningAnswer FileTable::openWithEveryAccess(FileMode mode, const std::string& fullPath)
 {
-    host::SystemAnswer answer;
+    host::OpeningAnswer opening;
     for (const host::Access access : accessesFor(mode)) {
-        answer = files_.open(fullPath, access);
-        if (!isRefusal(answer, host::refusal::accessDenied))
+        // "O" and "R" make a missing file; refused on the way there, no other access is tried.
+        if (mode == FileMode::input)
+            opening = {files_.open(fullPath, access), host::OpeningStep::opening};
+        else
+            opening = files_.openCreatingMissing(fullPath, access);
+        if (!isRefusal(opening.answer, host::refusal::accessDenied) || opening.step == host::OpeningStep::creating
+            || opening.step == host::OpeningStep::closingAfterCreating)
             break;
     }
-    return answer;
+    return opening;
 }
 
-FileTable::OpenedFile FileTable::openHandle(FileMode mode, const std::string& fullPath)
+int FileTable::openHandle(FileMode mode, const std::string& fullPath)
 {
-    const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
-    if (answer.done())
-        return {answer.handle(), FileOrigin::found};
-    if (mode != FileMode::input && isRefusal(answer, host::refusal::fileNotFound))
-        return {createAndReopen(mode, fullPath), FileOrigin::created};
-    raiseFailure(openingFailure(mode, OpeningStage::firstOpening, answer, version()));
+    const host::OpeningAnswer opening = openWithEveryAccess(mode, fullPath);
+    if (opening.answer.done())
+        return opening.answer.handle();
+    if (opening.step == host::OpeningStep::closingAfterCreating)
+        raiseFailure(transferFailure(opening.answer, DeviceKind::disk, version()));
+    raiseFailure(openingFailure(mode, opening.step, opening.answer, version()));
 }
 
-int FileTable::createAndReopen(FileMode mode, const std::string& fullPath)
-{
-    const host::SystemAnswer created = files_.create(fullPath);
-    if (!created.done())
-        raiseFailure(openingFailure(mode, OpeningStage::creating, created, version()));
-    // Creating opens the file read/write; it is opened again with the access the mode asks for.
-    const host::SystemAnswer closed = files_.close(created.handle());
-    if (!closed.done())
-        raiseFailure(transferFailure(closed, DeviceKind::disk, version()));
-
-    const host::SystemAnswer answer = openWithEveryAccess(mode, fullPath);
-    if (!answer.done())
-        raiseFailure(openingFailure(mode, OpeningStage::openingAfterCreating, answer, version()));
-    return answer.handle();
-}
-
-FileChannel& FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath)
+void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath)
 {
     auto channel = std::make_unique<FileChannel>(number, mode, handle, bufferSize, std::move(fullPath));
     if (!StringSpace::tryClaim(channel->memorySize())) {
@@ -273,7 +258,7 @@ FileChannel& FileTable::enterChannel(int number, FileMode mode, int handle, std:
     const host::SystemAnswer information = files_.deviceInformation(handle);
     if (information.done() && (information.deviceBits() & host::device_information::isCharacterDevice) != 0)
         channel->device = DeviceKind::characterDevice;
-    return *channels_.emplace(number, std::move(channel)).first->second;
+    channels_.emplace(number, std::move(channel));
 }
 
 void FileTable::forgetChannel(FileChannel& channel)

@@ -79,19 +79,12 @@ private:
     enum class ChannelAfterFailure { staysOpen, removed };
     static ChannelAfterFailure channelAfterRefusedWrite(FlushPurpose);
 
-    // Whether an opening found the file or made it; a file just made has nothing to cut away.
-    enum class FileOrigin { found, created };
-    struct OpenedFile {
-        int handle;
-        FileOrigin origin;
-    };
-    host::SystemAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
-    OpenedFile openHandle(FileMode, const std::string& fullPath);
-    int createAndReopen(FileMode, const std::string& fullPath);
+    host::OpeningAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
+    int openHandle(FileMode, const std::string& fullPath);
     // The name made absolute against the current directory, "." and ".." resolved.
     std::string fullPathFor(std::string_view name);
     bool reachesOpenFile(int handle);
-    FileChannel& enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);
+    void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);
     void closeChannel(FileChannel&);
     void forgetChannel(FileChannel&);
     void flush(FileChannel&, FlushPurpose);

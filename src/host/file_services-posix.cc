@@ -102,10 +102,9 @@ SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
                 return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, HostError{"open", ENOENT}) : removed;
             continue;
         }
-        // From here on the file is read and written the ordinary way.
-        const auto mode = posix::fcntl(handle, F_GETFL, 0);
-        if (mode.ok())
-            posix::fcntl(handle, F_SETFL, mode.value & ~O_NONBLOCK);
+        // From here on the file is read and written the ordinary way. Of the flags F_SETFL can
+        // change, the opening set O_NONBLOCK alone.
+        posix::fcntl(handle, F_SETFL, 0);
         remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode)});
         return SystemAnswer::openedAs(handle);
     }
@@ -206,9 +205,13 @@ SystemAnswer PosixFileServices::open(const std::string& path, Access access)
     return openDescriptor(path, openFlags(access), false);
 }
 
-SystemAnswer PosixFileServices::create(const std::string& path)
+// One call: a full disk or quota is the only refusal that tells the making of the file from
+// the opening, and the only one whose meaning differs between them.
+OpeningAnswer PosixFileServices::openCreatingMissing(const std::string& path, Access access)
 {
-    return openDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, true);
+    const SystemAnswer answer = openDescriptor(path, openFlags(access) | O_CREAT, true);
+    const bool makingFailed = !answer.done() && (answer.origin.error == ENOSPC || answer.origin.error == EDQUOT);
+    return {answer, makingFailed ? OpeningStep::creating : OpeningStep::opening};
 }
 
 SystemAnswer PosixFileServices::close(int handle)

@@ -21,7 +21,7 @@ public:
     FullPath fullPath(std::string_view name) override;
     std::string currentDirectory();  // absolute, without a trailing separator
     SystemAnswer open(const std::string& path, Access) override;
-    SystemAnswer create(const std::string& path) override;
+    OpeningAnswer openCreatingMissing(const std::string& path, Access) override;
     SystemAnswer close(int handle) override;
     SystemAnswer read(int handle, char* buffer, std::size_t size) override;
     SystemAnswer write(int handle, const char* bytes, std::size_t size) override;

@@ -162,9 +162,19 @@ SystemAnswer Win32FileServices::open(const std::string& path, Access access)
     return openPath(path, desiredAccess(access), OPEN_EXISTING, false);
 }
 
-SystemAnswer Win32FileServices::create(const std::string& path)
+// The three calls DOS makes: open, and for a missing file create, close and open again.
+OpeningAnswer Win32FileServices::openCreatingMissing(const std::string& path, Access access)
 {
-    return openPath(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, true);
+    const SystemAnswer first = open(path, access);
+    if (first.outcome != SystemAnswer::Outcome::refused || first.code != refusal::fileNotFound)
+        return {first, OpeningStep::opening};
+    const SystemAnswer created = openPath(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, true);
+    if (!created.done())
+        return {created, OpeningStep::creating};
+    const SystemAnswer closed = close(created.handle());
+    if (!closed.done())
+        return {closed, OpeningStep::closingAfterCreating};
+    return {open(path, access), OpeningStep::openingAfterCreating};
 }
 
 SystemAnswer Win32FileServices::close(int handle)

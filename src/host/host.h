@@ -121,6 +121,12 @@ inline constexpr std::int64_t isStandardOutput = 0x02;
 }  // namespace device_information
 
 enum class Access { readOnly, writeOnly, readWrite };
+
+enum class OpeningStep { opening, creating, closingAfterCreating, openingAfterCreating };
+struct OpeningAnswer {
+    SystemAnswer answer;
+    OpeningStep step = OpeningStep::opening;
+};
 enum class SeekOrigin { start, current, end };
 
 // File services. Paths are the full paths that `fullPath` makes. Handles are small integers that
@@ -136,7 +142,10 @@ public:
     // The full path of a name the program passes to an opening, as this host spells it.
     virtual FullPath fullPath(std::string_view name) = 0;
     virtual SystemAnswer open(const std::string& path, Access) = 0;  // answers a handle
-    virtual SystemAnswer create(const std::string& path) = 0;  // an empty file, opened read/write; a handle
+    // Opens `path`, making it first (empty) when it is missing, in one step where the host can;
+    // DOS takes three calls for it (open, create, close and open again). The answer says at which
+    // of them it stopped, since a refusal means something else at each.
+    virtual OpeningAnswer openCreatingMissing(const std::string& path, Access) = 0;
     virtual SystemAnswer close(int handle) = 0;
     virtual SystemAnswer read(int handle, char* buffer, std::size_t size) = 0;  // answers a byte count
     // Answers the byte count stored: fewer than `size` when the disk is full.

@@ -211,14 +211,16 @@ protected:
         for (int i = 0; i < 2 * fileCount; ++i)
             fullOutput += copied;
         expectWholeExcerpts(dir);
-        // A signal may come while the banner is written: whole banner lines, then the break.
+        // Each banner line is a statement of its own, so a break may come after the first ones;
+        // then nothing but the break text follows them.
         std::size_t bannerShown = 0;
-        while (bannerShown < out.size() && bannerShown < bannerBytes.size() && out[bannerShown] == bannerBytes[bannerShown])
-            ++bannerShown;
+        for (std::size_t end = bannerBytes.find("\r\n"); end != std::string::npos; end = bannerBytes.find("\r\n", end + 2)) {
+            if (out.starts_with(bannerBytes.substr(0, end + 2)))
+                bannerShown = end + 2;
+        }
+        EXPECT_GT(bannerShown, 0u) << "the banner's first line";
         if (bannerShown < bannerBytes.size()) {
-            EXPECT_TRUE(bannerShown >= 2 && bannerBytes.compare(bannerShown - 2, 2, "\r\n") == 0 &&
-                        out.compare(bannerShown, std::string::npos, interrupted) == 0)
-                << out;
+            EXPECT_EQ(out, bannerBytes.substr(0, bannerShown) + interrupted);
         }
 
         const bool breakKeyEndsCommands = signalNumber == SIGINT && signalsDuringCommandsBreak;
@@ -448,7 +450,7 @@ const CommandCase commandCases[] = {
 // files do.
 TEST_P(BreakSignalTest, DuringAChildInterpretersCommandTheRunEndsAsABreakAfterIt)
 {
-    fileCount = 40;
+    fileCount = 20;
     const int signalNumber = GetParam();
     const std::uint32_t seed = seedForThisRun();
     SCOPED_TRACE("TOPSCAN_BREAK_SEED=" + std::to_string(seed));

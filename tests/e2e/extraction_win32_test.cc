@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "app/statements.h"
+#include "host/file_services-win32.h"
 #include "support/windows_program_runner.h"
 
 namespace topscan::e2e {
@@ -174,6 +176,31 @@ TEST(WindowsExtractionTest, ASummaryFileHeldWithoutSharingIsFailure70)
     EXPECT_EQ(run.standardOutput.substr(0, bannerBytes.size()), bannerBytes);
     EXPECT_EQ(run.standardOutput.substr(bannerBytes.size()), report("Zugriff nicht gestattet", Statement::openSummary));
     EXPECT_EQ(dir.read("topscan.out"), "kept\r\n");
+}
+
+// Another run in the same directory holds the lock that every run takes before its listing.
+TEST(WindowsExtractionTest, ASecondRunInTheSameDirectoryIsFailure70AndChangesNothing)
+{
+    ScratchDirectory dir;
+    dir.write("a.txt", "first\r\n");
+    dir.write("topscan.out", "other run\r\n");
+    wchar_t previous[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ::SetCurrentDirectoryW(dir.path().c_str());
+    auto otherRun = std::make_unique<host::Win32FileServices>();
+    const bool held = otherRun->lockCurrentDirectory().done();
+    ::SetCurrentDirectoryW(previous);
+    ASSERT_TRUE(held);
+
+    auto run = runTopscan(dir, "*.txt [2]");
+    EXPECT_EQ(run.exitCode, 70u);
+    EXPECT_EQ(run.standardOutput, bannerBytes + report("Zugriff nicht gestattet", Statement::lockDirectory));
+    EXPECT_EQ(dir.read("topscan.out"), "other run\r\n");
+    EXPECT_FALSE(dir.exists("topscan.tmp"));
+
+    otherRun.reset();
+    EXPECT_EQ(runTopscan(dir, "*.txt [2]").exitCode, 0u) << "the lock ends with the run that held it";
+    EXPECT_EQ(dir.read("topscan.out"), "first\r\n");
 }
 
 }  // namespace

@@ -94,11 +94,12 @@ TEST_P(PlantedAtAScratchNameTest, IsReplacedNeverFollowedAndNothingHangs)
     EXPECT_EQ(dir.read("a.txt.lns"), "x\r\ny\r\n");
 }
 
-// topscan.tmp is written by the listing command's redirection, which the interpreter makes; the
-// program's own openings are those of the other three.
 INSTANTIATE_TEST_SUITE_P(
     Scratch, PlantedAtAScratchNameTest,
-    ::testing::Values(PlantedCase{"SummaryLinkedOutside", "topscan.out", Planted::linkOutside},
+    ::testing::Values(PlantedCase{"ListingLinkedOutside", "topscan.tmp", Planted::linkOutside},
+                      PlantedCase{"ListingLinkedToTheSelectedFile", "topscan.tmp", Planted::linkToTheSelectedFile},
+                      PlantedCase{"ListingFifo", "topscan.tmp", Planted::fifo},
+                      PlantedCase{"SummaryLinkedOutside", "topscan.out", Planted::linkOutside},
                       PlantedCase{"SummaryLinkedToTheSelectedFile", "topscan.out", Planted::linkToTheSelectedFile},
                       PlantedCase{"SummaryFifo", "topscan.out", Planted::fifo},
                       PlantedCase{"ScratchCopyLinkedOutside", "topscan.sng", Planted::linkOutside},

@@ -200,18 +200,6 @@ TEST_F(FileTableTest, TheFirstFlushLeavesNoOldBytesBehindTheNewOnes)
         << "cut to the new length, never to zero before the write";
 }
 
-TEST_F(FileTableTest, AFileTheOpeningMadeIsNeverCut)
-{
-    open("O", 1, "new");
-    writeLine(*table, 1, Text(std::string(600, 'n')));
-    table->closeFiles({1});
-    open("O", 1, "empty");
-    table->closeFiles({1});
-    EXPECT_TRUE(files.callsOf(FileCallKind::cut).empty());
-    EXPECT_EQ(files.contents("/work/new"), std::string(600, 'n') + "\r\n");
-    EXPECT_TRUE(files.exists("/work/empty"));
-}
-
 TEST_F(FileTableTest, OutputGoesOutInFullBuffersTheRestAtClosing)
 {
     open("O", 1, "f");

@@ -43,7 +43,7 @@ TEST(DISABLED_FileServicesProbe, Answer)
     if (name == "open") {
         answer = files.open(path, Access::readWrite);
     } else if (name == "create") {
-        answer = files.create(path);
+        answer = files.openCreatingMissing(path, Access::readWrite).answer;
     } else {
         const SystemAnswer opened = files.open(path, Access::readWrite);
         ASSERT_TRUE(opened.done());

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(PosixFileServicesTest, CreateWriteCutSeekAndReadBack)
 {
-    const SystemAnswer created = files.create(path("f"));
+    const SystemAnswer created = files.openCreatingMissing(path("f"), Access::readWrite).answer;
     ASSERT_TRUE(created.done());
     const int handle = created.handle();
     EXPECT_EQ(files.write(handle, "hello world", 11).byteCount(), 11u);
@@ -89,20 +89,26 @@ TEST_F(PosixFileServicesTest, TellsWhetherAPathNamesADirectory)
     EXPECT_FALSE(files.isDirectory("/dev/null"));
 }
 
-TEST_F(PosixFileServicesTest, CreatingEmptiesAnExistingFile)
+// Making a missing file takes one call; an existing file is opened as it is.
+TEST_F(PosixFileServicesTest, AnOpeningThatCreatesMakesAMissingFileAndKeepsAnExistingOne)
 {
     writeFile("f", "old contents");
-    const SystemAnswer created = files.create(path("f"));
-    ASSERT_TRUE(created.done());
-    files.close(created.handle());
-    EXPECT_EQ(contents("f"), "");
+    const OpeningAnswer existing = files.openCreatingMissing(path("f"), Access::writeOnly);
+    ASSERT_TRUE(existing.answer.done());
+    files.close(existing.answer.handle());
+    EXPECT_EQ(contents("f"), "old contents");
+    const OpeningAnswer missing = files.openCreatingMissing(path("g"), Access::readWrite);
+    ASSERT_TRUE(missing.answer.done());
+    files.close(missing.answer.handle());
+    EXPECT_TRUE(std::filesystem::is_regular_file(path("g")));
+    EXPECT_EQ(contents("g"), "");
 }
 
 TEST_F(PosixFileServicesTest, HandlesAreNotInheritedByProgramsStartedLater)
 {
     writeFile("f", "x");
     const int forReading = opened(path("f"), Access::readOnly);
-    const int created = files.create(path("g")).handle();
+    const int created = files.openCreatingMissing(path("g"), Access::readWrite).answer.handle();
     for (const int handle : {forReading, created}) {
         EXPECT_NE(::fcntl(handle, F_GETFD) & FD_CLOEXEC, 0);
         files.close(handle);
@@ -146,7 +152,7 @@ TEST_F(PosixFileServicesTest, RefusalsOfOpeningAndCreating)
         EXPECT_NE(answer.extendedError, extended_error::sharingViolation);
     }
     for (const Case& c : {Case{path("nodir/new"), refusal::pathNotFound}, Case{path("sub"), refusal::accessDenied}}) {
-        const SystemAnswer answer = files.create(c.path);
+        const SystemAnswer answer = files.openCreatingMissing(c.path, Access::readWrite).answer;
         EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
         EXPECT_EQ(answer.code, c.code);
     }
@@ -215,7 +221,7 @@ TEST_F(PosixFileServicesTest, AReadOnlyFileSystemIsAWriteProtectedDevice)
     }
     if (target.empty())
         GTEST_SKIP() << "no read-only file system is mounted";
-    const SystemAnswer answer = files.create(target);
+    const SystemAnswer answer = files.openCreatingMissing(target, Access::readWrite).answer;
     if (answer.done()) {
         files.close(answer.handle());
         files.remove(target);
@@ -274,7 +280,7 @@ TEST_F(PosixFileServicesTest, NamesInARemovedCurrentDirectoryHaveNoPath)
         EXPECT_EQ(opened.outcome, SystemAnswer::Outcome::refused);
         EXPECT_EQ(opened.code, refusal::pathNotFound);
     }
-    const SystemAnswer created = files.create(reported + "/topscan.sng");
+    const SystemAnswer created = files.openCreatingMissing(reported + "/topscan.sng", Access::readWrite).answer;
     EXPECT_EQ(created.outcome, SystemAnswer::Outcome::refused);
     EXPECT_EQ(created.code, refusal::pathNotFound);
 }
@@ -291,7 +297,7 @@ TEST(PosixFileServicesDiskFull, AWriteThatFillsTheDiskReportsWhatItStored)
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a small file system here";
     PosixFileServices files;
-    const SystemAnswer created = files.create(disk.directory() + "/f");
+    const SystemAnswer created = files.openCreatingMissing(disk.directory() + "/f", Access::readWrite).answer;
     ASSERT_TRUE(created.done());
     const int handle = created.handle();
     const std::string bytes(10000, 'b');
@@ -380,7 +386,7 @@ TEST_F(OwnNameTest, ALinkFifoOrDeviceAtTheNameIsTakenAwayAndNeverOpened)
         SCOPED_TRACE(std::string(c.title) + ", created");
         if (!plant(c.planted, "topscan.out"))
             continue;
-        const SystemAnswer created = files.create(path("topscan.out"));
+        const SystemAnswer created = files.openCreatingMissing(path("topscan.out"), Access::readWrite).answer;
         ASSERT_TRUE(created.done());
         EXPECT_EQ(files.write(created.handle(), "new", 3).byteCount(), 3u);
         files.close(created.handle());
@@ -399,7 +405,7 @@ TEST_F(OwnNameTest, ADirectoryAtTheNameIsRefusedAndStays)
         EXPECT_EQ(opened.outcome, SystemAnswer::Outcome::refused);
         EXPECT_EQ(opened.code, refusal::accessDenied);
     }
-    EXPECT_EQ(files.create(path("topscan.out")).code, refusal::accessDenied);
+    EXPECT_EQ(files.openCreatingMissing(path("topscan.out"), Access::readWrite).answer.code, refusal::accessDenied);
     EXPECT_TRUE(std::filesystem::is_directory(path("topscan.out")));
 }
 
@@ -458,7 +464,7 @@ TEST_F(PosixFileServicesTest, AtTheFileSizeLimitAWriteIsShortAndNotRepeated)
         rlimit limit{100, 100};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         PosixFileServices inChild;
-        const SystemAnswer created = inChild.create(path("limited"));
+        const SystemAnswer created = inChild.openCreatingMissing(path("limited"), Access::readWrite).answer;
         const std::string bytes(512, 'b');
         const SystemAnswer first = inChild.write(created.handle(), bytes.data(), bytes.size());
         const SystemAnswer second = inChild.write(created.handle(), bytes.data(), bytes.size());

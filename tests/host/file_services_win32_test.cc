@@ -74,20 +74,29 @@ TEST_F(Win32FileServicesTest, HandlesStartAfterTheStandardDevicesAndAreUsedAgain
     EXPECT_EQ(closedAgain.code, 6) << "invalid handle";
 }
 
-TEST_F(Win32FileServicesTest, CreateEmptiesAnExistingFileAndOpensItForReadingAndWriting)
+// An opening that creates makes a missing file empty and opens an existing one as it is.
+TEST_F(Win32FileServicesTest, AnOpeningThatCreatesMakesAMissingFileAndKeepsAnExistingOne)
 {
+    const OpeningAnswer missing = files.openCreatingMissing(pathOf("b.txt"), Access::readWrite);
+    EXPECT_EQ(missing.step, OpeningStep::openingAfterCreating);
+    const int made = opened(missing.answer);
+    EXPECT_EQ(lengthOf(made), 0);
+    files.close(made);
+
     dir.write("a.txt", "old contents");
-    const int handle = opened(files.create(pathOf("a.txt")));
-    EXPECT_EQ(lengthOf(handle), 0);
+    const OpeningAnswer existing = files.openCreatingMissing(pathOf("a.txt"), Access::readWrite);
+    EXPECT_EQ(existing.step, OpeningStep::opening);
+    const int handle = opened(existing.answer);
+    EXPECT_EQ(lengthOf(handle), 12);
     files.seek(handle, 0, SeekOrigin::start);
     EXPECT_EQ(files.write(handle, "new", 3).byteCount(), 3u);
     files.seek(handle, 0, SeekOrigin::start);
-    char buffer[8] = {};
-    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 3u);
-    EXPECT_EQ(std::string(buffer, 3), "new");
+    char buffer[16] = {};
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 12u);
+    EXPECT_EQ(std::string(buffer, 12), "new contents");
     EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 0u) << "the end reads as no bytes";
     files.close(handle);
-    EXPECT_EQ(dir.read("a.txt"), "new");
+    EXPECT_EQ(dir.read("a.txt"), "new contents");
 }
 
 TEST_F(Win32FileServicesTest, AZeroByteWriteCutsAtThePositionAndPositionsAreReported)
@@ -174,7 +183,7 @@ TEST_F(Win32FileServicesTest, APathBeyondTheOldLimitOfWindowsOpens)
         ASSERT_TRUE(::CreateDirectoryW(made.front().c_str(), nullptr));
     }
     path += "\\topscan.out";
-    const int handle = opened(files.create(path));
+    const int handle = opened(files.openCreatingMissing(path, Access::readWrite).answer);
     EXPECT_EQ(files.write(handle, "deep", 4).byteCount(), 4u);
     EXPECT_TRUE(files.close(handle).done());
     const int again = opened(files.open(path, Access::readOnly));
@@ -192,7 +201,7 @@ TEST_F(Win32FileServicesTest, NamesAreBytesOfTheOemCodePage)
     const UINT oem = ::GetOEMCP();
     if (oem != 437 && oem != 850)
         GTEST_SKIP() << "the OEM code page " << oem << " does not hold a-umlaut at 132";
-    const int handle = opened(files.create(pathOf("\x84rger.txt")));
+    const int handle = opened(files.openCreatingMissing(pathOf("\x84rger.txt"), Access::readWrite).answer);
     files.close(handle);
     EXPECT_NE(::GetFileAttributesW((dir.path() + L"\\\u00e4rger.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }

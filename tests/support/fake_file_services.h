@@ -112,7 +112,24 @@ public:
         return openHandle(path, access);
     }
 
-    host::SystemAnswer create(const std::string& path) override
+    // As DOS makes it: the opening; for a missing file the create call, the closing of its
+    // handle and the opening again, each recorded and scriptable on its own.
+    host::OpeningAnswer openCreatingMissing(const std::string& path, host::Access access) override
+    {
+        const host::SystemAnswer first = open(path, access);
+        if (first.outcome != host::SystemAnswer::Outcome::refused || first.code != host::refusal::fileNotFound)
+            return {first, host::OpeningStep::opening};
+        const host::SystemAnswer created = create(path);
+        if (!created.done())
+            return {created, host::OpeningStep::creating};
+        const host::SystemAnswer closed = close(created.handle());
+        if (!closed.done())
+            return {closed, host::OpeningStep::closingAfterCreating};
+        return {open(path, access), host::OpeningStep::openingAfterCreating};
+    }
+
+    // An empty file, opened read/write (DOS's create call).
+    host::SystemAnswer create(const std::string& path)
     {
         record({FileCallKind::create, path, -1, 0, host::Access::readWrite, {}});
         if (const Script* script = scripted(FileCallKind::create, path); script && script->answer)
