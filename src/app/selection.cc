@@ -1,6 +1,6 @@
 #include "app/selection.h"
 
-#include "host/path_split.h"
+#include "host/directory_naming.h"
 
 namespace topscan {
 
@@ -25,7 +25,7 @@ bool selectionChangesTheCommand(std::string_view fileSpec)
     return quoted;
 }
 
-std::string selectionDirectory(std::string_view fileSpec)
+std::string selectionDirectory(std::string_view fileSpec, FileTable& files)
 {
     std::string name;
     bool quoted = false;
@@ -37,7 +37,7 @@ std::string selectionDirectory(std::string_view fileSpec)
         else
             name += c;
     }
-    return std::string(host::splitAtLastSeparator(name, "\\/").directoryPart);
+    return std::string(host::directoryPartOf(name, files.directoryNaming()));
 }
 
 }  // namespace topscan
