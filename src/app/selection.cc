@@ -1,5 +1,6 @@
 #include "app/selection.h"
 
+#include "app/listed_name.h"
 #include "host/directory_naming.h"
 
 namespace topscan {
@@ -37,7 +38,12 @@ std::string selectionDirectory(std::string_view fileSpec, FileTable& files)
         else
             name += c;
     }
-    return std::string(host::directoryPartOf(name, files.directoryNaming()));
+    const host::DirectoryNaming naming = files.directoryNaming();
+    // A pattern lists what matches it, which may be directories too: only its directory part
+    // says where the listed names are.
+    if (!holdsWildcard(name) && files.namesDirectory(Text(name)))
+        return host::asDirectoryPart(name, naming);
+    return std::string(host::directoryPartOf(name, naming));
 }
 
 }  // namespace topscan

@@ -60,7 +60,30 @@ TEST_F(SelectionDirectoryTest, DirectoryIsEverythingUpToTheLastSlashOfEitherKind
         EXPECT_EQ(directoryOf(c.fileSpec), c.directory) << c.fileSpec;
 }
 
-// Windows reads a leading drive as a directory part of its own.
+// The listing of a directory named on its own holds that directory's files.
+TEST_F(SelectionDirectoryTest, DirectoryNamedOnItsOwnIsTheDirectoryItLists)
+{
+    const DirectoryCase cases[] = {
+        {"sub", "sub/"},
+        {"sub/deeper", "sub/deeper/"},
+        {"sub\\deeper", "sub\\deeper\\"},  // the separator the selection already uses
+        {"sub/deeper\\", "sub/deeper\\"},
+        {"sub\\", "sub\\"},
+        {"\"my dir\"", "my dir/"},
+        {"\"sub dir\"", "sub dir/"},
+        {"/tmp/elsewhere", "/tmp/elsewhere/"},
+        {"/", "/"},
+        {"a.txt", ""},                      // a file lists itself
+        {"su?", ""},                        // a pattern may list directories among its files
+        {"sub/dee*", "sub/"},
+        {"sub sub/deeper", ""},             // several words
+    };
+    for (const DirectoryCase& c : cases)
+        EXPECT_EQ(directoryOf(c.fileSpec), c.directory) << c.fileSpec;
+    EXPECT_TRUE(files.callsOf(testing::FileCallKind::open).empty()) << "nothing is opened to find out";
+}
+
+// Windows reads a leading drive as a directory part of its own, and joins with "\\".
 TEST_F(SelectionDirectoryTest, WindowsDriveIsADirectoryPart)
 {
     files.naming = host::windowsDirectoryNaming;
@@ -71,6 +94,9 @@ TEST_F(SelectionDirectoryTest, WindowsDriveIsADirectoryPart)
         {"c:\\*.txt", "c:\\"},
         {"\"c:my file.txt\"", "c:"},
         {"sub/*.txt", "sub/"},
+        {"sub", "sub\\"},
+        {"sub/deeper", "sub/deeper\\"},
+        {"/tmp/elsewhere", "/tmp/elsewhere\\"},
         {"*.txt", ""},
         {"1:a.txt", ""},  // no drive letter
         {"a.txt c:*.txt", ""},
