@@ -18,9 +18,9 @@ bool holdsWildcard(std::string_view listedName)
     return listedName.find_first_of("?*") != std::string_view::npos;
 }
 
-bool hasDirectory(std::string_view listedName)
+bool hasDirectory(std::string_view listedName, host::DirectoryNaming naming)
 {
-    return listedName.find_first_of("\\/") != std::string_view::npos;
+    return !host::directoryPartOf(listedName, naming).empty();
 }
 
 }  // namespace topscan

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "host/directory_naming.h"
+
 namespace topscan {
 
 // The program's own files, all in the current directory.
@@ -20,7 +22,8 @@ bool namesOwnFile(std::string_view listedName);
 // source of a copy it would be a pattern that joins other files together.
 bool holdsWildcard(std::string_view listedName);
 
-// Whether the name holds a directory part of its own, a "\" or "/".
-bool hasDirectory(std::string_view listedName);
+// Whether the name holds a directory part of its own as the host reads it: a "\" or "/", on
+// Windows also a leading drive.
+bool hasDirectory(std::string_view listedName, host::DirectoryNaming);
 
 }  // namespace topscan

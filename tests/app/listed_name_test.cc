@@ -22,19 +22,22 @@ TEST(ListedNameTest, WildcardsAndDirectoryParts)
         const char* name;
         bool wildcard;
         bool directory;
+        bool directoryOnWindows;
     } cases[] = {
-        {"a.txt", false, false},
-        {"??.txt", true, false},
-        {"b*.txt", true, false},
-        {"sub/a?.txt", true, true},
-        {"sub\\a.txt", false, true},
-        {"/var/log/x.log", false, true},
-        {"my file.txt", false, false},
-        {"", false, false},
+        {"a.txt", false, false, false},
+        {"??.txt", true, false, false},
+        {"b*.txt", true, false, false},
+        {"sub/a?.txt", true, true, true},
+        {"sub\\a.txt", false, true, true},
+        {"/var/log/x.log", false, true, true},
+        {"c:a.txt", false, false, true},
+        {"my file.txt", false, false, false},
+        {"", false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(holdsWildcard(c.name), c.wildcard) << c.name;
-        EXPECT_EQ(hasDirectory(c.name), c.directory) << c.name;
+        EXPECT_EQ(hasDirectory(c.name, host::posixDirectoryNaming), c.directory) << c.name;
+        EXPECT_EQ(hasDirectory(c.name, host::windowsDirectoryNaming), c.directoryOnWindows) << c.name;
     }
 }
 
