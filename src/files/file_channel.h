@@ -32,6 +32,10 @@ struct FileChannel {
     std::unique_ptr<char[]> buffer;
     std::size_t count = 0;     // valid bytes in the buffer, for reading
     std::size_t position = 0;  // reading: next byte to hand out; writing: bytes waiting
+    // Where the system's file position stands after the bytes read or written so far. Asking the
+    // length moves it to the end; it is set back only before the channel reads or writes again.
+    std::int64_t filePosition = 0;
+    bool repositionPending = false;
     bool moreData = true;
     bool cutPending = false;
     std::uint8_t column = 0;

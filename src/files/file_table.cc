@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <utility>
@@ -328,35 +329,50 @@ std::int32_t FileTable::fileLength(int number)
     FileChannel& open = channel(number);
     if (open.isOutput())
         flush(open, FlushPurpose::keepOpen);
-    const host::SystemAnswer current = files_.seek(open.handle, 0, host::SeekOrigin::current);
-    if (!current.done())
-        raiseFailure(positioningFailure(current, version()));
+    // The channel knows its position, so one positioning gives the length. The position is set
+    // back when the channel next reads or writes: a channel that is only asked its length and
+    // closed, as the scratch copy is, is not positioned again.
     const host::SystemAnswer end = files_.seek(open.handle, 0, host::SeekOrigin::end);
     if (!end.done())
         raiseFailure(positioningFailure(end, version()));
-    const host::SystemAnswer back = files_.seek(open.handle, current.position(), host::SeekOrigin::start);
-    if (!back.done())
-        raiseFailure(positioningFailure(back, version()));
+    open.repositionPending = end.position() != open.filePosition;
     // A file beyond the 32-bit range still reads as not empty rather than wrapping round.
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(end.position() > largest ? largest : end.position());
+}
+
+void FileTable::restorePosition(FileChannel& channel)
+{
+    if (!channel.repositionPending)
+        return;
+    const host::SystemAnswer back = files_.seek(channel.handle, channel.filePosition, host::SeekOrigin::start);
+    if (!back.done())
+        raiseFailure(positioningFailure(back, version()));
+    channel.repositionPending = false;
+}
+
+bool FileTable::refill(FileChannel& channel)
+{
+    restorePosition(channel);
+    const host::SystemAnswer answer = files_.read(channel.handle, channel.buffer.get(), channel.bufferSize);
+    if (!answer.done())
+        raiseFailure(transferFailure(answer, channel.device, version()));
+    channel.filePosition += static_cast<std::int64_t>(answer.byteCount());
+    if (answer.byteCount() == 0) {
+        channel.moreData = false;
+        return false;
+    }
+    channel.count = answer.byteCount();
+    channel.position = 0;
+    return true;
 }
 
 std::optional<unsigned char> FileTable::nextByte(FileChannel& channel)
 {
     if (!channel.moreData)
         return std::nullopt;
-    if (channel.position == channel.count) {
-        const host::SystemAnswer answer = files_.read(channel.handle, channel.buffer.get(), channel.bufferSize);
-        if (!answer.done())
-            raiseFailure(transferFailure(answer, channel.device, version()));
-        if (answer.byteCount() == 0) {
-            channel.moreData = false;
-            return std::nullopt;
-        }
-        channel.count = answer.byteCount();
-        channel.position = 0;
-    }
+    if (channel.position == channel.count && !refill(channel))
+        return std::nullopt;
     const auto byte = static_cast<unsigned char>(channel.buffer[channel.position]);
     if (byte == endMark) {
         // The end mark stays unread, and nothing behind it is ever read.
@@ -370,6 +386,49 @@ std::optional<unsigned char> FileTable::nextByte(FileChannel& channel)
 void FileTable::stepBack(FileChannel& channel)
 {
     --channel.position;
+}
+
+std::string_view FileTable::bufferedInput(FileChannel& channel)
+{
+    if (!channel.moreData)
+        return {};
+    if (channel.position == channel.count && !refill(channel))
+        return {};
+    return {channel.buffer.get() + channel.position, channel.count - channel.position};
+}
+
+void FileTable::consume(FileChannel& channel, std::size_t count)
+{
+    channel.position += count;
+}
+
+void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
+{
+    for (std::string_view rest = bytes; !rest.empty();) {
+        if (channel.position == channel.bufferSize)
+            flush(channel, FlushPurpose::keepOpen);
+        const std::size_t part = std::min(rest.size(), channel.bufferSize - channel.position);
+        std::memcpy(channel.buffer.get() + channel.position, rest.data(), part);
+        channel.position += part;
+        rest.remove_prefix(part);
+    }
+    // The column as putByte leaves it: the printable bytes after the last CR, or added to the
+    // column so far when there is no CR. A line holds no CR as a rule, so the search for one and
+    // the count are each a single pass the compiler can vectorise.
+    std::size_t afterLastReturn = 0;
+    bool sawCarriageReturn = false;
+    while (afterLastReturn < bytes.size()) {
+        const void* found = std::memchr(bytes.data() + afterLastReturn, carriageReturn, bytes.size() - afterLastReturn);
+        if (found == nullptr)
+            break;
+        afterLastReturn = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1;
+        sawCarriageReturn = true;
+    }
+    std::size_t printable = 0;
+    for (std::size_t i = afterLastReturn; i < bytes.size(); ++i)
+        printable += static_cast<unsigned char>(bytes[i]) >= 32 ? 1 : 0;
+    const auto column = static_cast<std::uint8_t>(printable);  // wraps at 256, as the column does
+    channel.column = sawCarriageReturn ? column : static_cast<std::uint8_t>(channel.column + column);
 }
 
 void FileTable::putByte(FileChannel& channel, unsigned char byte)
@@ -401,28 +460,42 @@ FileTable::ChannelAfterFailure FileTable::channelAfterRefusedWrite(FlushPurpose 
 
 void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
 {
+    if (!channel.cutPending && channel.position == 0)
+        return;
+    restorePosition(channel);
+    // Opening for output keeps the old contents until the first bytes go out. They are written
+    // over the old ones and the file is cut behind them at once: a file cut to zero length
+    // would be written out by ext4 at its closing, a cut to the new length is not. Whatever
+    // stops a write, the cut comes before the failure, so no old bytes stay behind new ones.
+    auto cutOldBytesAway = [&] {
+        if (!channel.cutPending)
+            return host::SystemAnswer::success();
+        channel.cutPending = false;
+        return files_.cutAtCurrentPosition(channel.handle);
+    };
     auto raiseRefusal = [&](const host::SystemAnswer& answer) {
         const FailureCode code = transferFailure(answer, channel.device, version());
         if (channelAfterRefusedWrite(purpose) == ChannelAfterFailure::removed)
             dropChannelAndRaise(channel, code);
         raiseFailure(code);
     };
-    if (channel.cutPending) {
-        // Opening for output keeps the old contents until the first bytes go out.
-        channel.cutPending = false;
-        const host::SystemAnswer answer = files_.cutAtCurrentPosition(channel.handle);
-        if (!answer.done())
+    if (channel.position > 0) {
+        const std::size_t waiting = channel.position;
+        channel.position = 0;
+        const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), waiting);
+        if (!answer.done()) {
+            cutOldBytesAway();  // the refused write is the failure to report
             raiseRefusal(answer);
+        }
+        channel.filePosition += static_cast<std::int64_t>(answer.byteCount());
+        if (answer.byteCount() < waiting) {
+            cutOldBytesAway();  // the full disk is the failure to report
+            dropChannelAndRaise(channel, shortWriteFailure(channel.device));
+        }
     }
-    if (channel.position == 0)
-        return;
-    const std::size_t waiting = channel.position;
-    channel.position = 0;
-    const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), waiting);
-    if (!answer.done())
-        raiseRefusal(answer);
-    if (answer.byteCount() < waiting)
-        dropChannelAndRaise(channel, shortWriteFailure(channel.device));
+    const host::SystemAnswer cut = cutOldBytesAway();
+    if (!cut.done())
+        raiseRefusal(cut);
 }
 
 }  // namespace topscan

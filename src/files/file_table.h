@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "files/file_channel.h"
 #include "files/line_rules.h"
@@ -64,6 +65,15 @@ public:
     void putByte(FileChannel&, unsigned char byte);
     void flushChannel(FileChannel&);
 
+    // The same traffic a run of bytes at a time, so that a line costs no call per byte. The bytes
+    // an input channel holds from the next one to hand out, after one read of the buffer size
+    // when the buffer is used up; empty at the end of the data. What they hold is handed out only
+    // by `consume`; an end mark among them must be left to `nextByte`, which ends the data there.
+    std::string_view bufferedInput(FileChannel&);
+    void consume(FileChannel&, std::size_t count);  // at most the size of `bufferedInput`
+    // `putByte` for each of the bytes: the buffer goes out whenever it is full and a byte follows.
+    void putBytes(FileChannel&, std::string_view bytes);
+
 private:
     // Why waiting bytes go out: to go on with the channel, or because it is being closed.
     enum class FlushPurpose { keepOpen, closing };
@@ -82,6 +92,8 @@ private:
     void closeChannel(FileChannel&);
     void forgetChannel(FileChannel&);
     void flush(FileChannel&, FlushPurpose);
+    bool refill(FileChannel&);           // false at the end of the data
+    void restorePosition(FileChannel&);  // back where the channel's reads and writes go on
     [[noreturn]] void dropChannelAndRaise(FileChannel&, FailureCode);
     host::OperatingSystemVersion version();
 

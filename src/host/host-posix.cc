@@ -6,6 +6,8 @@
 
 #include "host/start_signals-posix.h"
 
+extern char** environ;
+
 namespace topscan::host {
 
 PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
@@ -38,6 +40,14 @@ std::string PosixHost::rawCommandTail()
 std::vector<std::string> PosixHost::environment()
 {
     return processEnvironment();
+}
+
+void PosixHost::walkEnvironment(const std::function<bool(std::string_view entry)>& visit)
+{
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (visit(*entry))
+            return;
+    }
 }
 
 }  // namespace topscan::host

@@ -19,6 +19,7 @@ public:
 
     std::string rawCommandTail() override;
     std::vector<std::string> environment() override;
+    void walkEnvironment(const std::function<bool(std::string_view entry)>& visit) override;
     MachineServices& machine() override { return machine_; }
     FileServices& files() override { return files_; }
     ConsoleDevice& console() override { return console_; }

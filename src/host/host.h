@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -265,6 +266,15 @@ public:
     // with one blank; Windows gives the raw command line after the program's name.
     virtual std::string rawCommandTail() = 0;
     virtual std::vector<std::string> environment() = 0;  // "NAME=value" entries, in order
+    // Hands the entries of the environment to `visit` in order until it answers true, without a
+    // copy of the whole environment (a command looks its interpreter up there every time).
+    virtual void walkEnvironment(const std::function<bool(std::string_view entry)>& visit)
+    {
+        for (const std::string& entry : environment()) {
+            if (visit(entry))
+                return;
+        }
+    }
     virtual MachineServices& machine() = 0;
     virtual FileServices& files() = 0;
     virtual ConsoleDevice& console() = 0;

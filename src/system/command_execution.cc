@@ -14,13 +14,16 @@ constexpr int floatingPointNotLoaded = 2;
 
 // The first entry that begins with exactly "COMSPEC=": the name is matched in upper case only,
 // as the environment holds it.
-std::optional<std::string> interpreterPath(const std::vector<std::string>& environment)
+std::optional<std::string> interpreterPath(host::Host& host)
 {
-    for (const auto& entry : environment) {
-        if (entry.compare(0, interpreterVariable.size(), interpreterVariable) == 0)
-            return entry.substr(interpreterVariable.size());
-    }
-    return std::nullopt;
+    std::optional<std::string> path;
+    host.walkEnvironment([&path](std::string_view entry) {
+        if (!entry.starts_with(interpreterVariable))
+            return false;
+        path.emplace(entry.substr(interpreterVariable.size()));
+        return true;
+    });
+    return path;
 }
 
 void takeOverAgain(Run& run)
@@ -48,7 +51,7 @@ void runCommandLine(Run& run, const Text& commandText)
     if (commandText.length() > longestCommandText)
         raiseFailure(failure::illegalFunctionCall);
 
-    auto path = interpreterPath(run.host.environment());
+    auto path = interpreterPath(run.host);
     run.console.flush();
 
     host::InterpreterAnswer answer;

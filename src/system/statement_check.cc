@@ -11,7 +11,11 @@ void StatementCheck::operator()()
         keyboard_.takeOver(flags_);
         hookInstalled_ = true;
     }
-    // Nothing pending costs one exchange and two tests, and no system call.
+    // Nothing pending costs two plain loads, and no system call and no locked instruction: the
+    // exchange that takes a pending event is made only once a load has seen one. A key the hook
+    // records after the load is seen by the next check, as one recorded after the exchange is.
+    if (flags_.eventPending.load(std::memory_order_relaxed) == 0 && flags_.paused.load(std::memory_order_relaxed) == 0)
+        return;
     bool breakNoted = false;
     for (;;) {
         if (flags_.eventPending.exchange(0) != 0 && actOnRequests()) {

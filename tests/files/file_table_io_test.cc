@@ -97,13 +97,44 @@ TEST_F(FileTableTest, FileLengthIsTheLengthOnDiskAndKeepsThePosition)
     EXPECT_EQ(files.contents("/work/f"), "line one\r\nline two\r\n") << "random opening never shortens";
 }
 
+TEST_F(FileTableTest, TheLengthTakesOnePositioningAndTheNextReadGoesOnWhereItWas)
+{
+    const std::string second(600, 'a');
+    files.addFile("/work/f", "first\r\n" + second + "\r\n");
+    open("R", 1, "f");
+    EXPECT_EQ(table->fileLength(1), 609);
+    table->closeFiles({1});
+    EXPECT_EQ(files.callsOf(FileCallKind::seek).size(), 1u) << "a channel only asked its length is not positioned back";
+
+    open("I", 1, "f");
+    Text line;
+    readLine(*table, 1, line);
+    EXPECT_EQ(table->fileLength(1), 609);
+    EXPECT_EQ(table->fileLength(1), 609);
+    readLine(*table, 1, line);
+    EXPECT_EQ(line.bytes(), second) << "the second block read from where the first ended";
+    EXPECT_EQ(files.callsOf(FileCallKind::seek).size(), 4u) << "two lengths, then back once before the read";
+}
+
 TEST_F(FileTableTest, RefusedPositioningIsABadRecordNumber)
 {
-    files.addFile("/work/f", "abc");
+    files.addFile("/work/f", std::string(600, 'a'));
     open("R", 1, "f");
-    files.on(FileCallKind::seek, "/work/f", 2).answers(SystemAnswer::refusal(1));
+    files.on(FileCallKind::seek, "/work/f", 1).answers(SystemAnswer::refusal(1));
     EXPECT_EQ(testing::failureOf([&] { table->fileLength(1); }), failure::badRecordNumber);
     EXPECT_TRUE(table->isOpen(1));
+
+    // Going back for the next read is a positioning too.
+    open("I", 2, "f");
+    EXPECT_EQ(table->endOfFile(2), 0);
+    EXPECT_EQ(table->fileLength(2), 600);
+    files.on(FileCallKind::seek, "/work/f", 3).answers(SystemAnswer::refusal(1));
+    FileChannel& input = table->channel(2);
+    EXPECT_EQ(testing::failureOf([&] {
+        while (table->nextByte(input)) {
+        }
+    }), failure::badRecordNumber);
+    EXPECT_TRUE(table->isOpen(2));
 }
 
 TEST_F(FileTableTest, OutputKeepsTheOldContentsUntilTheFirstFlushCutsThem)
@@ -129,6 +160,46 @@ TEST_F(FileTableTest, OutputKeepsTheOldContentsUntilTheFirstFlushCutsThem)
         << "then the waiting bytes at each flush";
 }
 
+// The first bytes go over the old ones and the file is cut behind them before anything else
+// happens, also when the write fails: no old bytes ever stay behind new ones.
+TEST_F(FileTableTest, TheFirstFlushLeavesNoOldBytesBehindTheNewOnes)
+{
+    struct Case {
+        const char* title;
+        std::optional<std::size_t> storedBytes;  // a short write
+        std::optional<SystemAnswer> refusal;
+        FailureCode failure;
+        std::string left;
+    };
+    const Case cases[] = {
+        {"written", std::nullopt, std::nullopt, 0, "new\r\n"},
+        {"disk full", 2, std::nullopt, failure::diskFull, "ne"},
+        {"write refused", std::nullopt, SystemAnswer::refusal(5), failure::pathFileAccessError, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string name = std::string("/work/") + c.title;
+        files.addFile(name, std::string(2000, 'o'));
+        open("O", 1, c.title);
+        writeLine(*table, 1, text("new"));
+        auto& script = files.on(FileCallKind::write, name, 1);
+        if (c.storedBytes)
+            script.storesOnly(*c.storedBytes);
+        if (c.refusal)
+            script.answers(*c.refusal);
+        EXPECT_EQ(testing::failureOf([&] { table->fileLength(1); }), c.failure);
+        EXPECT_EQ(files.contents(name), c.left);
+        table->closeFiles({});
+    }
+    std::vector<FileCallKind> writtenThenCut;
+    for (const testing::RecordedCall& call : files.calls) {
+        if (call.path == "/work/written" && (call.kind == FileCallKind::write || call.kind == FileCallKind::cut))
+            writtenThenCut.push_back(call.kind);
+    }
+    EXPECT_EQ(writtenThenCut, (std::vector<FileCallKind>{FileCallKind::write, FileCallKind::cut}))
+        << "cut to the new length, never to zero before the write";
+}
+
 TEST_F(FileTableTest, OutputGoesOutInFullBuffersTheRestAtClosing)
 {
     open("O", 1, "f");
@@ -142,6 +213,7 @@ TEST_F(FileTableTest, OutputGoesOutInFullBuffersTheRestAtClosing)
 
 TEST_F(FileTableTest, TheFullBufferIsWrittenOnlyWhenAFurtherByteComes)
 {
+    files.addFile("/work/f", "old");
     open("O", 1, "f");
     FileChannel& channel = table->channel(1);
     for (int i = 0; i < 512; ++i)
@@ -165,6 +237,36 @@ TEST_F(FileTableTest, ColumnFollowsPrintableBytesAndCarriageReturns)
         table->putByte(channel, 0xE1);
     EXPECT_EQ(channel.column, 1) << "the column wraps at 256";
     EXPECT_EQ(channel.width, 255);
+}
+
+// A run of bytes put at once leaves the file and the column as putting them one by one does.
+TEST_F(FileTableTest, PuttingARunOfBytesIsPuttingEachOfThem)
+{
+    const std::string cases[] = {
+        "plain", "ab\t\ncd", "x\ryz", "\r\n", "a\rb\rcd\x01", std::string(300, '\xE1'), std::string(1100, 'q') + "\r12",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 20));
+        open("O", 1, "each");
+        open("O", 2, "run");
+        FileChannel& each = table->channel(1);
+        FileChannel& run = table->channel(2);
+        for (const std::string_view before : {"a", "bc"}) {
+            for (const char byte : before)
+                table->putByte(each, static_cast<unsigned char>(byte));
+            table->putBytes(run, before);
+            for (const char byte : bytes)
+                table->putByte(each, static_cast<unsigned char>(byte));
+            table->putBytes(run, bytes);
+            EXPECT_EQ(run.column, each.column);
+            EXPECT_EQ(run.position, each.position);
+        }
+        table->closeFiles({});
+        EXPECT_EQ(files.contents("/work/run"), files.contents("/work/each"));
+    }
+    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write, "/work/run")),
+              sizesOf(files.callsOf(FileCallKind::write, "/work/each")))
+        << "the same 512-byte writes";
 }
 
 TEST_F(FileTableTest, ClosingSkipsNumbersThatAreNotOpen)
@@ -220,6 +322,7 @@ TEST_F(FileTableTest, RefusedWriteKeepsTheChannelUnlessItIsBeingClosed)
 
 TEST_F(FileTableTest, DeviceFailureDuringAWriteLeavesTheChannelForTheEndToClose)
 {
+    files.addFile("/work/f", "old");
     open("O", 1, "f");
     files.on(FileCallKind::cut, "/work/f", 1).answers(SystemAnswer::deviceFailure(host::critical_error::writeProtected));
     EXPECT_EQ(testing::failureOf([&] { table->fileLength(1); }), failure::permissionDenied);

@@ -89,6 +89,47 @@ TEST_F(PosixFileTableTest, OutputThroughALinkToAnOpenFileIsAlreadyOpen)
               failure::fileAlreadyOpen);
 }
 
+// The run works in its current directory, whatever it is called meanwhile: a command may rename
+// it, or remove it.
+class WorkingDirectoryTest : public PosixFileTableTest {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(path("run"));
+        std::filesystem::current_path(path("run"));
+    }
+    void TearDown() override
+    {
+        PosixFileTableTest::TearDown();
+        std::filesystem::current_path(before);
+    }
+    const std::filesystem::path before = std::filesystem::current_path();
+};
+
+TEST_F(WorkingDirectoryTest, ARenamedDirectoryKeepsGettingTheFiles)
+{
+    table.openFile(text("O"), 2, text("topscan.out"));
+    std::filesystem::rename(path("run"), path("renamed"));
+    table.openFile(text("R"), 3, text("topscan.sng"));
+    EXPECT_EQ(table.fileLength(3), 0);
+    writeLine(table, 2, text("line"));
+    table.closeFiles({});
+    EXPECT_EQ(contents("renamed/topscan.out"), "line\r\n");
+    EXPECT_TRUE(std::filesystem::exists(path("renamed/topscan.sng")));
+    EXPECT_FALSE(std::filesystem::exists(path("run")));
+}
+
+TEST_F(WorkingDirectoryTest, InARemovedDirectoryEveryNameIsAMissingPath)
+{
+    table.openFile(text("O"), 2, text("topscan.out"));
+    std::filesystem::remove(path("run/topscan.out"));
+    std::filesystem::remove(path("run"));
+    for (const char* mode : {"I", "O", "R"})
+        EXPECT_EQ(testing::failureOf([&] { table.openFile(text(mode), 3, text("topscan.sng")); }), failure::pathNotFound)
+            << mode;
+    EXPECT_FALSE(std::filesystem::exists("/topscan.sng"));
+}
+
 TEST_F(PosixFileTableTest, FillingTheDiskFreesTheNumber)
 {
     testing::SmallFileSystem disk(8192);
