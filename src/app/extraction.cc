@@ -33,7 +33,7 @@ void extract(Run& run, MainVariables& v)
     if (selectionChangesTheCommand(v.fileSpec.bytes()))
         raiseFailure(failure::badFileName);
     statement(Statement::setSelectionDirectory);
-    v.selectionDirectory = Text(selectionDirectory(v.selectionAsWritten.bytes()));
+    v.selectionDirectory = Text(selectionDirectory(v.selectionAsWritten.bytes(), files));
     // Before anything in the directory changes: a second run there would mix its files with ours.
     statement(Statement::lockDirectory);
     files.lockCurrentDirectory();
@@ -55,10 +55,10 @@ void extract(Run& run, MainVariables& v)
         readLine(files, listingFile, v.listedName);
         // A DOS interpreter lists bare names; they are names in the selection's directory.
         statement(Statement::addSelectionDirectory);
-        if (!hasDirectory(v.listedName.bytes()))
+        if (!hasDirectory(v.listedName.bytes(), files.directoryNaming()))
             v.listedName = concat(v.selectionDirectory, v.listedName);
         statement(Statement::testOwnFile);
-        if (namesOwnFile(v.listedName.bytes()))
+        if (namesOwnFile(v.listedName.bytes(), files))
             continue;
         // Only files are copied: a directory would be copied from inside, a wildcard would join
         // other files together.

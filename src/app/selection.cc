@@ -1,6 +1,7 @@
 #include "app/selection.h"
 
-#include "host/path_split.h"
+#include "app/listed_name.h"
+#include "host/directory_naming.h"
 
 namespace topscan {
 
@@ -25,7 +26,7 @@ bool selectionChangesTheCommand(std::string_view fileSpec)
     return quoted;
 }
 
-std::string selectionDirectory(std::string_view fileSpec)
+std::string selectionDirectory(std::string_view fileSpec, FileTable& files)
 {
     std::string name;
     bool quoted = false;
@@ -37,7 +38,12 @@ std::string selectionDirectory(std::string_view fileSpec)
         else
             name += c;
     }
-    return std::string(host::splitAtLastSeparator(name, "\\/").directoryPart);
+    const host::DirectoryNaming naming = files.directoryNaming();
+    // A pattern lists what matches it, which may be directories too: only its directory part
+    // says where the listed names are.
+    if (!holdsWildcard(name) && files.namesDirectory(Text(name)))
+        return host::asDirectoryPart(name, naming);
+    return std::string(host::directoryPartOf(name, naming));
 }
 
 }  // namespace topscan

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_table.h"
+
 namespace topscan {
 
 // Whether the selection would make the listing command do more than list: a command separator,
@@ -12,9 +14,11 @@ namespace topscan {
 bool selectionChangesTheCommand(std::string_view fileSpec);
 
 // The directory that a selection of one name or pattern (one word; double quotes group, and are
-// no part of the name) lists from: everything up to and including its last "\" or "/", byte for
-// byte. Empty when the selection names no directory, or holds several words, whose names are
-// used as listed.
-std::string selectionDirectory(std::string_view fileSpec);
+// no part of the name) lists from, byte for byte as written: the name itself with a separator
+// added when it has no wildcards and names a directory, whose files the listing then names;
+// otherwise its directory part as the host reads it (everything up to and including its last "\"
+// or "/", on Windows a leading drive). Empty when the selection names no directory, or holds
+// several words, whose names are used as listed.
+std::string selectionDirectory(std::string_view fileSpec, FileTable& files);
 
 }  // namespace topscan

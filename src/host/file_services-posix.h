@@ -30,6 +30,7 @@ public:
     SystemAnswer deviceInformation(int handle) override;
     SystemAnswer remove(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
+    DirectoryNaming directoryNaming() const override { return posixDirectoryNaming; }
     SystemAnswer lockCurrentDirectory() override;
     bool sameFile(int handle, int otherHandle) override;
 

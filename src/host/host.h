@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/directory_naming.h"
 #include "host/full_path.h"
 
 namespace topscan::host {
@@ -159,6 +160,8 @@ public:
     // unless it is absolute, "\\" separating as well as the host's own separator), names a
     // directory; false when it names nothing or something else.
     virtual bool isDirectory(const std::string& name) = 0;
+    // What ends the directory part of a name as this host's command interpreter reads it.
+    virtual DirectoryNaming directoryNaming() const = 0;
     // Takes an exclusive lock on the current directory, held until the program ends, that
     // another run in the same directory sees: refused (5, lock violation) while another run holds
     // it. Where the file system has no locks the answer is done: the run goes on.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_file_services.h"
+#include "support/fake_machine.h"
+
 namespace topscan {
 namespace {
 
@@ -16,25 +19,42 @@ TEST(ListedNameTest, OwnFilesAreTheFourNamesInTheCurrentDirectory)
         EXPECT_FALSE(namesOwnFile(name)) << name;
 }
 
+// A directory put in front of a listed name may lead back to the current directory, /work here.
+TEST(ListedNameTest, OwnFilesReachedThroughADirectoryPart)
+{
+    testing::FakeFileServices files;
+    testing::FakeMachine machine;
+    FileTable table(files, machine);
+    for (const char* name : {"/work/topscan.tmp", "/work/sub/../topscan.out", "sub/../topscan.sng", "./topscan.ous",
+                             "/work//topscan.tmp"})
+        EXPECT_TRUE(namesOwnFile(name, table)) << name;
+    for (const char* name : {"/other/topscan.tmp", "sub/topscan.tmp", "/work/sub/topscan.out", "/work/a.txt",
+                             "/work/TOPSCAN.TMP", "c:topscan.tmp", ""})
+        EXPECT_FALSE(namesOwnFile(name, table)) << name;
+}
+
 TEST(ListedNameTest, WildcardsAndDirectoryParts)
 {
     struct Case {
         const char* name;
         bool wildcard;
         bool directory;
+        bool directoryOnWindows;
     } cases[] = {
-        {"a.txt", false, false},
-        {"??.txt", true, false},
-        {"b*.txt", true, false},
-        {"sub/a?.txt", true, true},
-        {"sub\\a.txt", false, true},
-        {"/var/log/x.log", false, true},
-        {"my file.txt", false, false},
-        {"", false, false},
+        {"a.txt", false, false, false},
+        {"??.txt", true, false, false},
+        {"b*.txt", true, false, false},
+        {"sub/a?.txt", true, true, true},
+        {"sub\\a.txt", false, true, true},
+        {"/var/log/x.log", false, true, true},
+        {"c:a.txt", false, false, true},
+        {"my file.txt", false, false, false},
+        {"", false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(holdsWildcard(c.name), c.wildcard) << c.name;
-        EXPECT_EQ(hasDirectory(c.name), c.directory) << c.name;
+        EXPECT_EQ(hasDirectory(c.name, host::posixDirectoryNaming), c.directory) << c.name;
+        EXPECT_EQ(hasDirectory(c.name, host::windowsDirectoryNaming), c.directoryOnWindows) << c.name;
     }
 }
 

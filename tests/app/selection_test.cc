@@ -4,15 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_file_services.h"
+#include "support/fake_machine.h"
+
 namespace topscan {
 namespace {
 
-TEST(SelectionTest, DirectoryIsEverythingUpToTheLastSlashOfEitherKind)
+// A file table on the in-memory file system, current directory /work, which holds the
+// directories sub, "my dir", "sub dir", sub/deeper and /tmp/elsewhere, and the file a.txt.
+class SelectionDirectoryTest : public ::testing::Test {
+protected:
+    SelectionDirectoryTest()
+    {
+        for (const char* directory : {"/work/sub/deeper", "/work/my dir", "/work/sub dir", "/tmp/elsewhere"})
+            files.addDirectory(directory);
+        files.addFile("/work/a.txt", "a\r\n");
+    }
+
+    std::string directoryOf(std::string_view fileSpec) { return selectionDirectory(fileSpec, table); }
+
+    testing::FakeFileServices files;
+    testing::FakeMachine machine;
+    FileTable table{files, machine};
+};
+
+struct DirectoryCase {
+    const char* fileSpec;
+    const char* directory;
+};
+
+TEST_F(SelectionDirectoryTest, DirectoryIsEverythingUpToTheLastSlashOfEitherKind)
 {
-    struct Case {
-        const char* fileSpec;
-        const char* directory;
-    } cases[] = {
+    const DirectoryCase cases[] = {
         {"*.txt", ""},
         {"a.txt", ""},
         {"sub/*.txt", "sub/"},
@@ -21,6 +44,7 @@ TEST(SelectionTest, DirectoryIsEverythingUpToTheLastSlashOfEitherKind)
         {"sub/deeper\\*.txt", "sub/deeper\\"},
         {"/var/log/*.log", "/var/log/"},
         {"sub/", "sub/"},
+        {"missing/", "missing/"},
         {"..\\*.txt", "..\\"},
         {"\"my dir\\*.txt\"", "my dir\\"},    // the quotes group, they are no part of the name
         {"\"my dir\"\\*.txt", "my dir\\"},
@@ -28,10 +52,57 @@ TEST(SelectionTest, DirectoryIsEverythingUpToTheLastSlashOfEitherKind)
         {"a.txt sub\\*.txt", ""},             // several words are used as listed
         {"sub\\*.txt\t*.doc", ""},
         {"\"a b\\c\" d\\e", ""},
-        {"\"sub dir\"", ""},
+        {"\"missing dir\"", ""},
+        {"c:*.txt", ""},  // no drives on this host: a file named so
+        {"c:notes.txt", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(selectionDirectory(c.fileSpec), c.directory) << c.fileSpec;
+    for (const DirectoryCase& c : cases)
+        EXPECT_EQ(directoryOf(c.fileSpec), c.directory) << c.fileSpec;
+}
+
+// The listing of a directory named on its own holds that directory's files.
+TEST_F(SelectionDirectoryTest, DirectoryNamedOnItsOwnIsTheDirectoryItLists)
+{
+    const DirectoryCase cases[] = {
+        {"sub", "sub/"},
+        {"sub/deeper", "sub/deeper/"},
+        {"sub\\deeper", "sub\\deeper\\"},  // the separator the selection already uses
+        {"sub/deeper\\", "sub/deeper\\"},
+        {"sub\\", "sub\\"},
+        {"\"my dir\"", "my dir/"},
+        {"\"sub dir\"", "sub dir/"},
+        {"/tmp/elsewhere", "/tmp/elsewhere/"},
+        {"/", "/"},
+        {"a.txt", ""},                      // a file lists itself
+        {"su?", ""},                        // a pattern may list directories among its files
+        {"sub/dee*", "sub/"},
+        {"sub sub/deeper", ""},             // several words
+    };
+    for (const DirectoryCase& c : cases)
+        EXPECT_EQ(directoryOf(c.fileSpec), c.directory) << c.fileSpec;
+    EXPECT_TRUE(files.callsOf(testing::FileCallKind::open).empty()) << "nothing is opened to find out";
+}
+
+// Windows reads a leading drive as a directory part of its own, and joins with "\\".
+TEST_F(SelectionDirectoryTest, WindowsDriveIsADirectoryPart)
+{
+    files.naming = host::windowsDirectoryNaming;
+    const DirectoryCase cases[] = {
+        {"a:*.txt", "a:"},
+        {"c:notes.txt", "c:"},
+        {"C:sub\\*.txt", "C:sub\\"},
+        {"c:\\*.txt", "c:\\"},
+        {"\"c:my file.txt\"", "c:"},
+        {"sub/*.txt", "sub/"},
+        {"sub", "sub\\"},
+        {"sub/deeper", "sub/deeper\\"},
+        {"/tmp/elsewhere", "/tmp/elsewhere\\"},
+        {"*.txt", ""},
+        {"1:a.txt", ""},  // no drive letter
+        {"a.txt c:*.txt", ""},
+    };
+    for (const DirectoryCase& c : cases)
+        EXPECT_EQ(directoryOf(c.fileSpec), c.directory) << c.fileSpec;
 }
 
 TEST(SelectionTest, WhatChangesTheListingCommand)

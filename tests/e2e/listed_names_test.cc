@@ -17,7 +17,7 @@ namespace {
 using testing::TemporaryDirectory;
 
 // `dir` lists the bare names of every entry, files and directories alike, for each word of the
-// selection; `copy` takes either slash as a separator and, given a directory, copies the first
+// selection, the files of a directory named on its own; `copy` takes either slash as a separator and, given a directory, copies the first
 // file inside it, as cmd does. With TOPSCAN_LISTING set, `dir` hands over that file instead.
 const std::string standIn = R"sh(#!/bin/sh
 printf '%s\n' "$2" >> "$TOPSCAN_LOG"
@@ -27,7 +27,10 @@ case "$2" in
     if [ -n "$TOPSCAN_LISTING" ]; then cp "$TOPSCAN_LISTING" topscan.tmp; exit 0; fi
     selection=${2#dir }
     : > topscan.tmp
+    set -f  # the words are patterns for the loop below, not for the split
     for word in $(plain "${selection% /b >topscan.tmp}"); do
+        set +f
+        [ -d "$word" ] && word=${word%/}/*
         case "$word" in
         */*) directory=${word%/*} pattern=${word##*/} ;;
         *) directory=. pattern=$word ;;
@@ -103,7 +106,9 @@ protected:
 struct SubdirectoryCase {
     const char* name;
     const char* selection;
-    const char* separator;  // as the selection writes it, and so as the copy commands name it
+    // as the selection writes it, or as added to a directory named on its own: "\\" when the
+    // selection already uses one; and so as the copy commands name it
+    const char* separator;
 };
 
 class SubdirectorySelectionTest : public ListedNamesTest, public ::testing::WithParamInterface<SubdirectoryCase> {};
@@ -135,7 +140,11 @@ TEST_P(SubdirectorySelectionTest, BareNamesAreTheSelectionDirectorysFiles)
 INSTANTIATE_TEST_SUITE_P(Separators, SubdirectorySelectionTest,
                          ::testing::Values(SubdirectoryCase{"Slash", "sub/*.txt", "/"},
                                            SubdirectoryCase{"Backslash", "sub\\*.txt", "\\"},
-                                           SubdirectoryCase{"QuotedBackslash", "\"sub\"\\*.txt", "\\"}),
+                                           SubdirectoryCase{"QuotedBackslash", "\"sub\"\\*.txt", "\\"},
+                                           SubdirectoryCase{"Directory", "sub", "/"},
+                                           SubdirectoryCase{"DirectoryWithSlash", "sub/", "/"},
+                                           SubdirectoryCase{"DirectoryWithBackslash", "sub\\", "\\"},
+                                           SubdirectoryCase{"QuotedDirectory", "\"sub\"", "/"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The bundled interpreter lists bare names as well, and needs no directory of its own to be
@@ -144,7 +153,8 @@ TEST(BundledListedNamesTest, SubdirectoriesGiveTheSameResultsAsWithTheStandIn)
 {
     // The directory goes in front as written, capitals included: the selection itself reaches
     // the interpreter in lower case, and this host's names are case-sensitive.
-    for (const std::string selection : {"Sub/*.txt", "Sub\\*.txt", "\"Sub\"\\*.TXT"}) {
+    // A directory named on its own lists its files, which are examined there as well.
+    for (const std::string selection : {"Sub/*.txt", "Sub\\*.txt", "\"Sub\"\\*.TXT", "Sub", "Sub/", "Sub\\"}) {
         TemporaryDirectory work;
         work.write("Sub/one.txt", "eins\r\nzwei\r\ndrei\r\n");
         work.write("Sub/two.txt", "zwei-1\r\n");
@@ -166,13 +176,34 @@ TEST(BundledListedNamesTest, AnAbsoluteSelectionUnquoted)
     // The temporary directory's name has capitals in it, as a user's directories have.
     TemporaryDirectory elsewhere;
     elsewhere.write("Logs/one.log", "first\r\nsecond\r\nthird\r\n");
+    for (const char* selection : {"Logs/*.log", "Logs"}) {
+        TemporaryDirectory work;
+        work.write("one.log", "same name in the current directory\r\n");
+        std::filesystem::remove(elsewhere.path() / "Logs/one.log.lns");
+        auto run = testing::runIn(work.path(), {topscan, elsewhere / selection, "[2]"}, withoutComspec());
+        EXPECT_EQ(run.exitCode, 0) << selection << "\n" << run.standardOutput;
+        EXPECT_EQ(work.read("topscan.out"), "first\r\n") << selection;
+        EXPECT_EQ(elsewhere.read("Logs/one.log.lns"), "first\r\nsecond\r\n") << selection;
+        EXPECT_FALSE(work.exists("one.log.lns")) << selection;
+    }
+}
+
+// The current directory named by its absolute path lists the program's own files too; they stay
+// its own with the directory in front of them.
+TEST(BundledListedNamesTest, TheCurrentDirectoryByItsAbsolutePathKeepsTheOwnFilesOut)
+{
     TemporaryDirectory work;
-    work.write("one.log", "same name in the current directory\r\n");
-    auto run = testing::runIn(work.path(), {topscan, elsewhere / "Logs/*.log", "[2]"}, withoutComspec());
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
-    EXPECT_EQ(work.read("topscan.out"), "first\r\n");
-    EXPECT_EQ(elsewhere.read("Logs/one.log.lns"), "first\r\nsecond\r\n");
-    EXPECT_FALSE(work.exists("one.log.lns"));
+    work.write("a.txt", "first of a\r\n");
+    const std::string path = work.path().string();
+    for (const std::string& selection : {path + "/*", path, path + "/../" + work.path().filename().string()}) {
+        work.write("topscan.out", "an earlier summary\r\n");
+        std::filesystem::remove(work.path() / "a.txt.lns");  // the pattern would list it
+        auto run = testing::runIn(work.path(), {topscan, selection, "[2]"}, withoutComspec());
+        EXPECT_EQ(run.exitCode, 0) << selection << "\n" << run.standardOutput;
+        EXPECT_EQ(work.read("topscan.out"), "first of a\r\n") << selection;
+        EXPECT_FALSE(work.exists("topscan.out.lns")) << selection;
+        EXPECT_FALSE(work.exists("topscan.tmp.lns")) << selection;
+    }
 }
 
 TEST_F(ListedNamesTest, AnAbsoluteSelectionPutsTheExcerptsBesideTheFiles)
@@ -188,6 +219,24 @@ TEST_F(ListedNamesTest, AnAbsoluteSelectionPutsTheExcerptsBesideTheFiles)
     EXPECT_EQ(log(), "dir " + directory + "*.log /b >topscan.tmp\n"
                      "copy \"" + directory + "one.log\" topscan.sng\n"
                      "copy topscan.ous \"" + directory + "one.log.lns\"\n");
+    EXPECT_EQ(work.read("topscan.out"), "first\r\n");
+    EXPECT_EQ(testing::readFile(elsewhere.path / "one.log.lns"), "first\r\nsecond\r\n");
+    EXPECT_FALSE(work.exists("one.log.lns"));
+}
+
+TEST_F(ListedNamesTest, AnAbsoluteDirectoryListsItsFilesThere)
+{
+    LowerCaseDirectory elsewhere;
+    if (elsewhere.path.empty())
+        GTEST_SKIP() << "the temporary directory's path is not in lower case";
+    const std::string directory = elsewhere.path.string();
+    std::ofstream(elsewhere.path / "one.log", std::ios::binary) << "first\r\nsecond\r\nthird\r\n";
+    work.write("one.log", "same name in the current directory\r\n");
+    auto run = runTopscan(work, directory + " [2]", standInEnvironment());
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(log(), "dir " + directory + " /b >topscan.tmp\n"
+                     "copy \"" + directory + "/one.log\" topscan.sng\n"
+                     "copy topscan.ous \"" + directory + "/one.log.lns\"\n");
     EXPECT_EQ(work.read("topscan.out"), "first\r\n");
     EXPECT_EQ(testing::readFile(elsewhere.path / "one.log.lns"), "first\r\nsecond\r\n");
     EXPECT_FALSE(work.exists("one.log.lns"));

@@ -265,6 +265,9 @@ public:
         return directories_.contains(path);
     }
 
+    // POSIX's rules unless a test sets Windows' through `naming`.
+    host::DirectoryNaming directoryNaming() const override { return naming; }
+
     // Recorded under the current directory's path; script it to play another run holding it.
     host::SystemAnswer lockCurrentDirectory() override
     {
@@ -281,6 +284,8 @@ public:
         const OpenFile* other = find(otherHandle);
         return one && other && one->path == other->path;
     }
+
+    host::DirectoryNaming naming = host::posixDirectoryNaming;
 
 private:
     static constexpr std::uint16_t invalidFunction = 1;
