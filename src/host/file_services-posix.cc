@@ -103,8 +103,9 @@ SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
             continue;
         }
         // From here on the file is read and written the ordinary way. Of the flags F_SETFL can
-        // change, the opening set O_NONBLOCK alone.
-        posix::fcntl(handle, F_SETFL, 0);
+        // change, the opening set O_NONBLOCK alone, which means nothing to a regular file.
+        if (!S_ISREG(status.value.st_mode))
+            posix::fcntl(handle, F_SETFL, 0);
         remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode)});
         return SystemAnswer::openedAs(handle);
     }
