@@ -293,10 +293,9 @@ SystemAnswer PosixFileServices::remove(const std::string& path)
 
 bool PosixFileServices::isDirectory(const std::string& name)
 {
-    std::string path = name;
+    // A relative name is looked up from the current directory by the system itself.
+    std::string path = name.empty() ? std::string(".") : name;
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (!path.starts_with('/'))
-        path = currentDirectory() + "/" + path;
     return namesDirectory(path);
 }
 
