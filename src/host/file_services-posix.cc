@@ -21,10 +21,18 @@ namespace {
 // its path missing.
 constexpr const char* directoryThatHoldsNothing = "/dev/null";
 
+// A directory that was removed while it is current is still found as "." but holds nothing and
+// takes no new names (its link count is 0).
 bool namesDirectory(const std::string& path)
 {
     const auto status = posix::stat(path.c_str());
-    return status.ok() && S_ISDIR(status.value.st_mode);
+    return status.ok() && S_ISDIR(status.value.st_mode) && status.value.st_nlink > 0;
+}
+
+// A name of the current directory itself, without a directory part.
+bool isPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
 std::string parentOf(const std::string& path)
@@ -116,7 +124,8 @@ SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
 // elsewhere (a name given in full) is no scratch file to be replaced.
 bool PosixFileServices::inCurrentDirectory(const std::string& path)
 {
-    return parentOf(path) == currentDirectory();
+    const std::string parent = parentOf(path);
+    return parent == "." || parent == currentDirectory();
 }
 
 SystemAnswer PosixFileServices::takeAway(const std::string& path)
@@ -195,10 +204,24 @@ std::string PosixFileServices::currentDirectory()
     return directory;
 }
 
+// A file of the current directory is named without the directory in front: that names it
+// uniquely all the same, since the program never changes its current directory, it still reaches
+// the file after the directory has been renamed or moved, and the openings of the program's own
+// files need not ask for the current directory each time. Every other file is named from the root.
 FullPath PosixFileServices::fullPath(std::string_view name)
 {
     constexpr std::size_t hostPathLimit = PATH_MAX - 1;  // PATH_MAX counts the terminating NUL
-    return slashedFullPath(name, name.starts_with('/') ? std::string() : currentDirectory(), hostPathLimit);
+    if (isPlainName(name)) {
+        FullPath full = slashedFullPath(name, "/", hostPathLimit);  // the name's own rules
+        if (full.problem == FullPath::Problem::none)
+            full.path.erase(0, 1);
+        return full;
+    }
+    const std::string directory = currentDirectory();
+    FullPath full = slashedFullPath(name, directory, hostPathLimit);
+    if (full.problem == FullPath::Problem::none && parentOf(full.path) == directory)
+        full.path.erase(0, directory == "/" ? 1 : directory.size() + 1);
+    return full;
 }
 
 SystemAnswer PosixFileServices::open(const std::string& path, Access access)

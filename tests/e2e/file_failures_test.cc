@@ -288,10 +288,12 @@ TEST_P(InjectedRefusalTest, ReportAndFilesLeftBehind)
     TemporaryDirectory dir;
     dir.write("a.txt", "x\r\ny\r\n");
     dir.write("topscan.out", earlierSummary);
+    // The program names its own files without the directory; the full path catches the calls
+    // on descriptors (strace matches those by what the descriptor leads to).
     const std::string target = std::filesystem::canonical(dir.path()).string() + "/" + c.file;
 
     auto run = testing::runIn(dir.path(),
-                              {strace, "-f", "-qq", "-o", "/dev/null", "-P", target, "-e", "trace=" + c.syscall, "-e",
+                              {strace, "-f", "-qq", "-o", "/dev/null", "-P", target, "-P", c.file, "-e", "trace=" + c.syscall, "-e",
                                "inject=" + c.syscall + ":error=" + c.error + ":when=" + std::to_string(c.when), topscan,
                                "a.txt [2]"},
                               tracedEnvironment());
@@ -312,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
                      pathFileAccessError, 75, 0, "", "<missing>", "<missing>"},
         InjectedCase{"ListingReadLocked", "topscan.tmp", "read", "EAGAIN", 1, Statement::testListingEnd,
                      permissionDenied, 70, 0, "", "<missing>", "<missing>"},
-        InjectedCase{"ListingPathNotADirectory", "topscan.tmp", "openat", "ENOTDIR", 1, Statement::openListing,
+        // The listing's first opening is the interpreter's, for the redirection; the second the program's.
+        InjectedCase{"ListingPathNotADirectory", "topscan.tmp", "openat", "ENOTDIR", 2, Statement::openListing,
                      pathNotFound, 76, 0, earlierSummary, "<missing>", "<missing>"},
         InjectedCase{"SummaryHeldByARunningProgram", "topscan.out", "openat", "ETXTBSY", 1, Statement::openSummary,
                      permissionDenied, 70, 0, earlierSummary, "<missing>", "<missing>"},
