@@ -21,6 +21,7 @@ public:
     // The interpreter gets "/C" and the command text as two arguments, as a POSIX shell's "-c".
     InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
     InterpreterAnswer runBundledInterpreter(std::string_view commandText) override;
+    bool bundledInterpreterInProcess() const override { return true; }
 
     // Runs the program at `path` as a child with `arguments` and waits for it; answers as
     // runInterpreter does.

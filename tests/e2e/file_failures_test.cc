@@ -268,7 +268,9 @@ void PrintTo(const InjectedCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class InjectedRefusalTest : public ::testing::TestWithParam<InjectedCase> {
+// Runs under strace, which injects the faults.
+template <typename Base>
+class UnderStrace : public Base {
 protected:
     void SetUp() override
     {
@@ -281,6 +283,9 @@ protected:
 
     std::string strace;
 };
+
+class InjectedRefusalTest : public UnderStrace<::testing::TestWithParam<InjectedCase>> {};
+class InjectedCopyFailureTest : public UnderStrace<::testing::Test> {};
 
 TEST_P(InjectedRefusalTest, ReportAndFilesLeftBehind)
 {
@@ -303,6 +308,25 @@ TEST_P(InjectedRefusalTest, ReportAndFilesLeftBehind)
     EXPECT_EQ(dir.read("topscan.out"), c.summary);
     EXPECT_EQ(dir.read("topscan.ous"), c.excerpt);
     EXPECT_EQ(dir.read("a.txt.lns"), c.perFileExcerpt);
+}
+
+// The bundled interpreter in this process, whose copy cannot open its source: the copy says so
+// and leaves the scratch copy as it was, which then holds the file before it and is not examined.
+TEST_F(InjectedCopyFailureTest, AFailedCopyInProcessIsNotExaminedAgain)
+{
+    TemporaryDirectory dir;
+    dir.write("a.txt", "first of a\r\nsecond of a\r\n");
+    dir.write("b.txt", "first of b\r\n");
+    dir.write("c.txt", "first of c\r\n");
+    const std::string source = std::filesystem::canonical(dir.path()).string() + "/b.txt";
+    auto run = testing::runIn(dir.path(),
+                              {strace, "-f", "-qq", "-o", "/dev/null", "-P", source, "-P", "b.txt", "-e",
+                               "trace=openat", "-e", "inject=openat:error=EIO:when=1", topscan, "*.txt [2]"},
+                              tracedEnvironment());
+    EXPECT_EQ(run.exitCode, 2) << "one copy failed";
+    EXPECT_EQ(dir.read("topscan.out"), "first of a\r\nfirst of c\r\n");
+    EXPECT_FALSE(dir.exists("b.txt.lns"));
+    EXPECT_EQ(dir.read("c.txt.lns"), "first of c\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
