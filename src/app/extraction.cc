@@ -59,7 +59,7 @@ void extract(Run& run, MainVariables& v)
         if (!hasDirectory(v.listedName.bytes(), files.directoryNaming()))
             v.listedName = concat(v.selectionDirectory, v.listedName);
         statement(Statement::testOwnFile);
-        if (namesOwnFile(v.listedName.bytes()))
+        if (namesOwnFile(v.listedName.bytes(), files))
             continue;
         // Only files are copied: a directory would be copied from inside, a wildcard would join
         // other files together, a name the interpreter expands would copy another file or none.

@@ -13,6 +13,17 @@ bool namesOwnFile(std::string_view listedName)
     return false;
 }
 
+bool namesOwnFile(std::string_view listedName, FileTable& files)
+{
+    if (namesOwnFile(listedName))
+        return true;
+    const std::string_view directory = host::directoryPartOf(listedName, files.directoryNaming());
+    const std::string_view lastComponent = listedName.substr(directory.size());
+    if (directory.empty() || !namesOwnFile(lastComponent))
+        return false;
+    return files.namesSamePath(listedName, lastComponent);
+}
+
 bool holdsWildcard(std::string_view listedName)
 {
     return listedName.find_first_of("?*") != std::string_view::npos;

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "files/file_table.h"
 #include "host/directory_naming.h"
 #include "host/interpreter_characters.h"
 
@@ -17,6 +18,9 @@ inline constexpr std::string_view excerptName = "topscan.ous";
 // The program's own scratch and result files in the current directory; a listing that names one
 // of them does not get it examined as one of the selected files.
 bool namesOwnFile(std::string_view listedName);
+// The same, also for a name whose directory part leads to the current directory ("c:", an
+// absolute path to it, "sub/.."), as one put in front of a listed name may.
+bool namesOwnFile(std::string_view listedName, FileTable&);
 
 // Whether the name holds a "?" or "*". No interpreter lists such a name for a real file (one
 // whose name its code page cannot hold comes out with a "?" for each such character), and as the

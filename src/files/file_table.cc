@@ -159,6 +159,14 @@ bool FileTable::namesDirectory(const Text& nameText)
     return !nameText.empty() && files_.isDirectory(std::string(nameText.bytes()));
 }
 
+bool FileTable::namesSamePath(std::string_view name, std::string_view other)
+{
+    const host::FullPath one = files_.fullPath(name);
+    const host::FullPath two = files_.fullPath(other);
+    return one.problem == host::FullPath::Problem::none && two.problem == host::FullPath::Problem::none &&
+           one.path == two.path;
+}
+
 void FileTable::lockCurrentDirectory()
 {
     const host::SystemAnswer answer = files_.lockCurrentDirectory();

@@ -45,6 +45,9 @@ public:
     // nowhere is no directory.
     bool namesDirectory(const Text& name);
     host::DirectoryNaming directoryNaming() const { return files_.directoryNaming(); }
+    // Whether two names lead to one full path ("sub/../a.txt" and "a.txt"); nothing fails, and a
+    // name no opening would take leads nowhere.
+    bool namesSamePath(std::string_view name, std::string_view other);
     // Keeps every other run out of the current directory for as long as this one lasts, so that
     // two runs never mix their scratch files. Failure 70 while another run works there (the
     // access denied rule); where the file system keeps no locks, the run goes on without one.

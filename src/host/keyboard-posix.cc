@@ -1,5 +1,6 @@
 #include "host/keyboard-posix.h"
 
+#include "host/ending_signal-posix.h"
 #include "host/key_hook-posix.h"
 #include "host/start_signals-posix.h"
 #include "host/system_calls-posix.h"
@@ -57,18 +58,22 @@ void keyHook(int signalNumber)
         if (command != nullptr)
             command->store(true);
         if (flags != nullptr) {
-            if (!duringCommand && flags->paused.load() != 0)
+            if (!duringCommand && flags->paused.load() != 0) {
                 flags->pauseRequest = 1;
-            else
+            } else {
                 flags->breakRequest = 1;
+                ending_signal::recorded = true;
+            }
         }
         break;
     case SIGTERM:
     case SIGHUP:
         // Held until a command in progress is over, as for a child, then acted on.
         key_hook::endingSignals.fetch_add(1);
-        if (flags != nullptr)
+        if (flags != nullptr) {
             flags->endRequest = 1;
+            ending_signal::recorded = true;
+        }
         break;
     case SIGQUIT:
         // The echo key is not seen while a command runs. While paused it also ends the pause,
@@ -141,6 +146,11 @@ bool readWholeKey(int descriptor)
     return true;
 }
 
+bool endsTheRun(int signalNumber)
+{
+    return signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
+}
+
 sigset_t keySignalSet()
 {
     sigset_t keys;
@@ -164,11 +174,15 @@ void PosixKeyboard::takeOver(KeyEventFlags& flags)
         foundTerminal_ = settings;
     struct sigaction hook{};
     hook.sa_handler = keyHook;
-    hook.sa_flags = SA_RESTART;
     // One key signal at a time: the hook reads and writes several flags.
     hook.sa_mask = keySignalSet();
     for (std::size_t i = 0; i < std::size(keySignals); ++i) {
         hooked_[i] = !ignoredAtStart(keySignals[i]);
+        // The break and end signals interrupt a call that waits (a console write to a full pipe
+        // nobody reads), so that the run gets to its next statement check; the system calls make
+        // again every interrupted call but a write once the run is ending. The pause and echo
+        // keys let the kernel restart it.
+        hook.sa_flags = endsTheRun(keySignals[i]) ? 0 : SA_RESTART;
         if (hooked_[i])
             ::sigaction(keySignals[i], &hook, &found_[i]);
     }

@@ -1,6 +1,10 @@
 #include "host/system_calls-posix.h"
 
+#include "host/ending_signal-posix.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -10,18 +14,44 @@ namespace topscan::host::posix {
 
 namespace {
 
+// Whether a call that a signal interrupted is made again when that signal asked the process to
+// end. Only a call that can wait for ever on someone else gives up then; the others (a wait for
+// a child among them) are made again whatever interrupted them.
+enum class WhenEnding { retry, giveUp };
+
 // The one place where an interrupted call is made again. `call` returns the system call's raw
 // result, -1 with errno set on failure.
 template <typename T, typename Call>
-CallResult<T> retryingInterrupted(std::string_view name, Call call)
+CallResult<T> retryingInterrupted(std::string_view name, Call call, WhenEnding whenEnding = WhenEnding::retry)
 {
     while (true) {
         const auto result = call();
         if (result != -1)
             return {static_cast<T>(result), {}};
-        if (errno != EINTR)
+        if (errno != EINTR || (whenEnding == WhenEnding::giveUp && ending_signal::recorded.load()))
             return {T{}, {name, errno}};
     }
+}
+
+// Once the process is ending, a write to anything but a regular file waits for no reader: it is
+// made only when the descriptor has room now, and with no more than a pipe takes whole once it
+// has room, so the write cannot block. Otherwise it fails with EAGAIN.
+ssize_t writeWithoutWaitingOnceEnding(int descriptor, const void* bytes, std::size_t size)
+{
+    if (!ending_signal::recorded.load())
+        return ::write(descriptor, bytes, size);
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+        return ::write(descriptor, bytes, size);
+    pollfd room{descriptor, POLLOUT, 0};
+    const int ready = ::poll(&room, 1, 0);
+    if (ready <= 0) {
+        if (ready == 0)
+            errno = EAGAIN;
+        return -1;
+    }
+    // Also when poll reports an error on the descriptor: the write then tells what is wrong.
+    return ::write(descriptor, bytes, std::min<std::size_t>(size, PIPE_BUF));
 }
 
 template <typename Call>
@@ -45,7 +75,8 @@ CallResult<std::size_t> read(int descriptor, void* buffer, std::size_t size)
 
 CallResult<std::size_t> write(int descriptor, const void* bytes, std::size_t size)
 {
-    return retryingInterrupted<std::size_t>("write", [&] { return ::write(descriptor, bytes, size); });
+    return retryingInterrupted<std::size_t>(
+        "write", [&] { return writeWithoutWaitingOnceEnding(descriptor, bytes, size); }, WhenEnding::giveUp);
 }
 
 CallResult<Nothing> close(int descriptor)

@@ -29,6 +29,9 @@ struct Nothing {};
 
 CallResult<int> open(const char* path, int flags, mode_t mode = 0);
 CallResult<std::size_t> read(int descriptor, void* buffer, std::size_t size);
+// Once a signal has asked the process to end, a write is not made again after EINTR, and one to
+// anything but a regular file fails with EAGAIN instead of waiting for room (it may store fewer
+// bytes than asked): the end must not wait for a reader that never comes.
 CallResult<std::size_t> write(int descriptor, const void* bytes, std::size_t size);
 // Not retried: the descriptor is released whatever close answers, and a second close could
 // release a descriptor that another part of the program has opened meanwhile. EINTR is no failure.

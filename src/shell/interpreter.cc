@@ -71,6 +71,7 @@ void noteInterruption(int)
 
 void noteEndRequest(int)
 {
+    system::noteEndingSignal();
     endRequested.store(true, std::memory_order_relaxed);
     interruptionRequested.store(true, std::memory_order_relaxed);
 }

@@ -1,11 +1,15 @@
 #include "shell/system_calls-posix.h"
 
+#include "host/ending_signal-posix.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,14 +20,41 @@ namespace {
 
 // The one place where an interrupted call is made again. `call` returns -1 with errno set on
 // failure, as the system calls do.
+// Only a call that can wait for ever on someone else (a write to a pipe) gives up when the signal
+// that interrupted it asked the process to end; every other call is made again whatever
+// interrupted it.
+enum class WhenEnding { retry, giveUp };
+
 template <typename Call>
-auto retried(Call call)
+auto retried(Call call, WhenEnding whenEnding = WhenEnding::retry)
 {
     while (true) {
         auto answer = call();
         if (answer != -1 || errno != EINTR)
             return answer;
+        if (whenEnding == WhenEnding::giveUp && host::ending_signal::recorded.load())
+            return answer;
     }
+}
+
+// Once the process is ending, a write to anything but a regular file is made only when the
+// descriptor has room now, and with no more than a pipe takes whole once it has room, so that it
+// cannot block; else it fails with EAGAIN.
+ssize_t writeWithoutWaitingOnceEnding(int fd, std::string_view bytes)
+{
+    if (!host::ending_signal::recorded.load())
+        return ::write(fd, bytes.data(), bytes.size());
+    struct stat found;
+    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode))
+        return ::write(fd, bytes.data(), bytes.size());
+    pollfd room{fd, POLLOUT, 0};
+    int ready = ::poll(&room, 1, 0);
+    if (ready <= 0) {
+        if (ready == 0)
+            errno = EAGAIN;
+        return -1;
+    }
+    return ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
 }
 
 CallError lastError(std::string_view call)
@@ -106,7 +137,7 @@ Result<std::size_t> read(int fd, std::span<char> buffer, WhenInterrupted whenInt
 
 Result<std::size_t> write(int fd, std::string_view bytes)
 {
-    ssize_t written = retried([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    ssize_t written = retried([&] { return writeWithoutWaitingOnceEnding(fd, bytes); }, WhenEnding::giveUp);
     if (written < 0)
         return lastError("write");
     return static_cast<std::size_t>(written);
@@ -399,6 +430,11 @@ void installHandler(Signal signal, void (*handler)(int))
     caught.sa_handler = handler;
     sigemptyset(&caught.sa_mask);
     ::sigaction(number, &caught, nullptr);
+}
+
+void noteEndingSignal()
+{
+    host::ending_signal::recorded.store(true);
 }
 
 void ignoreFileSizeLimitSignal()

@@ -71,6 +71,9 @@ enum class WhenInterrupted { retry, giveBack };
 
 // 0 at the end of the input.
 Result<std::size_t> read(int fd, std::span<char> buffer, WhenInterrupted = WhenInterrupted::retry);
+// Once a signal has asked the process to end (noteEndingSignal), a write is not made again after
+// EINTR, and one to anything but a regular file fails with EAGAIN rather than wait for room (it
+// may store fewer bytes than asked): the end must not wait for a reader that never comes.
 Result<std::size_t> write(int fd, std::string_view bytes);
 // Hands the rest over again after a short write; a write that stores nothing is ENOSPC.
 Outcome writeAll(int fd, std::string_view bytes);
@@ -151,6 +154,10 @@ enum class Signal { interrupt, terminate, hangUp };
 // at the prompt gives a fresh one). A signal that was ignored when the process started (nohup, a
 // background job) stays ignored.
 void installHandler(Signal, void (*handler)(int));
+
+// Called from a signal handler when a signal asks the process to end. Whoever runs the
+// interpreter in its own process notes the same for the ending signals it records.
+void noteEndingSignal();
 
 // A write beyond the file size limit then fails with EFBIG like a full disk instead of killing the
 // process.

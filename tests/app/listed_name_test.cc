@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_file_services.h"
+#include "support/fake_machine.h"
+
 namespace topscan {
 namespace {
 
@@ -14,6 +17,20 @@ TEST(ListedNameTest, OwnFilesAreTheFourNamesInTheCurrentDirectory)
     for (const char* name : {"sub/topscan.tmp", "sub\\topscan.out", "TOPSCAN.TMP", "topscan.tmp ", "topscan.ous.lns",
                              "topscan", ""})
         EXPECT_FALSE(namesOwnFile(name)) << name;
+}
+
+// A directory put in front of a listed name may lead back to the current directory, /work here.
+TEST(ListedNameTest, OwnFilesReachedThroughADirectoryPart)
+{
+    testing::FakeFileServices files;
+    testing::FakeMachine machine;
+    FileTable table(files, machine);
+    for (const char* name : {"/work/topscan.tmp", "/work/sub/../topscan.out", "sub/../topscan.sng", "./topscan.ous",
+                             "/work//topscan.tmp"})
+        EXPECT_TRUE(namesOwnFile(name, table)) << name;
+    for (const char* name : {"/other/topscan.tmp", "sub/topscan.tmp", "/work/sub/topscan.out", "/work/a.txt",
+                             "/work/TOPSCAN.TMP", "c:topscan.tmp", ""})
+        EXPECT_FALSE(namesOwnFile(name, table)) << name;
 }
 
 TEST(ListedNameTest, WildcardsAndDirectoryParts)

@@ -203,6 +203,24 @@ TEST(BundledListedNamesTest, AnAbsoluteSelectionUnquoted)
     }
 }
 
+// The current directory named by its absolute path lists the program's own files too; they stay
+// its own with the directory in front of them.
+TEST(BundledListedNamesTest, TheCurrentDirectoryByItsAbsolutePathKeepsTheOwnFilesOut)
+{
+    TemporaryDirectory work;
+    work.write("a.txt", "first of a\r\n");
+    const std::string path = work.path().string();
+    for (const std::string& selection : {path + "/*", path, path + "/../" + work.path().filename().string()}) {
+        work.write("topscan.out", "an earlier summary\r\n");
+        std::filesystem::remove(work.path() / "a.txt.lns");  // the pattern would list it
+        auto run = testing::runIn(work.path(), {topscan, selection, "[2]"}, withoutComspec());
+        EXPECT_EQ(run.exitCode, 0) << selection << "\n" << run.standardOutput;
+        EXPECT_EQ(work.read("topscan.out"), "first of a\r\n") << selection;
+        EXPECT_FALSE(work.exists("topscan.out.lns")) << selection;
+        EXPECT_FALSE(work.exists("topscan.tmp.lns")) << selection;
+    }
+}
+
 TEST_F(ListedNamesTest, AnAbsoluteSelectionPutsTheExcerptsBesideTheFiles)
 {
     LowerCaseDirectory elsewhere;

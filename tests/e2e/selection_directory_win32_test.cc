@@ -65,6 +65,20 @@ TEST(WindowsSelectionDirectoryTest, ThePatternOfTheCurrentDrive)
     EXPECT_EQ(dir.read("a.txt.lns"), "first of a\r\nsecond of a\r\n");
 }
 
+// "c:*.*" lists the program's own files as well; with the drive in front they are still its own.
+TEST(WindowsSelectionDirectoryTest, TheOwnFilesThroughTheCurrentDriveAreNotExamined)
+{
+    ScratchDirectory dir;
+    dir.write("a.txt", "first of a\r\n");
+    dir.write("topscan.out", "an earlier summary\r\n");
+    const std::string drive = dir.oemPath().substr(0, 2);
+    auto run = runTopscan(dir, drive + "*.* [2]");
+    EXPECT_EQ(run.exitCode, 0u) << run.standardOutput;
+    EXPECT_EQ(dir.read("topscan.out"), "first of a\r\n");
+    EXPECT_FALSE(dir.exists("topscan.out.lns"));
+    EXPECT_FALSE(dir.exists("topscan.tmp.lns"));
+}
+
 // The same directory reached through a second drive, whose current directory the environment's
 // "=Z:" entry sets to docs: "z:*.txt" lists docs' files, and "z:one.txt" is docs\one.txt.
 // Wine maps Z: to the root of the Unix file system, where the scratch directory lies too.

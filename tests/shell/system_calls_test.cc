@@ -1,9 +1,17 @@
+#include "host/ending_signal-posix.h"
 #include "shell/content_copy.h"
 #include "shell/system_calls-posix.h"
 #include "shell_test_support.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <stop_token>
+#include <thread>
 
 namespace topscan::shell {
 namespace {
@@ -113,6 +121,68 @@ TEST(SystemCalls, AFailedReadIsToldFromAFailedWrite)
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().call, "read");
     system::close(readOnly.value());
+}
+
+// The flag is the process's own and never cleared there; a test puts it back for the tests after.
+class WhileEnding {
+public:
+    WhileEnding() { system::noteEndingSignal(); }
+    ~WhileEnding() { host::ending_signal::recorded = false; }
+    WhileEnding(const WhileEnding&) = delete;
+    WhileEnding& operator=(const WhileEnding&) = delete;
+};
+
+// A write that waits would hang the test: should one wait, this reads the pipe after a while so
+// that the failure shows instead.
+class Unblocker {
+public:
+    explicit Unblocker(int readEnd)
+        : thread_([readEnd](std::stop_token stop) {
+              std::mutex mutex;
+              std::condition_variable_any stopped;
+              std::unique_lock lock(mutex);
+              stopped.wait_for(lock, stop, std::chrono::seconds(20), [] { return false; });
+              if (stop.stop_requested())
+                  return;
+              char block[65536];
+              ::fcntl(readEnd, F_SETFL, O_NONBLOCK);
+              while (::read(readEnd, block, sizeof block) > 0) {
+              }
+          })
+    {
+    }
+
+private:
+    std::jthread thread_;
+};
+
+TEST(SystemCalls, OnceTheProcessIsEndingAWriteWaitsForNoReader)
+{
+    ScratchDirectory directory;
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_GT(::fcntl(ends[1], F_SETPIPE_SZ, 4096), 0);
+    const std::string page(4096, 'p');
+    ASSERT_TRUE(system::writeAll(ends[1], page)) << "an empty pipe takes a page";
+    auto file = system::open("file", system::OpenMode::createOrTruncate);
+    ASSERT_TRUE(file);
+    const std::string many = randomBytes(std::size_t{200} << 10);
+    {
+        WhileEnding ending;
+        Unblocker unblocker(ends[0]);
+        auto toFullPipe = system::writeAll(ends[1], "more");
+        ASSERT_FALSE(toFullPipe);
+        EXPECT_EQ(toFullPipe.error().call, "write");
+        EXPECT_EQ(toFullPipe.error().code, EAGAIN);
+        // A regular file never waits for a reader, and takes a large write in one.
+        auto toFile = system::write(file.value(), many);
+        ASSERT_TRUE(toFile);
+        EXPECT_EQ(toFile.value(), many.size());
+    }
+    EXPECT_EQ(readFile("file"), many);
+    system::close(file.value());
+    system::close(ends[0]);
+    system::close(ends[1]);
 }
 
 }  // namespace
