@@ -13,6 +13,7 @@
 
 #include "host/directory_naming.h"
 #include "host/full_path.h"
+#include "host/interpreter_characters.h"
 
 namespace topscan::host {
 
@@ -235,6 +236,9 @@ public:
     // be read, a break). A host that ships none tries DOS's fixed path "\COMMAND.COM" and
     // answers as runInterpreter does. A bundled copy that fails has left its target as it was.
     virtual InterpreterAnswer runBundledInterpreter(std::string_view commandText) = 0;
+    // The bytes that this host's interpreter reads specially in a command line, so that the
+    // program never hands it a name it would change.
+    virtual InterpreterCharacters interpreterCharacters() const = 0;
 };
 
 // The processor's divide fault. A host that stands in for the trap throws it from the service
