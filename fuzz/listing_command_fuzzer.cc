@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string selection;
     for (std::size_t i = 0; i < size && selection.size() < longestSelection; ++i)
         selection += alphabet[data[i] % alphabet.size()];
-    if (selectionChangesTheCommand(selection))
+    if (selectionChangesTheCommand(selection, host::posixInterpreterCharacters))
         return 0;
 
     // What the selection says by itself, and what the listing command must add to it.

@@ -54,7 +54,8 @@ void extract(Run& run, MainVariables& v)
     const Text listing(listingName), summary(summaryName), scratch(scratchName), excerpt(excerptName);
 
     statement(Statement::checkSelection);
-    if (selectionChangesTheCommand(v.fileSpec.bytes()))
+    const host::InterpreterCharacters special = run.host.programs().interpreterCharacters();
+    if (selectionChangesTheCommand(v.fileSpec.bytes(), special))
         raiseFailure(failure::badFileName);
     statement(Statement::setSelectionDirectory);
     v.selectionDirectory = Text(selectionDirectory(v.selectionAsWritten.bytes(), files));
@@ -87,10 +88,10 @@ void extract(Run& run, MainVariables& v)
         if (namesOwnFile(v.listedName.bytes(), files))
             continue;
         // Only files are copied: a directory would be copied from inside, a wildcard would join
-        // other files together.
+        // other files together, a name the interpreter expands would copy another file or none.
         statement(Statement::testExaminable);
-        if (holdsWildcard(v.listedName.bytes())) {
-            // A file after all, one the interpreter could not name: the result lacks it.
+        if (holdsWildcard(v.listedName.bytes()) || interpreterWouldChange(v.listedName.bytes(), special)) {
+            // A file after all, one the interpreter could not name or be handed: the result lacks it.
             run.commandResults = CommandResults::someFailed;
             continue;
         }

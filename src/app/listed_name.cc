@@ -29,6 +29,11 @@ bool holdsWildcard(std::string_view listedName)
     return listedName.find_first_of("?*") != std::string_view::npos;
 }
 
+bool interpreterWouldChange(std::string_view listedName, host::InterpreterCharacters special)
+{
+    return listedName.find_first_of(special.everywhere) != std::string_view::npos;
+}
+
 bool hasDirectory(std::string_view listedName, host::DirectoryNaming naming)
 {
     return !host::directoryPartOf(listedName, naming).empty();

@@ -5,6 +5,7 @@
 
 #include "files/file_table.h"
 #include "host/directory_naming.h"
+#include "host/interpreter_characters.h"
 
 namespace topscan {
 
@@ -25,6 +26,11 @@ bool namesOwnFile(std::string_view listedName, FileTable&);
 // whose name its code page cannot hold comes out with a "?" for each such character), and as the
 // source of a copy it would be a pattern that joins other files together.
 bool holdsWildcard(std::string_view listedName);
+
+// Whether the host's interpreter would change the name even between the double quotes of a copy
+// command (cmd puts an environment variable's value in place of "%NAME%"): copied, another file
+// or none would be examined in its place.
+bool interpreterWouldChange(std::string_view listedName, host::InterpreterCharacters);
 
 // Whether the name holds a directory part of its own as the host reads it: a "\" or "/", on
 // Windows also a leading drive.

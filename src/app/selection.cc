@@ -12,15 +12,16 @@ bool isBlank(char c)
 }
 }  // namespace
 
-bool selectionChangesTheCommand(std::string_view fileSpec)
+bool selectionChangesTheCommand(std::string_view fileSpec, host::InterpreterCharacters special)
 {
     bool quoted = false;
     for (char c : fileSpec) {
-        if (c == '\n')
+        if (c == '\n' || special.everywhere.find(c) != std::string_view::npos)
             return true;
         if (c == '"')
             quoted = !quoted;
-        else if (!quoted && (c == '&' || c == '|' || c == '<' || c == '>'))
+        else if (!quoted && (c == '&' || c == '|' || c == '<' || c == '>' ||
+                             special.outsideQuotes.find(c) != std::string_view::npos))
             return true;
     }
     return quoted;

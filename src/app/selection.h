@@ -5,13 +5,15 @@
 #include <string_view>
 
 #include "files/file_table.h"
+#include "host/interpreter_characters.h"
 
 namespace topscan {
 
 // Whether the selection would make the listing command do more than list: a command separator,
-// a pipe or a redirection outside double quotes, a line feed anywhere, or a double quote left
-// open, which would take the command's own redirection into the quotes.
-bool selectionChangesTheCommand(std::string_view fileSpec);
+// a pipe or a redirection outside double quotes, a line feed anywhere, a double quote left open,
+// which would take the command's own redirection into the quotes, or a byte that the host's
+// interpreter reads specially (cmd expands "%" also between quotes, and escapes with "^").
+bool selectionChangesTheCommand(std::string_view fileSpec, host::InterpreterCharacters);
 
 // The directory that a selection of one name or pattern (one word; double quotes group, and are
 // no part of the name) lists from, byte for byte as written: the name itself with a separator

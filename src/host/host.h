@@ -13,6 +13,7 @@
 
 #include "host/directory_naming.h"
 #include "host/full_path.h"
+#include "host/interpreter_characters.h"
 
 namespace topscan::host {
 
@@ -238,6 +239,9 @@ public:
     // Whether runBundledInterpreter runs the commands in this process, so that its status tells
     // of a copy that failed and left its target alone; not so for DOS's interpreter as a child.
     virtual bool bundledInterpreterInProcess() const { return false; }
+    // The bytes that this host's interpreter reads specially in a command line, so that the
+    // program never hands it a name it would change.
+    virtual InterpreterCharacters interpreterCharacters() const = 0;
 };
 
 // The processor's divide fault. A host that stands in for the trap throws it from the service

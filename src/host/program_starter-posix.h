@@ -22,6 +22,9 @@ public:
     InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
     InterpreterAnswer runBundledInterpreter(std::string_view commandText) override;
     bool bundledInterpreterInProcess() const override { return true; }
+    // The bundled interpreter's rules, which a program that COMSPEC names is taken to follow too:
+    // it gets the text as one argument, with no system shell in between.
+    InterpreterCharacters interpreterCharacters() const override { return posixInterpreterCharacters; }
 
     // Runs the program at `path` as a child with `arguments` and waits for it; answers as
     // runInterpreter does.

@@ -13,6 +13,7 @@ public:
     InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
     // There is no bundled interpreter here; without COMSPEC, DOS's fixed path is tried.
     InterpreterAnswer runBundledInterpreter(std::string_view commandText) override;
+    InterpreterCharacters interpreterCharacters() const override { return windowsInterpreterCharacters; }
 };
 
 // The command line for the interpreter at `path` with `commandTail` (OEM code page bytes).

@@ -58,5 +58,21 @@ TEST(ListedNameTest, WildcardsAndDirectoryParts)
     }
 }
 
+// Between the copy command's quotes cmd still expands "%"; "^" stays a byte of the name there.
+TEST(ListedNameTest, NamesTheInterpreterWouldChange)
+{
+    struct Case {
+        const char* name;
+        bool changedByCmd;
+    } cases[] = {
+        {"a%OS%b.txt", true}, {"%COMSPEC%.txt", true}, {"100%.txt", true},    {"sub\\a%b", true},
+        {"a^b.txt", false},   {"a&b.txt", false},      {"plain.txt", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(interpreterWouldChange(c.name, host::windowsInterpreterCharacters), c.changedByCmd) << c.name;
+        EXPECT_FALSE(interpreterWouldChange(c.name, host::posixInterpreterCharacters)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace topscan

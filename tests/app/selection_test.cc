@@ -125,8 +125,37 @@ TEST(SelectionTest, WhatChangesTheListingCommand)
         {"\"a\"\"b\"", false},
         {"\"\"", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(selectionChangesTheCommand(c.fileSpec), c.changes) << c.fileSpec;
+    for (const Case& c : cases) {
+        EXPECT_EQ(selectionChangesTheCommand(c.fileSpec, host::posixInterpreterCharacters), c.changes) << c.fileSpec;
+        EXPECT_EQ(selectionChangesTheCommand(c.fileSpec, host::windowsInterpreterCharacters), c.changes) << c.fileSpec;
+    }
+}
+
+// cmd expands "%NAME%" between quotes too, and "^" outside them escapes the byte after it; the
+// bundled interpreter takes both as bytes of a name.
+TEST(SelectionTest, WhatOnlyCmdReadsSpecially)
+{
+    struct Case {
+        const char* fileSpec;
+        bool changesForCmd;
+    } cases[] = {
+        {"%PATH%", true},
+        {"\"%PATH%\"", true},
+        {"a%b.txt", true},
+        {"\"a b\" c%", true},
+        {"a^b.txt", true},
+        {"a^&b", true},
+        {"\"a\"^\"b\"", true},
+        {"\"a^b.txt\"", false},
+        {"\"a^&b\"", false},
+        {"*.txt", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(selectionChangesTheCommand(c.fileSpec, host::windowsInterpreterCharacters), c.changesForCmd)
+            << c.fileSpec;
+        EXPECT_EQ(selectionChangesTheCommand(c.fileSpec, host::posixInterpreterCharacters), c.fileSpec == std::string("a^&b"))
+            << c.fileSpec;
+    }
 }
 
 }  // namespace

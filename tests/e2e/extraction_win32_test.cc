@@ -152,6 +152,46 @@ INSTANTIATE_TEST_SUITE_P(
                                   Statement::runListing, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// cmd expands "%NAME%" also between quotes and escapes with "^" outside them: such a selection
+// would list something else, and is refused before cmd sees it.
+TEST(WindowsExtractionTest, ASelectionThatCmdWouldChangeIsFailure64)
+{
+    for (const char* selection : {"%PATH%", "\"%OS%\\*.txt\"", "a^b.txt [2]"}) {
+        ScratchDirectory dir;
+        dir.write("a.txt", "first\r\n");
+        auto run = runTopscan(dir, selection);
+        EXPECT_EQ(run.exitCode, 64u) << selection;
+        EXPECT_EQ(run.standardOutput, bannerBytes + report("Unzul\x84ssiger Dateiname", Statement::checkSelection))
+            << selection;
+        EXPECT_FALSE(dir.exists("topscan.tmp")) << selection;
+        EXPECT_FALSE(dir.exists("topscan.out")) << selection;
+    }
+}
+
+// Copied as "a%OS%b.txt", the name would reach cmd as aWindows_NTb.txt: another file, or none.
+// It is left out like a name cmd could not list, and the result is incomplete.
+TEST(WindowsExtractionTest, ANameThatCmdWouldExpandGetsNoCommand)
+{
+    ScratchDirectory plainOnly;
+    plainOnly.write("plain.txt", "first of plain\r\nsecond\r\n");
+    const ProgramRun withoutIt = runTopscan(plainOnly, "*.txt [2]");
+    ASSERT_EQ(withoutIt.exitCode, 0u) << withoutIt.standardOutput;
+
+    ScratchDirectory dir;
+    dir.write("a%OS%b.txt", "first of a%OS%b\r\n");
+    dir.write("plain.txt", "first of plain\r\nsecond\r\n");
+    auto run = runTopscan(dir, "*.txt [2]");
+    EXPECT_EQ(run.exitCode, 2u) << run.standardOutput;
+    EXPECT_EQ(dir.read("topscan.tmp"), "a%OS%b.txt\r\nplain.txt\r\n");
+    EXPECT_EQ(dir.read("topscan.out"), "first of plain\r\n");
+    EXPECT_EQ(dir.read("plain.txt.lns"), "first of plain\r\nsecond\r\n");
+    EXPECT_FALSE(dir.exists("a%OS%b.txt.lns"));
+    EXPECT_EQ(dir.read("a%OS%b.txt"), "first of a%OS%b\r\n");
+    // Whatever cmd writes for a copy it makes or cannot make, it wrote for plain.txt only.
+    EXPECT_EQ(run.standardOutput, withoutIt.standardOutput);
+    EXPECT_EQ(run.standardError, withoutIt.standardError);
+}
+
 TEST(WindowsExtractionTest, WithoutComspecTheFixedPathIsTriedAndFailsWith5)
 {
     ScratchDirectory dir;

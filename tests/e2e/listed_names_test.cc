@@ -171,6 +171,21 @@ TEST(BundledListedNamesTest, SubdirectoriesGiveTheSameResultsAsWithTheStandIn)
     }
 }
 
+// What cmd would expand or escape ("%PATH%", "^") the bundled interpreter takes as bytes of the
+// name, in the selection and in the listed names alike.
+TEST(BundledListedNamesTest, PercentAndCaretAreBytesOfTheName)
+{
+    TemporaryDirectory work;
+    work.write("a%PATH%b.txt", "first of a%PATH%b\r\nsecond\r\n");
+    work.write("x^y.txt", "first of x^y\r\nsecond\r\n");
+    auto run = runTopscan(work, "*%*.txt x^y.txt [2]");
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(work.read("topscan.tmp"), "a%PATH%b.txt\r\nx^y.txt\r\n");
+    EXPECT_EQ(work.read("topscan.out"), "first of a%PATH%b\r\nfirst of x^y\r\n");
+    EXPECT_EQ(work.read("a%PATH%b.txt.lns"), "first of a%PATH%b\r\nsecond\r\n");
+    EXPECT_EQ(work.read("x^y.txt.lns"), "first of x^y\r\nsecond\r\n");
+}
+
 TEST(BundledListedNamesTest, AnAbsoluteSelectionUnquoted)
 {
     // The temporary directory's name has capitals in it, as a user's directories have.

@@ -109,6 +109,8 @@ public:
             whenCommandRuns(std::string(commandText));
         return host::InterpreterAnswer::ran(bundledStatus);
     }
+    // POSIX's rules unless a test sets Windows' through `characters`.
+    host::InterpreterCharacters interpreterCharacters() const override { return characters; }
 
     std::uint16_t refusal = 0;
     host::CommandStatus childStatus = host::CommandStatus::succeeded;    // what every child reports
@@ -116,6 +118,7 @@ public:
     std::vector<Started> programs;
     std::vector<std::string> bundled;
     std::function<void(const std::string&)> whenCommandRuns;
+    host::InterpreterCharacters characters = host::posixInterpreterCharacters;
 };
 
 class FakeHost final : public host::Host {

@@ -17,6 +17,7 @@ namespace topscan::testing {
 struct ProgramRun {
     DWORD exitCode = 0;
     std::string standardOutput;
+    std::string standardError;  // where cmd reports a copy it cannot make
 };
 
 // A path of the build (as CMake wrote it) as Windows names it; under Wine "/" is drive Z:.
@@ -76,6 +77,8 @@ inline ProgramRun runProgramIn(const ScratchDirectory& directory, const std::wst
 {
     const std::wstring outputPath = directory.path() + L".stdout";
     HANDLE output = inheritableFile(outputPath, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    const std::wstring errorPath = directory.path() + L".stderr";
+    HANDLE error = inheritableFile(errorPath, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
     HANDLE nothing = inheritableFile(L"NUL", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
 
     std::wstring commandLine = L"\"" + program + L"\"";
@@ -86,7 +89,7 @@ inline ProgramRun runProgramIn(const ScratchDirectory& directory, const std::wst
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nothing;
     startup.hStdOutput = output;
-    startup.hStdError = nothing;
+    startup.hStdError = error;
     PROCESS_INFORMATION process{};
     std::wstring block = environment.value_or(L"");
     const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
@@ -95,6 +98,7 @@ inline ProgramRun runProgramIn(const ScratchDirectory& directory, const std::wst
     ::CloseHandle(nothing);
     if (!started) {
         ::CloseHandle(output);
+        ::CloseHandle(error);
         throw std::runtime_error("cannot start the program: error " + std::to_string(::GetLastError()));
     }
     ::CloseHandle(process.hThread);
@@ -103,14 +107,20 @@ inline ProgramRun runProgramIn(const ScratchDirectory& directory, const std::wst
     ::GetExitCodeProcess(process.hProcess, &run.exitCode);
     ::CloseHandle(process.hProcess);
 
-    LARGE_INTEGER start{};
-    ::SetFilePointerEx(output, start, nullptr, FILE_BEGIN);
-    char buffer[4096];
-    DWORD count = 0;
-    while (::ReadFile(output, buffer, sizeof buffer, &count, nullptr) && count > 0)
-        run.standardOutput.append(buffer, count);
-    ::CloseHandle(output);
-    ::DeleteFileW(outputPath.c_str());
+    const auto readBack = [](HANDLE file, const std::wstring& path) {
+        std::string bytes;
+        LARGE_INTEGER start{};
+        ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+        char buffer[4096];
+        DWORD count = 0;
+        while (::ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0)
+            bytes.append(buffer, count);
+        ::CloseHandle(file);
+        ::DeleteFileW(path.c_str());
+        return bytes;
+    };
+    run.standardOutput = readBack(output, outputPath);
+    run.standardError = readBack(error, errorPath);
     return run;
 }
 

@@ -1,0 +1,26 @@
+// Which bytes of a command line a host's command interpreter reads as more than a byte of a name,
+// beyond what every DOS interpreter knows (the separators "&" and "|", the redirections "<" and
+// ">", the double quote that groups). A selection or a listed name that holds one would make a
+// command do something else than the program wrote. Each host's program starter says which
+// rules its interpreter follows; the rules themselves hold on every host, so that both kinds can
+// be tried anywhere.
+#pragma once
+
+#include <string_view>
+
+namespace topscan::host {
+
+struct InterpreterCharacters {
+    // Read specially wherever they stand, between double quotes too: cmd puts the value of an
+    // environment variable in place of "%NAME%".
+    std::string_view everywhere;
+    // Read specially outside double quotes only: cmd's "^" takes the byte after it as it is.
+    std::string_view outsideQuotes;
+};
+
+// The bundled interpreter takes every byte of a name as it stands.
+inline constexpr InterpreterCharacters posixInterpreterCharacters{"", ""};
+// cmd.exe, which expands "%" even in a quoted name and escapes with "^" outside quotes.
+inline constexpr InterpreterCharacters windowsInterpreterCharacters{"%", "^"};
+
+}  // namespace topscan::host
