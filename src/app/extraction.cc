@@ -1,7 +1,6 @@
 #include "app/extraction.h"
 
 #include <array>
-#include <utility>
 
 #include "app/listed_name.h"
 #include "app/number_operations.h"
@@ -21,29 +20,6 @@ constexpr int listingFile = 1;
 constexpr int summaryFile = 2;
 constexpr int scratchCopy = 3;
 constexpr int excerptFile = 4;
-
-// Whether the commands run in the bundled interpreter inside this process, whose status tells of
-// a copy that failed, rather than in a child (COMSPEC, or DOS's interpreter where none is bundled).
-// The environment does not change during a run.
-bool copiesRunInProcess(host::Host& host)
-{
-    bool interpreterNamed = false;
-    host.walkEnvironment([&interpreterNamed](std::string_view entry) {
-        return interpreterNamed = entry.starts_with("COMSPEC=");
-    });
-    return !interpreterNamed && host.programs().bundledInterpreterInProcess();
-}
-
-// Runs the copy command and tells whether it failed, keeping what the run knew of earlier ones.
-host::CommandStatus runCopyCommand(Run& run, const Text& command)
-{
-    const CommandResults earlier = std::exchange(run.commandResults, CommandResults::allSucceeded);
-    runCommandLine(run, command);
-    const bool failed = run.commandResults == CommandResults::someFailed;
-    if (earlier == CommandResults::someFailed)
-        run.commandResults = CommandResults::someFailed;
-    return failed ? host::CommandStatus::failed : host::CommandStatus::succeeded;
-}
 }  // namespace
 
 void extract(Run& run, MainVariables& v)
@@ -67,8 +43,6 @@ void extract(Run& run, MainVariables& v)
     files.removeFile(listing);
     statement(Statement::runListing);
     runCommandLine(run, concat(concat(Text("dir "), v.fileSpec), Text(" /b >topscan.tmp")));
-    const bool copiesInProcess = copiesRunInProcess(run.host);
-    bool removeBeforeCopy = true;
     statement(Statement::openListing);
     files.openFile(read, listingFile, listing);
     statement(Statement::openSummary);
@@ -97,21 +71,12 @@ void extract(Run& run, MainVariables& v)
         }
         if (files.namesDirectory(v.listedName))
             continue;
-        // A copy that fails must not leave the previous file's copy to be examined again. A
-        // failed copy in this process leaves its target as it was and says so, and is then not
-        // examined; a child's status tells nothing of its target, so the old copy goes before.
-        // Whatever the run finds at the name goes before its first copy all the same: a link or
-        // a FIFO there is nothing a copy may write over.
+        // A copy that fails must not leave the previous file's copy to be examined again.
         statement(Statement::removeScratchCopy);
-        if (removeBeforeCopy)
-            files.removeFile(scratch);
-        removeBeforeCopy = !copiesInProcess;
+        files.removeFile(scratch);
         statement(Statement::runCopy);
-        const host::CommandStatus copy = runCopyCommand(
-            run, concat(concat(concat(concat(Text("copy "), v.quoteChar), v.listedName), v.quoteChar),
-                        Text(" topscan.sng")));
-        if (copiesInProcess && copy == host::CommandStatus::failed)
-            continue;
+        runCommandLine(run, concat(concat(concat(concat(Text("copy "), v.quoteChar), v.listedName), v.quoteChar),
+                                   Text(" topscan.sng")));
         statement(Statement::openScratchRandom);
         files.openFile(random, scratchCopy, scratch);
         statement(Statement::testScratchLength);

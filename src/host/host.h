@@ -236,9 +236,6 @@ public:
     // be read, a break). A host that ships none tries DOS's fixed path "\COMMAND.COM" and
     // answers as runInterpreter does. A bundled copy that fails has left its target as it was.
     virtual InterpreterAnswer runBundledInterpreter(std::string_view commandText) = 0;
-    // Whether runBundledInterpreter runs the commands in this process, so that its status tells
-    // of a copy that failed and left its target alone; not so for DOS's interpreter as a child.
-    virtual bool bundledInterpreterInProcess() const { return false; }
     // The bytes that this host's interpreter reads specially in a command line, so that the
     // program never hands it a name it would change.
     virtual InterpreterCharacters interpreterCharacters() const = 0;

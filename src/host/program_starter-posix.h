@@ -21,7 +21,6 @@ public:
     // The interpreter gets "/C" and the command text as two arguments, as a POSIX shell's "-c".
     InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
     InterpreterAnswer runBundledInterpreter(std::string_view commandText) override;
-    bool bundledInterpreterInProcess() const override { return true; }
     // The bundled interpreter's rules, which a program that COMSPEC names is taken to follow too:
     // it gets the text as one argument, with no system shell in between.
     InterpreterCharacters interpreterCharacters() const override { return posixInterpreterCharacters; }
