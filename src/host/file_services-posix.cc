@@ -114,7 +114,8 @@ SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
         // change, the opening set O_NONBLOCK alone, which means nothing to a regular file.
         if (!S_ISREG(status.value.st_mode))
             posix::fcntl(handle, F_SETFL, 0);
-        remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode)});
+        remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode),
+                                    S_ISREG(status.value.st_mode) && status.value.st_size == 0});
         return SystemAnswer::openedAs(handle);
     }
     return SystemAnswer::refusal(refusal::accessDenied, 0, HostError{"open", ELOOP});
@@ -157,6 +158,13 @@ void PosixFileServices::forget(int handle)
         opened_[static_cast<std::size_t>(handle)].reset();
 }
 
+// A read or a positioning leaves the handle somewhere else than at the end of what it wrote.
+void PosixFileServices::positionMoved(int handle)
+{
+    if (openedFile(handle) != nullptr)
+        opened_[static_cast<std::size_t>(handle)]->endsAtPosition = false;
+}
+
 bool PosixFileServices::isCharacterDevice(int handle) const
 {
     if (const OpenedFile* file = openedFile(handle))
@@ -174,6 +182,10 @@ SystemAnswer PosixFileServices::transferAnswer(HostError failure, int handle) co
 // Devices and pipes have nothing to cut.
 SystemAnswer PosixFileServices::cutAtCurrentPosition(int handle)
 {
+    // A new output file that has only been written: what the first flush of every excerpt and of
+    // a new summary cuts. Another run cannot write to it meanwhile (the directory is locked).
+    if (const OpenedFile* file = openedFile(handle); file != nullptr && file->endsAtPosition)
+        return SystemAnswer::success();
     const auto status = posix::fstat(handle);
     if (!status.ok())
         return transferAnswer(status.failure, handle);
@@ -250,6 +262,7 @@ SystemAnswer PosixFileServices::close(int handle)
 
 SystemAnswer PosixFileServices::read(int handle, char* buffer, std::size_t size)
 {
+    positionMoved(handle);
     const auto count = posix::read(handle, buffer, size);
     if (!count.ok())
         return transferAnswer(count.failure, handle);
@@ -278,6 +291,7 @@ SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin
         whence = SEEK_CUR;
     else if (origin == SeekOrigin::end)
         whence = SEEK_END;
+    positionMoved(handle);
     const auto position = posix::lseek(handle, static_cast<off_t>(offset), whence);
     if (!position.ok())
         return answerForHostError(position.failure, FileOperation::positioning, MissingPart::file,

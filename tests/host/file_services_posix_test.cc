@@ -74,6 +74,27 @@ TEST_F(PosixFileServicesTest, CreateWriteCutSeekAndReadBack)
     EXPECT_FALSE(std::filesystem::exists(path("f")));
 }
 
+// A cut behind the bytes just written takes the old contents away; a file that was empty when
+// opened and has only been written has none.
+TEST_F(PosixFileServicesTest, ACutBehindNewBytesTakesAwayTheOldOnes)
+{
+    writeFile("old", "old contents");
+    const int existing = opened(path("old"), Access::writeOnly);
+    EXPECT_EQ(files.write(existing, "new", 3).byteCount(), 3u);
+    EXPECT_TRUE(files.cutAtCurrentPosition(existing).done());
+    files.close(existing);
+    EXPECT_EQ(contents("old"), "new");
+
+    const int created = files.openCreatingMissing(path("new"), Access::readWrite).answer.handle();
+    EXPECT_EQ(files.write(created, "abc", 3).byteCount(), 3u);
+    EXPECT_TRUE(files.cutAtCurrentPosition(created).done());
+    EXPECT_EQ(files.write(created, "def", 3).byteCount(), 3u);
+    EXPECT_EQ(files.seek(created, 2, SeekOrigin::start).position(), 2);
+    EXPECT_TRUE(files.cutAtCurrentPosition(created).done());
+    files.close(created);
+    EXPECT_EQ(contents("new"), "ab");
+}
+
 TEST_F(PosixFileServicesTest, TellsWhetherAPathNamesADirectory)
 {
     writeFile("file", "x");
