@@ -77,11 +77,6 @@ public:
 private:
     // Why waiting bytes go out: to go on with the channel, or because it is being closed.
     enum class FlushPurpose { keepOpen, closing };
-    // Whether a channel survives a refused write. A refusal while the channel is being closed, its
-    // last flush included, leaves the handle closed and the channel out of the table, as a refused
-    // close does; any other refusal leaves the channel as it is, for the end of the run to close.
-    enum class ChannelAfterFailure { staysOpen, removed };
-    static ChannelAfterFailure channelAfterRefusedWrite(FlushPurpose);
 
     host::OpeningAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
     int openHandle(FileMode, const std::string& fullPath);
