@@ -442,11 +442,6 @@ void FileTable::putByte(FileChannel& channel, unsigned char byte)
         ++channel.column;  // wraps at 256 like the byte it is
 }
 
-void FileTable::flushChannel(FileChannel& channel)
-{
-    flush(channel, FlushPurpose::keepOpen);
-}
-
 void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
 {
     if (!channel.cutPending && channel.position == 0)

@@ -63,7 +63,6 @@ public:
     std::optional<unsigned char> nextByte(FileChannel&);  // empty: the end of the data
     void stepBack(FileChannel&);                          // only right after a byte was handed out
     void putByte(FileChannel&, unsigned char byte);
-    void flushChannel(FileChannel&);
 
     // The same traffic a run of bytes at a time, so that a line costs no call per byte. The bytes
     // an input channel holds from the next one to hand out, after one read of the buffer size
