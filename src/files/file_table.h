@@ -79,7 +79,8 @@ private:
 
     host::OpeningAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
     int openHandle(FileMode, const std::string& fullPath);
-    // The name made absolute against the current directory, "." and ".." resolved.
+    // The full path that the host makes of the name ("." and ".." resolved): failure 64 for a
+    // name it refuses, 68 for a drive it does not know.
     std::string fullPathFor(std::string_view name);
     bool reachesOpenFile(int handle);
     void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);
