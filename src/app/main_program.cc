@@ -11,11 +11,9 @@
 
 namespace topscan {
 
-Text commandTail(std::string_view handedTail)
-{
-    return Text(host::asciiUpperCased(commandTailAsWritten(handedTail)));
-}
-
+namespace {
+// The bytes of the command tail with their letters as written, before they become a text (which
+// fails with 5 beyond 32767 bytes).
 std::string commandTailAsWritten(std::string_view handedTail)
 {
     std::string tail;
@@ -25,7 +23,6 @@ std::string commandTailAsWritten(std::string_view handedTail)
     return tail;
 }
 
-namespace {
 // The bytes of `selection`, a part of `tail`, with their letters as `written` holds them. Case
 // changes no byte's position, so the part stands at the same place in both.
 std::string selectionAsWritten(std::string_view written, std::string_view tail, std::string_view selection)
@@ -35,6 +32,11 @@ std::string selectionAsWritten(std::string_view written, std::string_view tail, 
     return std::string(written.substr(static_cast<std::size_t>(selection.data() - tail.data()), selection.size()));
 }
 }  // namespace
+
+Text commandTail(std::string_view handedTail)
+{
+    return Text(host::asciiUpperCased(commandTailAsWritten(handedTail)));
+}
 
 void mainProgram(Run& run, const HandOver& handOver)
 {

@@ -34,9 +34,6 @@ using HandOver = std::function<void(Run&, MainVariables&)>;
 // The command tail from the one the host hands over: leading blanks skipped, cut at the first CR
 // or NUL, letters a-z upper-cased.
 Text commandTail(std::string_view handedTail);
-// The same bytes with their letters as written, before they become a text (which fails with 5
-// beyond 32767 bytes).
-std::string commandTailAsWritten(std::string_view handedTail);
 
 void mainProgram(Run&, const HandOver&);
 
