@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -37,6 +38,14 @@ inline testing::ProgramResult runTopscan(const testing::TemporaryDirectory& dire
                                          const std::vector<std::string>& environment = withoutComspec())
 {
     return testing::runIn(directory.path(), {topscan, arguments}, environment);
+}
+
+// The names of the many files some runs select: f000.txt, f001.txt and so on, listed in order.
+inline std::string numberedFileName(int index)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.txt", index);
+    return name;
 }
 
 // A command interpreter of the test's own, a shell script that TopScan runs with "/C" and the
