@@ -210,12 +210,13 @@ TEST(WindowsExtractionTest, ASecondRunInTheSameDirectoryIsFailure70AndChangesNot
     ScratchDirectory dir;
     dir.write("a.txt", "first\r\n");
     dir.write("topscan.out", "other run\r\n");
-    wchar_t previous[MAX_PATH];
-    ::GetCurrentDirectoryW(MAX_PATH, previous);
-    ::SetCurrentDirectoryW(dir.path().c_str());
-    auto otherRun = std::make_unique<host::Win32FileServices>();
-    const bool held = otherRun->lockCurrentDirectory().done();
-    ::SetCurrentDirectoryW(previous);
+    std::unique_ptr<host::Win32FileServices> otherRun;
+    bool held = false;
+    {
+        testing::WorkingIn working(dir);
+        otherRun = std::make_unique<host::Win32FileServices>();
+        held = otherRun->lockCurrentDirectory().done();
+    }
     ASSERT_TRUE(held);
 
     auto run = runTopscan(dir, "*.txt [2]");
