@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/banner.h"
+#include "host/ascii_case.h"
 
 namespace topscan {
 
@@ -39,18 +40,6 @@ constexpr std::array<std::string_view, 27> helpLines = {
     "  130 abgebrochen; 255 schwerer Laufzeitfehler.",
 };
 
-bool sameLetters(std::string_view a, std::string_view b)
-{
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    }
-    return true;
-}
-
 std::string_view withoutBlanks(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(' ');
@@ -66,12 +55,12 @@ CommandOptions readCommandOptions(std::string_view tail)
     CommandOptions options;
     const std::string_view whole = withoutBlanks(tail);
     for (std::string_view help : {"--help", "-h", "/?"}) {
-        if (sameLetters(whole, help)) {
+        if (host::equalIgnoringAsciiCase(whole, help)) {
             options.request = CommandRequest::help;
             return options;
         }
     }
-    if (sameLetters(whole, "--version")) {
+    if (host::equalIgnoringAsciiCase(whole, "--version")) {
         options.request = CommandRequest::version;
         return options;
     }
@@ -79,7 +68,7 @@ CommandOptions readCommandOptions(std::string_view tail)
     std::string_view rest = tail.substr(std::min(tail.size(), tail.find_first_not_of(' ')));
     for (;;) {
         const std::string_view word = rest.substr(0, rest.find(' '));
-        const bool unixOption = sameLetters(word, "--unix");
+        const bool unixOption = host::equalIgnoringAsciiCase(word, "--unix");
         if (!unixOption && word != "--")
             break;
         if (unixOption)

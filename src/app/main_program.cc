@@ -11,31 +11,32 @@
 
 namespace topscan {
 
-Text commandTail(std::string_view handedTail)
-{
-    return Text(commandTailBytes(handedTail));
-}
-
-std::string commandTailBytes(std::string_view handedTail, TailLetters letters)
+namespace {
+// The bytes of the command tail with their letters as written, before they become a text (which
+// fails with 5 beyond 32767 bytes).
+std::string commandTailAsWritten(std::string_view handedTail)
 {
     std::string tail;
     std::size_t at = handedTail.find_first_not_of(' ');
     for (; at < handedTail.size() && handedTail[at] != '\r' && handedTail[at] != '\0'; ++at)
-        tail += letters == TailLetters::upperCased ? host::asciiUpperCase(handedTail[at]) : handedTail[at];
+        tail += handedTail[at];
     return tail;
 }
 
-namespace {
-// The bytes of `selection`, a part of `tail`, with their letters as the arguments hold them. Case
-// changes no byte's position, so the part stands at the same place in the tail as written.
-std::string selectionAsWritten(std::string_view handedTail, std::string_view tail, std::string_view selection)
+// The bytes of `selection`, a part of `tail`, with their letters as `written` holds them. Case
+// changes no byte's position, so the part stands at the same place in both.
+std::string selectionAsWritten(std::string_view written, std::string_view tail, std::string_view selection)
 {
     if (selection.empty())
         return {};
-    const std::string written = commandTailBytes(handedTail, TailLetters::asWritten);
-    return written.substr(static_cast<std::size_t>(selection.data() - tail.data()), selection.size());
+    return std::string(written.substr(static_cast<std::size_t>(selection.data() - tail.data()), selection.size()));
 }
 }  // namespace
+
+Text commandTail(std::string_view handedTail)
+{
+    return Text(host::asciiUpperCased(commandTailAsWritten(handedTail)));
+}
 
 void mainProgram(Run& run, const HandOver& handOver)
 {
@@ -46,8 +47,8 @@ void mainProgram(Run& run, const HandOver& handOver)
     // too. The tail becomes a text only at the selection, so that a tail too long for one still
     // fails after the banner.
     statement(Statement::readOptions);
-    const std::string handedTail = run.host.rawCommandTail();
-    const std::string tail = commandTailBytes(handedTail);
+    const std::string written = commandTailAsWritten(run.host.rawCommandTail());
+    const std::string tail = host::asciiUpperCased(written);
     const CommandOptions options = readCommandOptions(tail);
     if (options.request == CommandRequest::version) {
         statement(Statement::writeVersion);
@@ -69,7 +70,7 @@ void mainProgram(Run& run, const HandOver& handOver)
     v.quoteChar = charFromCode(34);
     statement(Statement::setFileSpec);
     v.fileSpec = toLower(trimLeft(trimRight(Text(options.selection))));
-    v.selectionAsWritten = trimLeft(trimRight(Text(selectionAsWritten(handedTail, tail, options.selection))));
+    v.selectionAsWritten = trimLeft(trimRight(Text(selectionAsWritten(written, tail, options.selection))));
 
     statement(Statement::testEmpty);
     if (compareText(v.fileSpec, blanks(textLength(v.fileSpec))) == 0) {

@@ -4,7 +4,7 @@
 
 #include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "system/run.h"
 #include "text/text.h"
@@ -31,14 +31,9 @@ struct MainVariables {
 // What the front end hands its result to; the extraction in a real run.
 using HandOver = std::function<void(Run&, MainVariables&)>;
 
-enum class TailLetters { upperCased, asWritten };
-
 // The command tail from the one the host hands over: leading blanks skipped, cut at the first CR
 // or NUL, letters a-z upper-cased.
 Text commandTail(std::string_view handedTail);
-// The same bytes before they become a text, which fails with 5 beyond 32767 bytes; with their
-// letters as written when asked.
-std::string commandTailBytes(std::string_view handedTail, TailLetters = TailLetters::upperCased);
 
 void mainProgram(Run&, const HandOver&);
 

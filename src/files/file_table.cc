@@ -442,22 +442,6 @@ void FileTable::putByte(FileChannel& channel, unsigned char byte)
         ++channel.column;  // wraps at 256 like the byte it is
 }
 
-void FileTable::flushChannel(FileChannel& channel)
-{
-    flush(channel, FlushPurpose::keepOpen);
-}
-
-FileTable::ChannelAfterFailure FileTable::channelAfterRefusedWrite(FlushPurpose purpose)
-{
-    switch (purpose) {
-    case FlushPurpose::closing:
-        return ChannelAfterFailure::removed;
-    case FlushPurpose::keepOpen:
-        break;
-    }
-    return ChannelAfterFailure::staysOpen;
-}
-
 void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
 {
     if (!channel.cutPending && channel.position == 0)
@@ -475,7 +459,10 @@ void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
     };
     auto raiseRefusal = [&](const host::SystemAnswer& answer) {
         const FailureCode code = transferFailure(answer, channel.device, version());
-        if (channelAfterRefusedWrite(purpose) == ChannelAfterFailure::removed)
+        // A refusal while the channel is being closed, its last flush included, leaves the handle
+        // closed and the channel out of the table, as a refused close does; any other refusal
+        // leaves the channel as it is, for the end of the run to close.
+        if (purpose == FlushPurpose::closing)
             dropChannelAndRaise(channel, code);
         raiseFailure(code);
     };

@@ -63,7 +63,6 @@ public:
     std::optional<unsigned char> nextByte(FileChannel&);  // empty: the end of the data
     void stepBack(FileChannel&);                          // only right after a byte was handed out
     void putByte(FileChannel&, unsigned char byte);
-    void flushChannel(FileChannel&);
 
     // The same traffic a run of bytes at a time, so that a line costs no call per byte. The bytes
     // an input channel holds from the next one to hand out, after one read of the buffer size
@@ -77,15 +76,11 @@ public:
 private:
     // Why waiting bytes go out: to go on with the channel, or because it is being closed.
     enum class FlushPurpose { keepOpen, closing };
-    // Whether a channel survives a refused write. A refusal while the channel is being closed, its
-    // last flush included, leaves the handle closed and the channel out of the table, as a refused
-    // close does; any other refusal leaves the channel as it is, for the end of the run to close.
-    enum class ChannelAfterFailure { staysOpen, removed };
-    static ChannelAfterFailure channelAfterRefusedWrite(FlushPurpose);
 
     host::OpeningAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
     int openHandle(FileMode, const std::string& fullPath);
-    // The name made absolute against the current directory, "." and ".." resolved.
+    // The full path that the host makes of the name ("." and ".." resolved): failure 64 for a
+    // name it refuses, 68 for a drive it does not know.
     std::string fullPathFor(std::string_view name);
     bool reachesOpenFile(int handle);
     void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);

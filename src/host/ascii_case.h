@@ -2,6 +2,7 @@
 // the code page's own letters such as "ä" among them, stays as it is.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,18 @@ constexpr char asciiUpperCase(char c)
 constexpr char asciiLowerCase(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the two texts are the same but for the case of their ASCII letters.
+constexpr bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiUpperCase(a[i]) != asciiUpperCase(b[i]))
+            return false;
+    }
+    return true;
 }
 
 inline std::string asciiLowerCased(std::string_view text)

@@ -13,6 +13,8 @@ bool isConsoleHandle(void* handle)
         && ::GetConsoleMode(handle, &mode);
 }
 
+namespace {
+// Writes all bytes to a file or pipe handle; false when Windows refuses or stores nothing.
 bool writeAllBytes(void* handle, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -25,7 +27,6 @@ bool writeAllBytes(void* handle, std::string_view bytes)
     return true;
 }
 
-namespace {
 bool writeToConsole(HANDLE console, std::string_view bytes)
 {
     std::wstring text = toWide(bytes, CodePage::dos437);

@@ -29,7 +29,4 @@ private:
 // NUL device is a character device too, but no console).
 bool isConsoleHandle(void* handle);
 
-// Writes all bytes to a file or pipe handle; false when Windows refuses or stores nothing.
-bool writeAllBytes(void* handle, std::string_view bytes);
-
 }  // namespace topscan::host

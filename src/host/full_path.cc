@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#include "host/ascii_case.h"
+#include "host/directory_naming.h"
+#include "host/path_split.h"
+
 namespace topscan::host {
 
 namespace {
@@ -18,10 +22,7 @@ bool breaksNameRules(std::string_view name, std::string_view separators)
         if (isReservedByte(static_cast<unsigned char>(c)))
             return true;
     }
-    const std::size_t lastSeparator = name.find_last_of(separators);
-    const std::string_view lastComponent =
-        lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
-    return lastComponent.find_first_of("*?") != std::string_view::npos;
+    return splitAtLastSeparator(name, separators).lastComponent.find_first_of("*?") != std::string_view::npos;
 }
 
 // Adds the components of `path` to `components`, dropping "." and letting ".." remove the
@@ -56,16 +57,6 @@ std::string joined(std::string root, const std::vector<std::string_view>& compon
     return root;
 }
 
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char upperCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A Windows directory split into its root ("C:\" or "\\server\share\") and the rest.
 struct SplitDirectory {
     std::string root;
@@ -98,7 +89,7 @@ SplitDirectory splitRoot(std::string_view directory)
         return {root, directory.substr(end)};
     }
     if (directory.size() >= 2 && directory[1] == ':')
-        return {std::string{upperCase(directory[0]), ':', '\\'}, directory.substr(2)};
+        return {std::string{asciiUpperCase(directory[0]), ':', '\\'}, directory.substr(2)};
     return {"\\", directory};
 }
 
@@ -123,8 +114,8 @@ FullPath drivePrefixedFullPath(std::string_view name, DriveDirectories& director
 {
     constexpr std::string_view separators = "\\/";
     std::optional<char> drive;
-    if (name.size() >= 2 && name[1] == ':' && isLetter(name[0])) {
-        drive = upperCase(name[0]);
+    if (startsWithDrive(name)) {
+        drive = asciiUpperCase(name[0]);
         name.remove_prefix(2);
     }
     if (breaksNameRules(name, separators))

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "host/ascii_case.h"
 #include "host/wide_text-win32.h"
 
 namespace topscan::host {
@@ -38,11 +39,8 @@ std::string Win32Host::rawCommandTail()
 std::string dosEnvironmentEntry(std::string entry)
 {
     const std::size_t nameEnd = entry.find('=');
-    for (std::size_t at = 0; at < nameEnd && at < entry.size(); ++at) {
-        char& c = entry[at];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (std::size_t at = 0; at < nameEnd && at < entry.size(); ++at)
+        entry[at] = asciiUpperCase(entry[at]);
     return entry;
 }
 

@@ -1,7 +1,8 @@
 // The platform as TopScan sees it: one narrow interface per service the program needs from the
-// operating system. The POSIX host implements them for real (files named *-posix.cc); tests
-// replace them with scripted fakes, which is how the paths that a modern host never takes (an old
-// operating-system version, a refused write, a device error) are exercised.
+// operating system. The POSIX and Windows hosts implement them for real (files named *-posix.cc
+// and *-win32.cc); tests replace them with scripted fakes, which is how the paths that a modern
+// host never takes (an old operating-system version, a refused write, a device error) are
+// exercised.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
-// Running one command line through the command interpreter: the program steps aside for the
-// command (the keyboard and the break key as they were found) and takes over again
-// once it has finished.
+// Running one command line through the command interpreter. The key hook stays in place: the
+// command starts with the signals as the program found them, and a break or an end request while
+// it runs is acted on by the next statement check. Once the command has finished, the program
+// takes over again what a command may have changed (floating point, console, memory).
 #pragma once
 
 #include "system/run.h"
@@ -10,7 +11,8 @@ namespace topscan {
 
 inline constexpr std::size_t longestCommandText = 124;
 
-// Returns once the command has run; what the command did shows only in the files it left.
+// Returns once the command has run; what the command did shows only in the files it left, and a
+// command that the interpreter reports as failed leaves the run's result incomplete.
 void runCommandLine(Run&, const Text& commandText);
 
 }  // namespace topscan

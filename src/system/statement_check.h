@@ -1,5 +1,6 @@
 // The check made before every statement of the main program: it acts on the key requests that the
-// key hook has recorded since the last check (printer echo, pause, break), in that order.
+// key hook has recorded since the last check (printer echo, pause, break), in that order; a request
+// to end the run from outside ends it as the break does.
 #pragma once
 
 #include "host/host.h"
@@ -19,11 +20,8 @@ public:
     // Returns, or ends the run by the break end.
     void operator()();
 
-    host::KeyEventFlags& flags() { return flags_; }
-    bool hookInstalled() const { return hookInstalled_; }
-
 private:
-    // Collects the pending requests; true when a break was noted.
+    // Collects the pending requests; true when a break or an end request was noted.
     bool actOnRequests();
     [[noreturn]] void breakEnd();
 
