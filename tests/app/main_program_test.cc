@@ -45,6 +45,7 @@ const std::string bannerBytes = std::string(banner::titleLine) + "\r\n" + std::s
                                 std::string(banner::dateText) + "\r\n" + std::string(banner::webLine) + "\r\n";
 
 struct TailCase {
+    const char* title;
     std::string tail;
     std::string fileSpec;
     float lineCount;
@@ -64,19 +65,31 @@ TEST_P(CommandTailTest, HandsOverSelectionAndCount)
 
 INSTANTIATE_TEST_SUITE_P(
     TheTableOfTails, CommandTailTest,
-    ::testing::Values(TailCase{"  *.TXT  ", "*.txt", 1}, TailCase{"*.txt [5]", "*.txt", 5},
-                      TailCase{"*.txt [5] ", "*.txt", 5}, TailCase{"*.txt [ 5 ]", "*.txt", 5},
-                      TailCase{"*.txt [1 0]", "*.txt", 10}, TailCase{"*.txt [2.5]", "*.txt", 2.5},
-                      TailCase{"*.txt [1E3]", "*.txt", 1000}, TailCase{"*.txt [0.5]", "*.txt", 0.5},
-                      TailCase{"*.txt [0]", "*.txt [0]", 0}, TailCase{"*.txt [-3]", "*.txt [-3]", -3},
-                      TailCase{"*.txt [x]", "*.txt [x]", 0}, TailCase{"*.txt []", "*.txt []", 0},
-                      TailCase{"[5]", "[5]", 1}, TailCase{"*.txt[5]", "*.txt[5]", 1},
-                      TailCase{"*.txt [5", "*.txt [5", 1}, TailCase{"a [1] b [2]", "a", 1},
-                      TailCase{"*.txt  [5]", "*.txt ", 5}, TailCase{"\t", "\t", 1},
-                      TailCase{"README.TXT [&H10]", "readme.txt", 16},
-                      TailCase{"x [16777217]", "x", 16777216.0f},
-                      TailCase{"x [1e-50]", "x [1e-50]", 0}, TailCase{"\xC4RGER.TXT", "\xC4rger.txt", 1},
-                      TailCase{"a\rb [5]", "a", 1}));
+    ::testing::Values(
+        TailCase{"SelectionAloneIsTrimmedAndLowerCased", "  *.TXT  ", "*.txt", 1},
+        TailCase{"CountInBrackets", "*.txt [5]", "*.txt", 5},
+        TailCase{"BlankAfterTheCount", "*.txt [5] ", "*.txt", 5},
+        TailCase{"BlanksInsideTheBrackets", "*.txt [ 5 ]", "*.txt", 5},
+        TailCase{"BlankBetweenDigits", "*.txt [1 0]", "*.txt", 10},
+        TailCase{"FractionalCount", "*.txt [2.5]", "*.txt", 2.5},
+        TailCase{"CountWithExponent", "*.txt [1E3]", "*.txt", 1000},
+        TailCase{"CountBelowOne", "*.txt [0.5]", "*.txt", 0.5},
+        TailCase{"ZeroCountStaysInTheSelection", "*.txt [0]", "*.txt [0]", 0},
+        TailCase{"NegativeCountStaysInTheSelection", "*.txt [-3]", "*.txt [-3]", -3},
+        TailCase{"LetterCountStaysInTheSelection", "*.txt [x]", "*.txt [x]", 0},
+        TailCase{"EmptyBracketsStayInTheSelection", "*.txt []", "*.txt []", 0},
+        TailCase{"BracketsAloneAreTheSelection", "[5]", "[5]", 1},
+        TailCase{"BracketsWithoutABlankBeforeThemStayInTheSelection", "*.txt[5]", "*.txt[5]", 1},
+        TailCase{"UnclosedBracketStaysInTheSelection", "*.txt [5", "*.txt [5", 1},
+        TailCase{"FirstBracketsEndTheSelection", "a [1] b [2]", "a", 1},
+        TailCase{"SecondBlankBeforeTheBracketsStaysInTheSelection", "*.txt  [5]", "*.txt ", 5},
+        TailCase{"TabAloneIsTheSelection", "\t", "\t", 1},
+        TailCase{"HexadecimalCount", "README.TXT [&H10]", "readme.txt", 16},
+        TailCase{"CountRoundedToSinglePrecision", "x [16777217]", "x", 16777216.0f},
+        TailCase{"CountThatUnderflowsStaysInTheSelection", "x [1e-50]", "x [1e-50]", 0},
+        TailCase{"ByteAboveAsciiKeepsItsCase", "\xC4RGER.TXT", "\xC4rger.txt", 1},
+        TailCase{"CarriageReturnEndsTheTail", "a\rb [5]", "a", 1}),
+    [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.title); });
 
 TEST(CommandTailTest, ArgumentsAreJoinedWithOneBlank)
 {

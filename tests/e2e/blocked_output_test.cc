@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -33,12 +32,6 @@ constexpr int fileCount = 300;
 // Only to keep a broken build from hanging the suite: every wait below ends by an event.
 constexpr auto hangingBound = std::chrono::seconds(20);
 
-std::string nameOf(int index)
-{
-    char name[16];
-    std::snprintf(name, sizeof name, "f%03d.txt", index);
-    return name;
-}
 std::string firstLineOf(int index)
 {
     return "first line of " + std::to_string(index);
@@ -68,14 +61,8 @@ public:
         ::fcntl(ends[1], F_SETPIPE_SZ, pipeSize);
         if (pipeAtStart == PipeAtStart::full && ::write(ends[1], filler.data(), filler.size()) != pipeSize)
             return;
-        std::vector<char*> env;
-        for (auto& e : environment)
-            env.push_back(e.data());
-        env.push_back(nullptr);
-        std::vector<char*> argv;
-        for (auto& word : command)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
+        std::vector<char*> env = testing::spawnList(environment);
+        std::vector<char*> argv = testing::spawnList(command);
         errPath_ = capture_ / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -202,7 +189,7 @@ TEST_P(BlockedOutputTest, TopscanBlockedInAConsoleWriteEndsAsABreak)
 {
     TemporaryDirectory dir;
     for (int i = 0; i < fileCount; ++i)
-        dir.write(nameOf(i), contentOf(i));
+        dir.write(numberedFileName(i), contentOf(i));
     RunIntoAFullPipe run(dir, {topscan, "*.txt [2]"}, withoutComspec(), GetParam().pipeAtStart);
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitUntilBlockedInWrite()) << "the run never filled the pipe: " << run.errors();
@@ -220,8 +207,8 @@ TEST_P(BlockedOutputTest, TopscanBlockedInAConsoleWriteEndsAsABreak)
     EXPECT_TRUE(summary.empty() || summary.ends_with("\r\n"));
     EXPECT_LT(summary.size(), fullSummary.size()) << "the run was broken off before its end";
     for (int i = 0; i < fileCount; ++i) {
-        if (dir.exists(nameOf(i) + ".lns")) {
-            EXPECT_EQ(dir.read(nameOf(i) + ".lns"), firstLineOf(i) + "\r\nsecond\r\n") << nameOf(i);
+        if (dir.exists(numberedFileName(i) + ".lns")) {
+            EXPECT_EQ(dir.read(numberedFileName(i) + ".lns"), firstLineOf(i) + "\r\nsecond\r\n") << numberedFileName(i);
         }
     }
 
@@ -248,8 +235,8 @@ TEST_P(BlockedInterpreterOutputTest, BlockedInAConsoleWriteItEndsWithItsCopiesWh
     const std::string big(std::size_t{16} << 10, 'x');
     std::string commands;
     for (int i = 0; i < fileCount; ++i) {
-        dir.write(nameOf(i), contentOf(i) + big);
-        commands += "copy " + nameOf(i) + " " + nameOf(i) + ".cpy\r\n";
+        dir.write(numberedFileName(i), contentOf(i) + big);
+        commands += "copy " + numberedFileName(i) + " " + numberedFileName(i) + ".cpy\r\n";
     }
     input.write("commands", commands);
     RunIntoAFullPipe run(dir, {topscanCmd}, testing::environmentWith({"LANG=C", "LC_ALL"}),

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -47,12 +46,6 @@ constexpr bool signalsDuringCommandsBreak = signalDuringACommand == SignalDuring
 // files it copies, writing its messages).
 const char* const landingCalls[] = {"openat", "write"};
 
-std::string nameOf(int index)
-{
-    char name[16];
-    std::snprintf(name, sizeof name, "f%03d.txt", index);
-    return name;
-}
 std::string firstLineOf(int index)
 {
     return "first line of " + std::to_string(index) + std::string(static_cast<std::size_t>(index % 17), '-');
@@ -75,14 +68,8 @@ public:
     StartedRun(const TemporaryDirectory& dir, std::vector<std::string> command,
                std::vector<std::string> environment = withoutComspec())
     {
-        std::vector<char*> env;
-        for (auto& e : environment)
-            env.push_back(e.data());
-        env.push_back(nullptr);
-        std::vector<char*> argv;
-        for (auto& word : command)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
+        std::vector<char*> env = testing::spawnList(environment);
+        std::vector<char*> argv = testing::spawnList(command);
 
         outPath_ = capture_ / "stdout";
         errPath_ = capture_ / "stderr";
@@ -162,7 +149,7 @@ protected:
     void writeFiles(const TemporaryDirectory& dir)
     {
         for (int i = 0; i < fileCount; ++i)
-            dir.write(nameOf(i), excerptOf(i) + "third\r\n");
+            dir.write(numberedFileName(i), excerptOf(i) + "third\r\n");
     }
 
     // The names the listing file holds; they must be the first of all names, in order.
@@ -177,7 +164,7 @@ protected:
             EXPECT_NE(end, std::string::npos) << "whole lines in the listing";
             if (end == std::string::npos)
                 break;
-            EXPECT_EQ(listing.substr(at, end - at), nameOf(static_cast<int>(indexes.size())));
+            EXPECT_EQ(listing.substr(at, end - at), numberedFileName(static_cast<int>(indexes.size())));
             indexes.push_back(static_cast<int>(indexes.size()));
             at = end + 2;
         }
@@ -204,8 +191,8 @@ protected:
     void expectWholeExcerpts(const TemporaryDirectory& dir)
     {
         for (int i = 0; i < fileCount; ++i) {
-            if (dir.exists(nameOf(i) + ".lns")) {
-                EXPECT_EQ(dir.read(nameOf(i) + ".lns"), excerptOf(i)) << nameOf(i);
+            if (dir.exists(numberedFileName(i) + ".lns")) {
+                EXPECT_EQ(dir.read(numberedFileName(i) + ".lns"), excerptOf(i)) << numberedFileName(i);
             }
         }
     }

@@ -1,12 +1,15 @@
 // Shared pieces of the end-to-end tests: the built programs and the bytes every run writes.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "e2e/failure_report.h"
 #include "support/program_runner.h"
 
 namespace topscan::e2e {
@@ -22,11 +25,6 @@ inline const std::string bannerBytes =
     "Siehe auch https://topscan.example.org/\r\n";
 inline const std::string copied = "        1 Datei(en) kopiert\r\n";
 
-inline std::string report(const std::string& text, const std::string& address)
-{
-    return "\r\n" + text + " in Zeile Keine Zeilennummer in Modul TOPSCAN  an Adresse " + address + "\r\n";
-}
-
 // The environment of a run that uses the bundled interpreter in-process.
 inline std::vector<std::string> withoutComspec(std::vector<std::string> more = {})
 {
@@ -40,6 +38,24 @@ inline testing::ProgramResult runTopscan(const testing::TemporaryDirectory& dire
                                          const std::vector<std::string>& environment = withoutComspec())
 {
     return testing::runIn(directory.path(), {topscan, arguments}, environment);
+}
+
+// The names of the many files some runs select: f000.txt, f001.txt and so on, listed in order.
+inline std::string numberedFileName(int index)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.txt", index);
+    return name;
+}
+
+// A command interpreter of the test's own, a shell script that TopScan runs with "/C" and the
+// command text.
+inline std::string writeInterpreter(const testing::TemporaryDirectory& tools, const std::string& body)
+{
+    const std::string path = tools / "interpreter.sh";
+    tools.write("interpreter.sh", "#!/bin/sh\n" + body + "\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
 }
 
 // The absolute path of a program found on PATH, for starting it without a shell; empty when

@@ -3,10 +3,10 @@
 // to standard output or on the order in which its "dir" lists names that sort alike.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "app/statements.h"
+#include "e2e/failure_report.h"
 #include "host/file_services-win32.h"
 #include "support/windows_program_runner.h"
 
@@ -27,20 +27,6 @@ ProgramRun runTopscan(const ScratchDirectory& directory, std::string_view tail,
                       const std::optional<std::wstring>& environment = std::nullopt)
 {
     return testing::runProgramIn(directory, testing::buildPath(TOPSCAN_BINARY), tail, environment);
-}
-
-std::string addressOf(Statement statement)
-{
-    const ProgramLocation location = locationOf(statement);
-    char text[10];
-    std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(location.segment),
-                  static_cast<unsigned>(location.offset));
-    return text;
-}
-
-std::string report(const std::string& text, Statement statement)
-{
-    return "\r\n" + text + " in Zeile Keine Zeilennummer in Modul TOPSCAN  an Adresse " + addressOf(statement) + "\r\n";
 }
 
 TEST(WindowsExtractionTest, TypicalRun)
@@ -224,12 +210,13 @@ TEST(WindowsExtractionTest, ASecondRunInTheSameDirectoryIsFailure70AndChangesNot
     ScratchDirectory dir;
     dir.write("a.txt", "first\r\n");
     dir.write("topscan.out", "other run\r\n");
-    wchar_t previous[MAX_PATH];
-    ::GetCurrentDirectoryW(MAX_PATH, previous);
-    ::SetCurrentDirectoryW(dir.path().c_str());
-    auto otherRun = std::make_unique<host::Win32FileServices>();
-    const bool held = otherRun->lockCurrentDirectory().done();
-    ::SetCurrentDirectoryW(previous);
+    std::unique_ptr<host::Win32FileServices> otherRun;
+    bool held = false;
+    {
+        testing::WorkingIn working(dir);
+        otherRun = std::make_unique<host::Win32FileServices>();
+        held = otherRun->lockCurrentDirectory().done();
+    }
     ASSERT_TRUE(held);
 
     auto run = runTopscan(dir, "*.txt [2]");

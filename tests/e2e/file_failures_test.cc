@@ -4,10 +4,8 @@
 // its exit code and the files it leaves behind.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,15 +27,6 @@ const std::string pathFileAccessError = "Pfad-/Datei-Zugriffsfehler";
 const std::string permissionDenied = "Zugriff nicht gestattet";
 const std::string deviceInputOutputError = "Ger\x84te-E/A-Fehler";
 
-std::string addressOf(Statement statement)
-{
-    const ProgramLocation location = locationOf(statement);
-    char text[10];
-    std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(location.segment),
-                  static_cast<unsigned>(location.offset));
-    return text;
-}
-
 std::string failureOutput(int copies, const std::string& text, Statement statement)
 {
     std::string output = bannerBytes;
@@ -49,16 +38,6 @@ std::string failureOutput(int copies, const std::string& text, Statement stateme
 void writeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A command interpreter of the test's own, a shell script that TopScan runs with "/C" and the
-// command text.
-std::string writeInterpreter(const TemporaryDirectory& tools, const std::string& body)
-{
-    const std::string path = tools / "interpreter.sh";
-    writeFile(path, "#!/bin/sh\n" + body + "\n");
-    ::chmod(path.c_str(), 0755);
-    return path;
 }
 
 // A script body that has the bundled interpreter run the command and then, once it was a copy

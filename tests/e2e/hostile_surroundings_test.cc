@@ -23,28 +23,11 @@ using testing::TemporaryDirectory;
 const std::string interrupted = "*Unterbrochen*";
 const std::string diskFull = "Diskette/Festplatte voll";
 
-std::string addressOf(Statement statement)
-{
-    const ProgramLocation location = locationOf(statement);
-    char text[10];
-    std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(location.segment),
-                  static_cast<unsigned>(location.offset));
-    return text;
-}
-
 // A hang would hold the whole suite; a run that takes this long has hung.
 std::vector<std::string> withinAMinute(std::vector<std::string> argv)
 {
     argv.insert(argv.begin(), {"/usr/bin/timeout", "-s", "KILL", "60"});
     return argv;
-}
-
-std::string writeInterpreter(const TemporaryDirectory& tools, const std::string& body)
-{
-    const std::string path = tools / "interpreter.sh";
-    tools.write("interpreter.sh", "#!/bin/sh\n" + body + "\n");
-    ::chmod(path.c_str(), 0755);
-    return path;
 }
 
 // --- Links, FIFOs and devices at the scratch names -------------------------------------------

@@ -221,41 +221,39 @@ TEST(BundledListedNamesTest, TheCurrentDirectoryByItsAbsolutePathKeepsTheOwnFile
     }
 }
 
-TEST_F(ListedNamesTest, AnAbsoluteSelectionPutsTheExcerptsBesideTheFiles)
-{
-    LowerCaseDirectory elsewhere;
-    if (elsewhere.path.empty())
-        GTEST_SKIP() << "the temporary directory's path is not in lower case";
-    const std::string directory = elsewhere.path.string() + "/";
-    std::ofstream(elsewhere.path / "one.log", std::ios::binary) << "first\r\nsecond\r\nthird\r\n";
-    work.write("one.log", "same name in the current directory\r\n");
-    auto run = runTopscan(work, directory + "*.log [2]", standInEnvironment());
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
-    EXPECT_EQ(log(), "dir " + directory + "*.log /b >topscan.tmp\n"
-                     "copy \"" + directory + "one.log\" topscan.sng\n"
-                     "copy topscan.ous \"" + directory + "one.log.lns\"\n");
-    EXPECT_EQ(work.read("topscan.out"), "first\r\n");
-    EXPECT_EQ(testing::readFile(elsewhere.path / "one.log.lns"), "first\r\nsecond\r\n");
-    EXPECT_FALSE(work.exists("one.log.lns"));
-}
+// A selection by an absolute path, a pattern in a directory or the directory on its own: the
+// listing names the files there, and their excerpts are put beside them.
+struct AbsoluteCase {
+    const char* name;
+    // what follows the directory's path in the selection
+    const char* afterTheDirectory;
+};
 
-TEST_F(ListedNamesTest, AnAbsoluteDirectoryListsItsFilesThere)
+class AbsoluteSelectionTest : public ListedNamesTest, public ::testing::WithParamInterface<AbsoluteCase> {};
+
+TEST_P(AbsoluteSelectionTest, PutsTheExcerptsBesideTheFiles)
 {
     LowerCaseDirectory elsewhere;
     if (elsewhere.path.empty())
         GTEST_SKIP() << "the temporary directory's path is not in lower case";
     const std::string directory = elsewhere.path.string();
+    const std::string selection = directory + GetParam().afterTheDirectory;
     std::ofstream(elsewhere.path / "one.log", std::ios::binary) << "first\r\nsecond\r\nthird\r\n";
     work.write("one.log", "same name in the current directory\r\n");
-    auto run = runTopscan(work, directory + " [2]", standInEnvironment());
+    auto run = runTopscan(work, selection + " [2]", standInEnvironment());
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
-    EXPECT_EQ(log(), "dir " + directory + " /b >topscan.tmp\n"
+    EXPECT_EQ(log(), "dir " + selection + " /b >topscan.tmp\n"
                      "copy \"" + directory + "/one.log\" topscan.sng\n"
                      "copy topscan.ous \"" + directory + "/one.log.lns\"\n");
     EXPECT_EQ(work.read("topscan.out"), "first\r\n");
     EXPECT_EQ(testing::readFile(elsewhere.path / "one.log.lns"), "first\r\nsecond\r\n");
     EXPECT_FALSE(work.exists("one.log.lns"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Selections, AbsoluteSelectionTest,
+                         ::testing::Values(AbsoluteCase{"PatternInTheDirectory", "/*.log"},
+                                           AbsoluteCase{"DirectoryOnItsOwn", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListedNamesTest, NamesThatAreNoFilesGetNoCommand)
 {

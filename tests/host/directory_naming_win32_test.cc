@@ -13,18 +13,9 @@ using testing::ScratchDirectory;
 // The drive's current directory is the process's own, so the test works in the scratch directory.
 class Win32DirectoryNamingTest : public ::testing::Test {
 protected:
-    Win32DirectoryNamingTest()
-    {
-        wchar_t found[MAX_PATH];
-        ::GetCurrentDirectoryW(MAX_PATH, found);
-        previous = found;
-        ::SetCurrentDirectoryW(dir.path().c_str());
-    }
-    ~Win32DirectoryNamingTest() override { ::SetCurrentDirectoryW(previous.c_str()); }
-
     ScratchDirectory dir;
-    std::wstring previous;
     Win32FileServices files;
+    testing::WorkingIn working{dir};
 };
 
 TEST_F(Win32DirectoryNamingTest, ALeadingDriveEndsTheDirectoryPart)

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/temporary_directory.h"
+
 namespace topscan::host {
 namespace {
 
@@ -67,16 +69,8 @@ protected:
     {
         if (std::system("strace -V >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "strace is not installed";
-        std::string pattern = (std::filesystem::temp_directory_path() / "topscan-inject-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        target = directory + "/target";
+        target = scratch / "target";
         std::ofstream(target) << "0123456789";
-    }
-    void TearDown() override
-    {
-        if (!directory.empty())
-            std::filesystem::remove_all(directory);
     }
 
     // What the probe answers when `syscall` fails with `error` the first time it touches the file.
@@ -100,7 +94,7 @@ protected:
         return answer;
     }
 
-    std::string directory;
+    testing::TemporaryDirectory scratch;
     std::string target;
 };
 

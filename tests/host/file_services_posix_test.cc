@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,32 +16,19 @@
 #include <unistd.h>
 
 #include "support/small_file_system.h"
+#include "support/temporary_directory.h"
 
 namespace topscan::host {
 namespace {
 
 class PosixFileServicesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "topscan-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
     std::string path(const std::string& name) const { return directory + "/" + name; }
     void writeFile(const std::string& name, const std::string& bytes) const
     {
         std::ofstream(path(name), std::ios::binary) << bytes;
     }
-    std::string contents(const std::string& name) const
-    {
-        std::ifstream in(path(name), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    std::string contents(const std::string& name) const { return testing::readFile(path(name)); }
     int opened(const std::string& fullPath, Access access)
     {
         const SystemAnswer answer = files.open(fullPath, access);
@@ -50,8 +36,9 @@ protected:
         return answer.handle();
     }
 
+    testing::TemporaryDirectory scratch;
     PosixFileServices files;
-    std::string directory;
+    const std::string directory = scratch.path().string();
 };
 
 TEST_F(PosixFileServicesTest, CreateWriteCutSeekAndReadBack)
@@ -391,17 +378,12 @@ class OwnNameTest : public PosixFileServicesTest {
 protected:
     void SetUp() override
     {
-        PosixFileServicesTest::SetUp();
         previous = std::filesystem::current_path();
         std::filesystem::current_path(directory);
         std::filesystem::create_directory(path("elsewhere"));
         writeFile("elsewhere/victim", "victim's bytes");
     }
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous);
-        PosixFileServicesTest::TearDown();
-    }
+    void TearDown() override { std::filesystem::current_path(previous); }
 
     enum class Planted { linkToAFile, danglingLink, linkToADirectory, fifo, characterDevice };
     bool plant(Planted planted, const std::string& name)

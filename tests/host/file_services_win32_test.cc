@@ -209,16 +209,7 @@ TEST_F(Win32FileServicesTest, NamesAreBytesOfTheOemCodePage)
 // The lock is held on the current directory; the test works in the scratch directory for it.
 class Win32DirectoryLockTest : public Win32FileServicesTest {
 protected:
-    Win32DirectoryLockTest()
-    {
-        wchar_t found[MAX_PATH];
-        ::GetCurrentDirectoryW(MAX_PATH, found);
-        previous = found;
-        ::SetCurrentDirectoryW(dir.path().c_str());
-    }
-    ~Win32DirectoryLockTest() override { ::SetCurrentDirectoryW(previous.c_str()); }
-
-    std::wstring previous;
+    testing::WorkingIn working{dir};
 };
 
 TEST_F(Win32DirectoryLockTest, ASecondHolderIsRefusedUntilTheFirstEnds)

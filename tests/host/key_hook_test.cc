@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/temporary_directory.h"
 
 namespace topscan::host {
 namespace {
@@ -26,34 +27,17 @@ int unusedInterpreter(std::string_view)
     return 0;
 }
 
-std::string readFile(const fs::path& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::readFile;
 
 class KeyHookTest : public ::testing::Test {
 protected:
-    KeyHookTest() : starter_(&unusedInterpreter, interruptionFlag)
-    {
-        std::string pattern = (fs::temp_directory_path() / "topscan-hook-XXXXXX").string();
-        directory_ = ::mkdtemp(pattern.data());
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-        keyboard_.takeOver(flags_);
-    }
-    ~KeyHookTest() override
-    {
-        keyboard_.giveBack();
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
+    KeyHookTest() : starter_(&unusedInterpreter, interruptionFlag) { keyboard_.takeOver(flags_); }
+    ~KeyHookTest() override { keyboard_.giveBack(); }
 
+    testing::TemporaryDirectory directory_{testing::WorkingDirectory::entered};
     KeyEventFlags flags_;
     PosixKeyboard keyboard_;
     PosixProgramStarter starter_;
-    fs::path directory_;
-    fs::path previous_;
 };
 
 TEST_F(KeyHookTest, WhileAChildRunsABreakAndAnEndRequestAreRecordedAndTheChildRunsToItsEnd)

@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/temporary_directory.h"
 
 namespace topscan::host {
 namespace {
@@ -27,11 +28,7 @@ int unusedInterpreter(std::string_view)
     return 0;
 }
 
-std::string readFile(const fs::path& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::readFile;
 
 void writeScript(const fs::path& name, const std::string& body, fs::perms permissions)
 {
@@ -67,22 +64,10 @@ void recordingHandler(int) {}
 
 class ProgramStarterTest : public ::testing::Test {
 protected:
-    ProgramStarterTest() : starter_(&unusedInterpreter, interruptionFlag)
-    {
-        std::string pattern = (fs::temp_directory_path() / "topscan-host-XXXXXX").string();
-        directory_ = ::mkdtemp(pattern.data());
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
-    ~ProgramStarterTest() override
-    {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
+    ProgramStarterTest() : starter_(&unusedInterpreter, interruptionFlag) {}
 
+    testing::TemporaryDirectory directory_{testing::WorkingDirectory::entered};
     PosixProgramStarter starter_;
-    fs::path directory_;
-    fs::path previous_;
 };
 
 TEST_F(ProgramStarterTest, HandsTheArgumentsOverUnchanged)
@@ -101,7 +86,7 @@ TEST_F(ProgramStarterTest, RunsAScriptInTheCurrentDirectoryWithTheEnvironment)
     writeScript("script", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > out\nprintf '%s' \"$TOPSCAN_TEST\" >> out\n",
                 fs::perms::owner_all);
     ::setenv("TOPSCAN_TEST", "present", 1);
-    ASSERT_EQ(starter_.runInterpreter((directory_ / "script").string(), "/C dir *.txt /b >topscan.tmp").refusal, 0);
+    ASSERT_EQ(starter_.runInterpreter(directory_ / "script", "/C dir *.txt /b >topscan.tmp").refusal, 0);
     ::unsetenv("TOPSCAN_TEST");
     EXPECT_EQ(readFile("out"), "[/C][dir *.txt /b >topscan.tmp]present");
 }
@@ -121,7 +106,7 @@ TEST_F(ProgramStarterTest, AnswersWithTheRefusalCodeWhenNothingRuns)
     };
     for (const auto& [path, code] : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(starter_.runChildProgram(path.empty() ? path : (directory_ / path).string(), {}).refusal, code);
+        EXPECT_EQ(starter_.runChildProgram(path.empty() ? path : directory_ / path, {}).refusal, code);
     }
     EXPECT_FALSE(fs::exists("ran"));
 }

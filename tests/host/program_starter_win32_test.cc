@@ -38,20 +38,15 @@ class Win32ProgramStarterTest : public ::testing::Test {
 protected:
     Win32ProgramStarterTest()
     {
-        wchar_t found[MAX_PATH];
-        ::GetCurrentDirectoryW(MAX_PATH, found);
-        previous = found;
-        ::SetCurrentDirectoryW(dir.path().c_str());
         wchar_t comspec[MAX_PATH];
         const DWORD length = ::GetEnvironmentVariableW(L"COMSPEC", comspec, MAX_PATH);
         interpreter = testing::oemBytes(std::wstring_view(comspec, length));
     }
-    ~Win32ProgramStarterTest() override { ::SetCurrentDirectoryW(previous.c_str()); }
 
     ScratchDirectory dir;
-    std::wstring previous;
     std::string interpreter;
     Win32ProgramStarter starter;
+    testing::WorkingIn working{dir};
 };
 
 TEST_F(Win32ProgramStarterTest, RunsTheCommandTextUnquotedAndWaitsForIt)

@@ -22,6 +22,15 @@ using testing::writeFile;
 
 void noPause() {}
 
+// What is left of `source` copied into `target` through a buffer smaller than any file here,
+// with no pause key pressed.
+auto copyThroughASmallBuffer(int source, int target, system::CopyMeans means)
+{
+    char buffer[64];
+    system::KernelCopyWays offered;
+    return system::copyContents(source, 0, target, buffer, means, offered, &noPause);
+}
+
 std::string randomBytes(std::size_t size)
 {
     std::mt19937 generator(9);
@@ -90,10 +99,7 @@ TEST(SystemCalls, ASourceThatSaysItIsEmptyIsReadToItsEnd)
     auto source = system::open("/proc/self/status", system::OpenMode::readWithoutWaiting);
     auto target = system::open("target", system::OpenMode::createNew);
     ASSERT_TRUE(source && target);
-    char buffer[64];
-    system::KernelCopyWays offered;
-    auto copied = system::copyContents(source.value(), 0, target.value(), buffer,
-                                       system::CopyMeans::kernelWhereOffered, offered, &noPause);
+    auto copied = copyThroughASmallBuffer(source.value(), target.value(), system::CopyMeans::kernelWhereOffered);
     system::close(source.value());
     system::close(target.value());
     EXPECT_TRUE(copied);
@@ -107,17 +113,13 @@ TEST(SystemCalls, AFailedReadIsToldFromAFailedWrite)
     auto source = system::open("source", system::OpenMode::readWithoutWaiting);
     auto readOnly = system::open("source", system::OpenMode::readWithoutWaiting);
     ASSERT_TRUE(source && readOnly);
-    char buffer[64];
-    system::KernelCopyWays offered;
     // Writing to a descriptor opened for reading fails; reading from a closed one fails.
-    auto written = system::copyContents(source.value(), 0, readOnly.value(), buffer,
-                                        system::CopyMeans::readAndWriteOnly, offered, &noPause);
+    auto written = copyThroughASmallBuffer(source.value(), readOnly.value(), system::CopyMeans::readAndWriteOnly);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().call, "write");
     EXPECT_EQ(written.error().code, EBADF);
     system::close(source.value());
-    auto read = system::copyContents(source.value(), 0, readOnly.value(), buffer,
-                                     system::CopyMeans::readAndWriteOnly, offered, &noPause);
+    auto read = copyThroughASmallBuffer(source.value(), readOnly.value(), system::CopyMeans::readAndWriteOnly);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().call, "read");
     system::close(readOnly.value());

@@ -158,12 +158,9 @@ public:
 
     host::SystemAnswer read(int handle, char* buffer, std::size_t size) override
     {
-        OpenFile* open = find(handle);
-        if (!open)
-            return host::SystemAnswer::refusal(invalidHandle);
-        record({FileCallKind::read, open->path, handle, size, open->access, {}});
-        if (const Script* script = scripted(FileCallKind::read, open->path); script && script->answer)
-            return *script->answer;
+        auto [open, answer] = beginHandleCall(FileCallKind::read, handle, size);
+        if (answer)
+            return *answer;
         if (open->access == host::Access::writeOnly)
             return host::SystemAnswer::refusal(host::refusal::accessDenied);
         const std::string& bytes = files_[open->path].bytes;
@@ -200,12 +197,9 @@ public:
 
     host::SystemAnswer cutAtCurrentPosition(int handle) override
     {
-        OpenFile* open = find(handle);
-        if (!open)
-            return host::SystemAnswer::refusal(invalidHandle);
-        record({FileCallKind::cut, open->path, handle, 0, open->access, {}});
-        if (const Script* script = scripted(FileCallKind::cut, open->path); script && script->answer)
-            return *script->answer;
+        auto [open, answer] = beginHandleCall(FileCallKind::cut, handle);
+        if (answer)
+            return *answer;
         if (open->access == host::Access::readOnly)
             return host::SystemAnswer::refusal(host::refusal::accessDenied);
         FakeFile& file = files_[open->path];
@@ -216,12 +210,9 @@ public:
 
     host::SystemAnswer seek(int handle, std::int64_t offset, host::SeekOrigin origin) override
     {
-        OpenFile* open = find(handle);
-        if (!open)
-            return host::SystemAnswer::refusal(invalidHandle);
-        record({FileCallKind::seek, open->path, handle, 0, open->access, {}});
-        if (const Script* script = scripted(FileCallKind::seek, open->path); script && script->answer)
-            return *script->answer;
+        auto [open, answer] = beginHandleCall(FileCallKind::seek, handle);
+        if (answer)
+            return *answer;
         std::int64_t base = 0;
         if (origin == host::SeekOrigin::current)
             base = static_cast<std::int64_t>(open->position);
@@ -235,12 +226,9 @@ public:
 
     host::SystemAnswer deviceInformation(int handle) override
     {
-        OpenFile* open = find(handle);
-        if (!open)
-            return host::SystemAnswer::refusal(invalidHandle);
-        record({FileCallKind::deviceInformation, open->path, handle, 0, open->access, {}});
-        if (const Script* script = scripted(FileCallKind::deviceInformation, open->path); script && script->answer)
-            return *script->answer;
+        auto [open, answer] = beginHandleCall(FileCallKind::deviceInformation, handle);
+        if (answer)
+            return *answer;
         return host::SystemAnswer::deviceInformation(files_[open->path].characterDevice ? host::device_information::isCharacterDevice
                                                                                         : 0);
     }
@@ -324,6 +312,23 @@ private:
     {
         const auto found = handles_.find(handle);
         return found == handles_.end() ? nullptr : &found->second;
+    }
+
+    // How a call on a handle begins: a handle that is not open is refused, the call is recorded,
+    // and a scripted answer stands in for the fake's own. `answer` is empty when the fake answers.
+    struct HandleCall {
+        OpenFile* open;
+        std::optional<host::SystemAnswer> answer;
+    };
+    HandleCall beginHandleCall(FileCallKind kind, int handle, std::size_t size = 0)
+    {
+        OpenFile* open = find(handle);
+        if (!open)
+            return {nullptr, host::SystemAnswer::refusal(invalidHandle)};
+        record({kind, open->path, handle, size, open->access, {}});
+        if (const Script* script = scripted(kind, open->path); script && script->answer)
+            return {open, *script->answer};
+        return {open, std::nullopt};
     }
 
     void record(RecordedCall call)

@@ -42,6 +42,17 @@ inline std::vector<std::string> environmentWith(const std::vector<std::string>& 
     return entries;
 }
 
+// The null-ended list of pointers posix_spawn takes for argv and the environment; the words must
+// outlive it.
+inline std::vector<char*> spawnList(const std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (const auto& word : words)
+        pointers.push_back(const_cast<char*>(word.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // A program that signals its whole process group must get one of its own, or the test gets the
 // signal too.
 enum class ProcessGroup { shared, own };
@@ -65,13 +76,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
-        std::vector<char*> args, env;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const auto& e : environment)
-            env.push_back(const_cast<char*>(e.c_str()));
-        env.push_back(nullptr);
+        std::vector<char*> args = spawnList(argv), env = spawnList(environment);
 
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);

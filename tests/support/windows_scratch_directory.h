@@ -96,4 +96,23 @@ private:
     std::wstring path_;
 };
 
+// The process works in `directory` while this lives, and in the directory it had before
+// afterwards: the current directory is the process's own, and the drive's with it.
+class WorkingIn {
+public:
+    explicit WorkingIn(const ScratchDirectory& directory)
+    {
+        wchar_t found[MAX_PATH];
+        ::GetCurrentDirectoryW(MAX_PATH, found);
+        previous_ = found;
+        ::SetCurrentDirectoryW(directory.path().c_str());
+    }
+    ~WorkingIn() { ::SetCurrentDirectoryW(previous_.c_str()); }
+    WorkingIn(const WorkingIn&) = delete;
+    WorkingIn& operator=(const WorkingIn&) = delete;
+
+private:
+    std::wstring previous_;
+};
+
 }  // namespace topscan::testing
