@@ -43,7 +43,7 @@ struct sigaction withHandler(void (*handler)(int))
 SignalsAroundChild::SignalsAroundChild()
 {
     sigemptyset(&defaultsForChild_);
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE, SIGXFSZ}) {
+    for (int signalNumber : changedSignals) {
         if (!ignoredAtStart(signalNumber))
             sigaddset(&defaultsForChild_, signalNumber);
     }
