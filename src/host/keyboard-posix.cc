@@ -2,6 +2,7 @@
 
 #include "host/ending_signal-posix.h"
 #include "host/key_hook-posix.h"
+#include "host/signal_action-posix.h"
 #include "host/start_signals-posix.h"
 #include "host/system_calls-posix.h"
 #include "host/terminal_key-posix.h"
@@ -30,9 +31,8 @@ bool keyCanEndAPause()
 // that nobody could continue), and returns once it is continued.
 void stopAsByDefault()
 {
-    struct sigaction byDefault {}, hook {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
+    const struct sigaction byDefault = withHandler(SIG_DFL);
+    struct sigaction hook {};
     ::sigaction(SIGTSTP, &byDefault, &hook);
     sigset_t stop;
     sigemptyset(&stop);

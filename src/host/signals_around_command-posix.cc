@@ -1,6 +1,7 @@
 #include "host/signals_around_command-posix.h"
 
 #include "host/key_hook-posix.h"
+#include "host/signal_action-posix.h"
 #include "host/start_signals-posix.h"
 
 #include <pthread.h>
@@ -28,14 +29,6 @@ void holdEndRequests(sigset_t& savedMask)
 {
     sigset_t held = endRequests();
     pthread_sigmask(SIG_BLOCK, &held, &savedMask);
-}
-
-struct sigaction withHandler(void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    return action;
 }
 
 }  // namespace
