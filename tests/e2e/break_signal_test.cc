@@ -33,13 +33,8 @@ constexpr int runsPerSignal = 8;
 const std::string interrupted = "*Unterbrochen*";
 const std::string commandStopped = "Befehl abgebrochen";
 
-// How a signal that lands while a command runs ends the run: once the command has ended, as a
-// break (exit 130, whole lines), the break key having stopped an in-process command. `today` is
-// the former behaviour (the break key stopped the command only and the run went on; a child's
-// end request killed the program), kept so that the checks below can be read against it.
-enum class SignalDuringACommand { today, endsTheRunAsABreak };
-constexpr SignalDuringACommand signalDuringACommand = SignalDuringACommand::endsTheRunAsABreak;
-constexpr bool signalsDuringCommandsBreak = signalDuringACommand == SignalDuringACommand::endsTheRunAsABreak;
+// A signal that lands while a command runs ends the run once the command has ended, as a break
+// (exit 130, whole lines); the break key also stops an in-process command on its way.
 
 // The system calls a signal lands on: between them they fall into the program's own statements
 // (opening its files, flushing them) and into the bundled interpreter's commands (opening the
@@ -223,12 +218,11 @@ protected:
             EXPECT_EQ(out, bannerBytes.substr(0, bannerShown) + interrupted);
         }
 
-        const bool breakKeyEndsCommands = signalNumber == SIGINT && signalsDuringCommandsBreak;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 130) {
             // A break: the summary holds the first lines of the first files, none left out, and
             // every file it names was copied, the last perhaps also the next one.
             EXPECT_TRUE(out.ends_with(interrupted)) << out.substr(out.size() > 200 ? out.size() - 200 : 0);
-            EXPECT_LE(commandsStopped, breakKeyEndsCommands ? 1 : 0);
+            EXPECT_LE(commandsStopped, signalNumber == SIGINT ? 1 : 0);
             std::vector<int> prefix;
             while (summaryOf(prefix).size() < summary.size() && prefix.size() < names.size())
                 prefix.push_back(static_cast<int>(prefix.size()));
@@ -238,23 +232,8 @@ protected:
             EXPECT_LE(copies, 2 * static_cast<int>(prefix.size()) + 2);
             return Outcome::brokenOff;
         }
-        if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2)) {
-            if (signalNumber == SIGINT && commandsStopped == 1) {
-                EXPECT_FALSE(breakKeyEndsCommands) << "the break key stopped a command, and the run went on";
-                EXPECT_EQ(WEXITSTATUS(status), 2) << "a stopped command leaves the result incomplete";
-                // The break key hit a command, which it stopped; the run went on after it. A
-                // stopped listing lists fewer names, a stopped copy leaves out one file, a
-                // stopped excerpt copy one excerpt.
-                bool oneLeftOut = false;
-                for (std::size_t skip = 0; skip < names.size() && !oneLeftOut; ++skip) {
-                    std::vector<int> rest = names;
-                    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(skip));
-                    oneLeftOut = summary == summaryOf(rest);
-                }
-                EXPECT_TRUE(summary == summaryOf(names) || oneLeftOut) << summary;
-                return Outcome::finished;
-            }
-            EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            // The signal came after the last statement check: all work is done.
             EXPECT_EQ(commandsStopped, 0);
             EXPECT_EQ(names.size(), static_cast<std::size_t>(fileCount));
             EXPECT_EQ(summary, summaryOf(names));
@@ -357,7 +336,6 @@ TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
     // come well before its end.
     const int kinds = static_cast<int>(std::size(landingCalls));
     const int stretches = runsPerSignal / kinds;
-    const bool everyLandingBreaks = signalNumber == SIGTERM || signalsDuringCommandsBreak;
     int brokenOff = 0;
     for (int round = 0; round < runsPerSignal; ++round) {
         const char* call = landingCalls[round % kinds];
@@ -377,13 +355,11 @@ TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)
         if (outcome == Outcome::brokenOff)
             ++brokenOff;
         // In the first half of the run an end request breaks it off, whatever it meets there.
-        if (everyLandingBreaks && 2 * stretchIndex < stretches) {
+        if (2 * stretchIndex < stretches) {
             EXPECT_EQ(outcome, Outcome::brokenOff);
         }
     }
-    if (everyLandingBreaks) {
-        EXPECT_GE(brokenOff, runsPerSignal / 2);
-    }
+    EXPECT_GE(brokenOff, runsPerSignal / 2);
 }
 
 // A command interpreter named by COMSPEC that does each command with topscan-cmd, and at command
@@ -466,14 +442,9 @@ TEST_P(BreakSignalTest, DuringAChildInterpretersCommandTheRunEndsAsABreakAfterIt
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(interpreter.signalDuringTheCommand(run, signalNumber));
         const int status = run.waitForEnd();
-        if (!signalsDuringCommandsBreak && signalNumber == SIGTERM) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "today: killed, status " << status;
-            continue;
-        }
         const Outcome outcome = expectSoundEnding(dir, status, run, signalNumber);
         EXPECT_EQ(count(run.errors(), commandStopped), 0) << "the signal went to the program, not to the child";
-        // Today the break key is ignored while a child runs, and the run goes on to its end.
-        EXPECT_EQ(outcome, signalsDuringCommandsBreak ? Outcome::brokenOff : Outcome::finished);
+        EXPECT_EQ(outcome, Outcome::brokenOff);
     }
 }
 
