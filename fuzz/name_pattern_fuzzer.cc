@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expectSame("hasWildcards sees a * or ?", input, yesNo(hasWildcards(pattern)),
                yesNo(pattern.find_first_of("*?") != std::string::npos));
     expectSame("equalIgnoringAsciiCase folds ASCII letters only", input,
-               yesNo(host::equalIgnoringAsciiCase(pattern, name)), yesNo(modelEqualsIgnoringCase(pattern, name)));
+               yesNo(topscan::host::equalIgnoringAsciiCase(pattern, name)),
+               yesNo(modelEqualsIgnoringCase(pattern, name)));
 
     // The listing order is total and strict, and two names that differ other than in case sort
     // as their case-folded forms do.
