@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/ascii_case.h"
 #include "model_check.h"
 #include "shell/name_pattern.h"
 
@@ -122,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                yesNo(modelMatches(pattern, name)));
     expectSame("hasWildcards sees a * or ?", input, yesNo(hasWildcards(pattern)),
                yesNo(pattern.find_first_of("*?") != std::string::npos));
-    expectSame("equalsIgnoringCase folds ASCII letters only", input, yesNo(equalsIgnoringCase(pattern, name)),
-               yesNo(modelEqualsIgnoringCase(pattern, name)));
+    expectSame("equalIgnoringAsciiCase folds ASCII letters only", input,
+               yesNo(host::equalIgnoringAsciiCase(pattern, name)), yesNo(modelEqualsIgnoringCase(pattern, name)));
 
     // The listing order is total and strict, and two names that differ other than in case sort
     // as their case-folded forms do.

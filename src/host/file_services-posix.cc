@@ -21,10 +21,18 @@ namespace {
 // its path missing.
 constexpr const char* directoryThatHoldsNothing = "/dev/null";
 
+// A directory that was removed while it is current is still found as "." but holds nothing and
+// takes no new names (its link count is 0).
 bool namesDirectory(const std::string& path)
 {
     const auto status = posix::stat(path.c_str());
-    return status.ok() && S_ISDIR(status.value.st_mode);
+    return status.ok() && S_ISDIR(status.value.st_mode) && status.value.st_nlink > 0;
+}
+
+// A name of the current directory itself, without a directory part.
+bool isPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
 std::string parentOf(const std::string& path)
@@ -103,9 +111,11 @@ SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
             continue;
         }
         // From here on the file is read and written the ordinary way. Of the flags F_SETFL can
-        // change, the opening set O_NONBLOCK alone.
-        posix::fcntl(handle, F_SETFL, 0);
-        remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode)});
+        // change, the opening set O_NONBLOCK alone, which means nothing to a regular file.
+        if (!S_ISREG(status.value.st_mode))
+            posix::fcntl(handle, F_SETFL, 0);
+        remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode),
+                                    S_ISREG(status.value.st_mode) && status.value.st_size == 0});
         return SystemAnswer::openedAs(handle);
     }
     return SystemAnswer::refusal(refusal::accessDenied, 0, HostError{"open", ELOOP});
@@ -115,7 +125,8 @@ SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
 // elsewhere (a name given in full) is no scratch file to be replaced.
 bool PosixFileServices::inCurrentDirectory(const std::string& path)
 {
-    return parentOf(path) == currentDirectory();
+    const std::string parent = parentOf(path);
+    return parent == "." || parent == currentDirectory();
 }
 
 SystemAnswer PosixFileServices::takeAway(const std::string& path)
@@ -147,6 +158,13 @@ void PosixFileServices::forget(int handle)
         opened_[static_cast<std::size_t>(handle)].reset();
 }
 
+// A read or a positioning leaves the handle somewhere else than at the end of what it wrote.
+void PosixFileServices::positionMoved(int handle)
+{
+    if (openedFile(handle) != nullptr)
+        opened_[static_cast<std::size_t>(handle)]->endsAtPosition = false;
+}
+
 bool PosixFileServices::isCharacterDevice(int handle) const
 {
     if (const OpenedFile* file = openedFile(handle))
@@ -164,6 +182,10 @@ SystemAnswer PosixFileServices::transferAnswer(HostError failure, int handle) co
 // Devices and pipes have nothing to cut.
 SystemAnswer PosixFileServices::cutAtCurrentPosition(int handle)
 {
+    // A new output file that has only been written: what the first flush of every excerpt and of
+    // a new summary cuts. Another run cannot write to it meanwhile (the directory is locked).
+    if (const OpenedFile* file = openedFile(handle); file != nullptr && file->endsAtPosition)
+        return SystemAnswer::success();
     const auto status = posix::fstat(handle);
     if (!status.ok())
         return transferAnswer(status.failure, handle);
@@ -194,10 +216,24 @@ std::string PosixFileServices::currentDirectory()
     return directory;
 }
 
+// A file of the current directory is named without the directory in front: that names it
+// uniquely all the same, since the program never changes its current directory, it still reaches
+// the file after the directory has been renamed or moved, and the openings of the program's own
+// files need not ask for the current directory each time. Every other file is named from the root.
 FullPath PosixFileServices::fullPath(std::string_view name)
 {
     constexpr std::size_t hostPathLimit = PATH_MAX - 1;  // PATH_MAX counts the terminating NUL
-    return slashedFullPath(name, name.starts_with('/') ? std::string() : currentDirectory(), hostPathLimit);
+    if (isPlainName(name)) {
+        FullPath full = slashedFullPath(name, "/", hostPathLimit);  // the name's own rules
+        if (full.problem == FullPath::Problem::none)
+            full.path.erase(0, 1);
+        return full;
+    }
+    const std::string directory = currentDirectory();
+    FullPath full = slashedFullPath(name, directory, hostPathLimit);
+    if (full.problem == FullPath::Problem::none && parentOf(full.path) == directory)
+        full.path.erase(0, directory == "/" ? 1 : directory.size() + 1);
+    return full;
 }
 
 SystemAnswer PosixFileServices::open(const std::string& path, Access access)
@@ -226,6 +262,7 @@ SystemAnswer PosixFileServices::close(int handle)
 
 SystemAnswer PosixFileServices::read(int handle, char* buffer, std::size_t size)
 {
+    positionMoved(handle);
     const auto count = posix::read(handle, buffer, size);
     if (!count.ok())
         return transferAnswer(count.failure, handle);
@@ -254,6 +291,7 @@ SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin
         whence = SEEK_CUR;
     else if (origin == SeekOrigin::end)
         whence = SEEK_END;
+    positionMoved(handle);
     const auto position = posix::lseek(handle, static_cast<off_t>(offset), whence);
     if (!position.ok())
         return answerForHostError(position.failure, FileOperation::positioning, MissingPart::file,
@@ -292,10 +330,9 @@ SystemAnswer PosixFileServices::remove(const std::string& path)
 
 bool PosixFileServices::isDirectory(const std::string& name)
 {
-    std::string path = name;
+    // A relative name is looked up from the current directory by the system itself.
+    std::string path = name.empty() ? std::string(".") : name;
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (!path.starts_with('/'))
-        path = currentDirectory() + "/" + path;
     return namesDirectory(path);
 }
 

@@ -41,12 +41,16 @@ private:
         dev_t device;
         ino_t inode;
         bool characterDevice;
+        // Empty when opened and since then only written through this handle, front to back: it
+        // then ends where the handle stands, and a cut there has nothing to take away.
+        bool endsAtPosition;
     };
 
     SystemAnswer openDescriptor(const std::string& path, int flags, bool creating);
     const OpenedFile* openedFile(int handle) const;
     void remember(int handle, const OpenedFile&);
     void forget(int handle);
+    void positionMoved(int handle);
     bool isCharacterDevice(int handle) const;
     SystemAnswer transferAnswer(HostError, int handle) const;
     // Removes what stands at `path`, a name the program may not open as it is.

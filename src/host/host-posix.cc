@@ -6,8 +6,6 @@
 
 #include "host/start_signals-posix.h"
 
-extern char** environ;
-
 namespace topscan::host {
 
 PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
@@ -44,10 +42,7 @@ std::vector<std::string> PosixHost::environment()
 
 void PosixHost::walkEnvironment(const std::function<bool(std::string_view entry)>& visit)
 {
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (visit(*entry))
-            return;
-    }
+    walkProcessEnvironment(visit);
 }
 
 }  // namespace topscan::host

@@ -2,6 +2,7 @@
 
 #include "host/ending_signal-posix.h"
 #include "host/key_hook-posix.h"
+#include "host/signal_action-posix.h"
 #include "host/start_signals-posix.h"
 #include "host/system_calls-posix.h"
 #include "host/terminal_key-posix.h"
@@ -18,21 +19,28 @@ namespace topscan::host {
 
 namespace {
 
+// Setting or flushing the terminal from a background job makes the terminal stop the whole job
+// (SIGTTOU) until someone brings it to the foreground; and what is typed ahead then belongs to the
+// job in the foreground. The pause hook asks too, so only async-signal-safe calls.
+bool ownsTheTerminal(int descriptor)
+{
+    return ::tcgetpgrp(descriptor) == ::getpgrp();
+}
+
 // A pause is only worth entering when a key can end it: a terminal to read from, with this
-// program in its foreground process group. Called from the hook, so only async-signal-safe calls.
+// program in its foreground process group. Called from the hook.
 bool keyCanEndAPause()
 {
     const int terminal = key_hook::terminal.load();
-    return terminal >= 0 && ::tcgetpgrp(terminal) == ::getpgrp();
+    return terminal >= 0 && ownsTheTerminal(terminal);
 }
 
 // Stops the process as the default action of SIGTSTP would (which the kernel skips for a process
 // that nobody could continue), and returns once it is continued.
 void stopAsByDefault()
 {
-    struct sigaction byDefault {}, hook {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
+    const struct sigaction byDefault = withHandler(SIG_DFL);
+    struct sigaction hook {};
     ::sigaction(SIGTSTP, &byDefault, &hook);
     sigset_t stop;
     sigemptyset(&stop);
@@ -121,14 +129,6 @@ bool sameSettings(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag
            && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
-
-// Setting or flushing the terminal from a background job makes the terminal stop the whole job
-// (SIGTTOU) until someone brings it to the foreground; and what is typed ahead then belongs to the
-// job in the foreground.
-bool ownsTheTerminal(int descriptor)
-{
-    return ::tcgetpgrp(descriptor) == ::getpgrp();
 }
 
 // Reads one whole key; the bytes of an escape sequence or a UTF-8 character follow one another
@@ -252,7 +252,8 @@ bool PosixKeyboard::waitForKeyWhilePaused()
 
 void PosixKeyboard::discardTypeAhead()
 {
-    if (::isatty(STDIN_FILENO) == 1 && ownsTheTerminal(STDIN_FILENO))
+    // What is typed ahead is ours only while a key could answer the prompt.
+    if (promptCanBeAnswered())
         posix::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 

@@ -12,4 +12,17 @@ std::vector<std::string> processEnvironment()
     return entries;
 }
 
+void walkProcessEnvironment(const std::function<bool(std::string_view entry)>& visit)
+{
+    for (char** entry = environ; entry && *entry; ++entry) {
+        if (visit(*entry))
+            return;
+    }
+}
+
+char** processEnvironmentBlock()
+{
+    return environ;
+}
+
 }  // namespace topscan::host

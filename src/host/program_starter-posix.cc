@@ -1,5 +1,6 @@
 #include "host/program_starter-posix.h"
 
+#include "host/process_environment-posix.h"
 #include "host/signals_around_command-posix.h"
 #include "host/system_calls-posix.h"
 
@@ -9,8 +10,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace topscan::host {
 
@@ -106,7 +105,7 @@ InterpreterAnswer PosixProgramStarter::runChildProgram(const std::string& path, 
     SignalsAroundChild signals;
     SpawnAttributes attributes(signals);
     pid_t child = 0;
-    int error = ::posix_spawn(&child, path.c_str(), nullptr, attributes.get(), argv.data(), environ);
+    int error = ::posix_spawn(&child, path.c_str(), nullptr, attributes.get(), argv.data(), processEnvironmentBlock());
     if (error != 0)
         return InterpreterAnswer::refused(refusalFor(error));
     return InterpreterAnswer::ran(waitForChild(child));

@@ -1,6 +1,7 @@
 #include "host/signals_around_command-posix.h"
 
 #include "host/key_hook-posix.h"
+#include "host/signal_action-posix.h"
 #include "host/start_signals-posix.h"
 
 #include <pthread.h>
@@ -30,20 +31,12 @@ void holdEndRequests(sigset_t& savedMask)
     pthread_sigmask(SIG_BLOCK, &held, &savedMask);
 }
 
-struct sigaction withHandler(void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    return action;
-}
-
 }  // namespace
 
 SignalsAroundChild::SignalsAroundChild()
 {
     sigemptyset(&defaultsForChild_);
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE, SIGXFSZ}) {
+    for (int signalNumber : changedSignals) {
         if (!ignoredAtStart(signalNumber))
             sigaddset(&defaultsForChild_, signalNumber);
     }

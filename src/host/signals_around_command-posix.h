@@ -35,9 +35,8 @@ private:
 };
 
 // While the bundled interpreter runs in this process: SIGINT sets the interpreter's flag, so the
-// command stops where it can. Under the key hook that
-// takes no system call, which matters with a command per file; without the hook the signal state
-// is changed and put back.
+// command stops where it can. Under the key hook that takes no system call, which matters with a
+// command per file; without the hook the signal state is changed and put back.
 class SignalsAroundBundledInterpreter {
 public:
     explicit SignalsAroundBundledInterpreter(std::atomic<bool>& interruptionFlag);

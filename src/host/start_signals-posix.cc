@@ -6,13 +6,11 @@ namespace topscan::host {
 
 namespace {
 
-// Only the signals the program changes are of interest; all of them are below 32.
-constexpr int noted[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE, SIGXFSZ};
-
 unsigned long ignoredSignals()
 {
     unsigned long ignored = 0;
-    for (int signalNumber : noted) {
+    // Only the signals the program changes are of interest.
+    for (int signalNumber : changedSignals) {
         struct sigaction found {};
         if (::sigaction(signalNumber, nullptr, &found) == 0 && found.sa_handler == SIG_IGN)
             ignored |= 1UL << signalNumber;

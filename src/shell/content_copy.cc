@@ -43,7 +43,7 @@ void copyContents(const CopyEnds& ends, system::CopyMeans means)
                                        &stopIfInterrupted);
     if (copied)
         return;
-    if (copied.error().call == "read")
+    if (copied.error().side == system::CopySide::source)
         refuseCommand(texts::naming(texts::readFault, ends.sourceName));
     refuseWrite(copied.error().code, ends.targetName);
 }

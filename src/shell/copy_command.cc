@@ -26,24 +26,23 @@ struct OpenSource {
     system::FileStatus status;
 };
 
-// Looked at before it is opened: opening a device can have effects of its own, and a FIFO would
-// wait for a writer. Opening without waiting covers a name that changes in between; the status of
-// what was opened confirms the file.
+// Opened without waiting (a FIFO would wait for a writer) and without taking a terminal; the
+// status of what was opened then tells whether it is a file at all, so the name is looked at only
+// when the opening fails, to say why.
 void openSource(const std::string& name, OpenSource& source)
 {
-    auto named = system::stat(name);
-    if (!named)
-        refuseSource(named.error().code, name);
-    if (named->kind == system::FileKind::directory)
-        refuseCommand(texts::naming(texts::sourceIsDirectory, name));
-    if (named->kind != system::FileKind::regular)
-        refuseCommand(texts::naming(texts::notARegularFile, name));
     auto opened = system::open(name, system::OpenMode::readWithoutWaiting);
-    if (!opened)
+    if (!opened) {
+        auto named = system::stat(name);
+        if (named && named->kind == system::FileKind::directory)
+            refuseCommand(texts::naming(texts::sourceIsDirectory, name));
         refuseSource(opened.error().code, name);
+    }
     source.file.reset(opened.value());
     auto status = system::fstat(source.file.get());
-    if (!status || status->kind != system::FileKind::regular || !named->isSameFileAs(status.value()))
+    if (status && status->kind == system::FileKind::directory)
+        refuseCommand(texts::naming(texts::sourceIsDirectory, name));
+    if (!status || status->kind != system::FileKind::regular)
         refuseCommand(texts::naming(texts::notARegularFile, name));
     source.status = status.value();
 }

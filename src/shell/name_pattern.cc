@@ -62,17 +62,6 @@ bool matchesNamePattern(std::string_view pattern, std::string_view name)
     return false;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (folded(a[i]) != folded(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool comesBeforeInListing(std::string_view a, std::string_view b)
 {
     std::size_t common = a.size() < b.size() ? a.size() : b.size();

@@ -12,8 +12,6 @@ bool hasWildcards(std::string_view pattern);
 
 bool matchesNamePattern(std::string_view pattern, std::string_view name);
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-
 // The listing order: without regard to case first, then by bytes so that the order is total.
 bool comesBeforeInListing(std::string_view a, std::string_view b);
 

@@ -25,6 +25,14 @@ bool showsUtf8(int fd)
     return system::isTerminal(fd) && host::localeUsesUtf8(host::processEnvironment());
 }
 
+// The bytes to write for `text`: as they are, or converted to UTF-8 for a terminal that shows it.
+std::string asShownOn(int fd, std::string_view text)
+{
+    if (hasUpperHalfBytes(text) && showsUtf8(fd))
+        return host::codePage437ToUtf8(text);
+    return std::string(text);
+}
+
 std::string& pendingMessages()
 {
     static std::string messages;
@@ -42,11 +50,7 @@ void writeOutput(const CommandOutput& output, std::string_view bytes)
 
 void writeTextLine(int fd, std::string_view text)
 {
-    std::string line;
-    if (hasUpperHalfBytes(text) && showsUtf8(fd))
-        line = host::codePage437ToUtf8(text);
-    else
-        line = text;
+    std::string line = asShownOn(fd, text);
     line += texts::lineEnd;
     system::writeAll(fd, line);
 }
@@ -63,9 +67,7 @@ void writeMessages()
     std::string& messages = pendingMessages();
     if (messages.empty())
         return;
-    if (hasUpperHalfBytes(messages) && showsUtf8(2))
-        messages = host::codePage437ToUtf8(messages);
-    system::writeAll(2, messages);
+    system::writeAll(2, asShownOn(2, messages));
     messages.clear();
 }
 

@@ -361,7 +361,7 @@ bool meansNotOffered(int error)
 
 enum class KernelCopy { done, notOffered };
 
-Result<KernelCopy> copyInKernel(int source, std::uint64_t size, int target, void (*betweenChunks)())
+Result<KernelCopy, CopyError> copyInKernel(int source, std::uint64_t size, int target, void (*betweenChunks)())
 {
     std::uint64_t copied = 0;
     while (copied < size) {
@@ -370,7 +370,7 @@ Result<KernelCopy> copyInKernel(int source, std::uint64_t size, int target, void
         if (moved < 0) {
             if (copied == 0 && meansNotOffered(errno))
                 return KernelCopy::notOffered;
-            return lastError("copy_file_range");
+            return CopyError{lastError("copy_file_range"), CopySide::target};
         }
         if (moved == 0)
             break;  // the source became shorter since it was opened
@@ -380,24 +380,24 @@ Result<KernelCopy> copyInKernel(int source, std::uint64_t size, int target, void
     return KernelCopy::done;
 }
 
-Outcome copyByReading(int source, int target, std::span<char> buffer, void (*betweenChunks)())
+CopyOutcome copyByReading(int source, int target, std::span<char> buffer, void (*betweenChunks)())
 {
     while (true) {
         auto got = read(source, buffer);
         if (!got)
-            return got.error();
+            return CopyError{got.error(), CopySide::source};
         if (got.value() == 0)
             return Done{};
         auto written = writeAll(target, std::string_view(buffer.data(), got.value()));
         if (!written)
-            return written;
+            return CopyError{written.error(), CopySide::target};
         betweenChunks();
     }
 }
 
 }  // namespace
 
-Outcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans means,
+CopyOutcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans means,
                      KernelCopyWays& offered, void (*betweenChunks)())
 {
     if (sourceSize == 0 || means == CopyMeans::readAndWriteOnly)

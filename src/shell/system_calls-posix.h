@@ -19,21 +19,21 @@ struct CallError {
     int code;               // the error number
 };
 
-template <typename T>
+template <typename T, typename Error = CallError>
 class Result {
 public:
     Result(T value) : outcome_(std::move(value)) {}
-    Result(CallError error) : outcome_(error) {}
+    Result(Error error) : outcome_(error) {}
 
     bool ok() const { return outcome_.index() == 0; }
     explicit operator bool() const { return ok(); }
     T& value() { return std::get<0>(outcome_); }
     const T& value() const { return std::get<0>(outcome_); }
     T* operator->() { return &value(); }
-    const CallError& error() const { return std::get<1>(outcome_); }
+    const Error& error() const { return std::get<1>(outcome_); }
 
 private:
-    std::variant<T, CallError> outcome_;
+    std::variant<T, Error> outcome_;
 };
 
 struct Done {};
@@ -141,11 +141,20 @@ struct KernelCopyWays {
 
 enum class CopyMeans { kernelWhereOffered, readAndWriteOnly };
 
+// Which end of a copy failed: the messages for a source that cannot be read and a target that
+// cannot be written differ. A failed in-kernel copy counts as the target's.
+enum class CopySide { source, target };
+
+struct CopyError : CallError {
+    CopySide side;
+};
+
+using CopyOutcome = Result<Done, CopyError>;
+
 // Copies the source's bytes onto the (empty) target: a reflink, else the in-kernel copy, else plain
 // reads and writes through `buffer`. A source of size 0 is read to its end (generated files have
 // bytes although their size says 0). `betweenChunks` runs after every chunk and may throw to stop.
-// The error's call is "read" when reading the source failed, else a write call.
-Outcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans,
+CopyOutcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans,
                      KernelCopyWays& offered, void (*betweenChunks)());
 
 enum class Signal { interrupt, terminate, hangUp };

@@ -247,7 +247,9 @@ void PrintTo(const InjectedCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class InjectedRefusalTest : public ::testing::TestWithParam<InjectedCase> {
+// Runs under strace, which injects the faults.
+template <typename Base>
+class UnderStrace : public Base {
 protected:
     void SetUp() override
     {
@@ -261,16 +263,21 @@ protected:
     std::string strace;
 };
 
+class InjectedRefusalTest : public UnderStrace<::testing::TestWithParam<InjectedCase>> {};
+class InjectedCopyFailureTest : public UnderStrace<::testing::Test> {};
+
 TEST_P(InjectedRefusalTest, ReportAndFilesLeftBehind)
 {
     const InjectedCase& c = GetParam();
     TemporaryDirectory dir;
     dir.write("a.txt", "x\r\ny\r\n");
     dir.write("topscan.out", earlierSummary);
+    // The program names its own files without the directory; the full path catches the calls
+    // on descriptors (strace matches those by what the descriptor leads to).
     const std::string target = std::filesystem::canonical(dir.path()).string() + "/" + c.file;
 
     auto run = testing::runIn(dir.path(),
-                              {strace, "-f", "-qq", "-o", "/dev/null", "-P", target, "-e", "trace=" + c.syscall, "-e",
+                              {strace, "-f", "-qq", "-o", "/dev/null", "-P", target, "-P", c.file, "-e", "trace=" + c.syscall, "-e",
                                "inject=" + c.syscall + ":error=" + c.error + ":when=" + std::to_string(c.when), topscan,
                                "a.txt [2]"},
                               tracedEnvironment());
@@ -282,6 +289,25 @@ TEST_P(InjectedRefusalTest, ReportAndFilesLeftBehind)
     EXPECT_EQ(dir.read("a.txt.lns"), c.perFileExcerpt);
 }
 
+// The bundled interpreter in this process, whose copy cannot open its source: the copy says so
+// and leaves the scratch copy as it was, which then holds the file before it and is not examined.
+TEST_F(InjectedCopyFailureTest, AFailedCopyInProcessIsNotExaminedAgain)
+{
+    TemporaryDirectory dir;
+    dir.write("a.txt", "first of a\r\nsecond of a\r\n");
+    dir.write("b.txt", "first of b\r\n");
+    dir.write("c.txt", "first of c\r\n");
+    const std::string source = std::filesystem::canonical(dir.path()).string() + "/b.txt";
+    auto run = testing::runIn(dir.path(),
+                              {strace, "-f", "-qq", "-o", "/dev/null", "-P", source, "-P", "b.txt", "-e",
+                               "trace=openat", "-e", "inject=openat:error=EIO:when=1", topscan, "*.txt [2]"},
+                              tracedEnvironment());
+    EXPECT_EQ(run.exitCode, 2) << "one copy failed";
+    EXPECT_EQ(dir.read("topscan.out"), "first of a\r\nfirst of c\r\n");
+    EXPECT_FALSE(dir.exists("b.txt.lns"));
+    EXPECT_EQ(dir.read("c.txt.lns"), "first of c\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Refusals, InjectedRefusalTest,
     ::testing::Values(
@@ -291,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
                      pathFileAccessError, 75, 0, "", "<missing>", "<missing>"},
         InjectedCase{"ListingReadLocked", "topscan.tmp", "read", "EAGAIN", 1, Statement::testListingEnd,
                      permissionDenied, 70, 0, "", "<missing>", "<missing>"},
-        InjectedCase{"ListingPathNotADirectory", "topscan.tmp", "openat", "ENOTDIR", 1, Statement::openListing,
+        // The listing's first opening is the interpreter's, for the redirection; the second the program's.
+        InjectedCase{"ListingPathNotADirectory", "topscan.tmp", "openat", "ENOTDIR", 2, Statement::openListing,
                      pathNotFound, 76, 0, earlierSummary, "<missing>", "<missing>"},
         InjectedCase{"SummaryHeldByARunningProgram", "topscan.out", "openat", "ETXTBSY", 1, Statement::openSummary,
                      permissionDenied, 70, 0, earlierSummary, "<missing>", "<missing>"},

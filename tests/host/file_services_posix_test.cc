@@ -61,6 +61,27 @@ TEST_F(PosixFileServicesTest, CreateWriteCutSeekAndReadBack)
     EXPECT_FALSE(std::filesystem::exists(path("f")));
 }
 
+// A cut behind the bytes just written takes the old contents away; a file that was empty when
+// opened and has only been written has none.
+TEST_F(PosixFileServicesTest, ACutBehindNewBytesTakesAwayTheOldOnes)
+{
+    writeFile("old", "old contents");
+    const int existing = opened(path("old"), Access::writeOnly);
+    EXPECT_EQ(files.write(existing, "new", 3).byteCount(), 3u);
+    EXPECT_TRUE(files.cutAtCurrentPosition(existing).done());
+    files.close(existing);
+    EXPECT_EQ(contents("old"), "new");
+
+    const int created = files.openCreatingMissing(path("new"), Access::readWrite).answer.handle();
+    EXPECT_EQ(files.write(created, "abc", 3).byteCount(), 3u);
+    EXPECT_TRUE(files.cutAtCurrentPosition(created).done());
+    EXPECT_EQ(files.write(created, "def", 3).byteCount(), 3u);
+    EXPECT_EQ(files.seek(created, 2, SeekOrigin::start).position(), 2);
+    EXPECT_TRUE(files.cutAtCurrentPosition(created).done());
+    files.close(created);
+    EXPECT_EQ(contents("new"), "ab");
+}
+
 TEST_F(PosixFileServicesTest, TellsWhetherAPathNamesADirectory)
 {
     writeFile("file", "x");
@@ -250,6 +271,44 @@ TEST_F(PosixFileServicesTest, CurrentDirectoryIsTheProcessWorkingDirectory)
     EXPECT_EQ(reported, std::filesystem::canonical(directory).string());
 }
 
+// A file of the current directory is named without the directory, however the name reached
+// it, so that its name stays right when the directory is renamed under the program.
+TEST_F(PosixFileServicesTest, FilesOfTheCurrentDirectoryAreNamedWithoutItAndStayReachable)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::create_directory(path("run"));
+    std::filesystem::create_directory(path("run/sub"));
+    std::filesystem::current_path(path("run"));
+    const std::string current = std::filesystem::canonical(path("run")).string();
+    struct Case {
+        std::string name;
+        std::string fullPath;
+    };
+    const Case cases[] = {
+        {"topscan.out", "topscan.out"},
+        {"./topscan.out", "topscan.out"},
+        {current + "/topscan.out", "topscan.out"},
+        {"sub/../topscan.out", "topscan.out"},
+        {"../run/topscan.out", "topscan.out"},
+        {"sub/topscan.out", current + "/sub/topscan.out"},
+        {"../topscan.out", std::filesystem::path(current).parent_path().string() + "/topscan.out"},
+    };
+    for (const Case& c : cases) {
+        const FullPath full = files.fullPath(c.name);
+        EXPECT_EQ(full.problem, FullPath::Problem::none) << c.name;
+        EXPECT_EQ(full.path, c.fullPath) << c.name;
+    }
+    EXPECT_EQ(files.fullPath("top;scan.out").problem, FullPath::Problem::badName);
+
+    const std::string name = files.fullPath("topscan.out").path;
+    std::filesystem::rename(path("run"), path("renamed"));
+    const SystemAnswer created = files.openCreatingMissing(name, Access::writeOnly).answer;
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(created.done());
+    files.close(created.handle());
+    EXPECT_TRUE(std::filesystem::exists(path("renamed/topscan.out")));
+}
+
 // A command may remove the directory the program runs in. Names in it must then lead nowhere,
 // as relative names do for the system, rather than into the root or another directory.
 TEST_F(PosixFileServicesTest, NamesInARemovedCurrentDirectoryHaveNoPath)
@@ -260,6 +319,12 @@ TEST_F(PosixFileServicesTest, NamesInARemovedCurrentDirectoryHaveNoPath)
     std::filesystem::current_path(removed);
     std::filesystem::remove(removed);
     const std::string reported = files.currentDirectory();
+    // The program's own names, as it passes them while still in the removed directory.
+    const std::string ownName = files.fullPath("topscan.sng").path;
+    std::vector<SystemAnswer> ownAnswers;
+    for (const Access access : {Access::readOnly, Access::writeOnly, Access::readWrite})
+        ownAnswers.push_back(files.open(ownName, access));
+    ownAnswers.push_back(files.openCreatingMissing(ownName, Access::readWrite).answer);
     std::filesystem::current_path(before);
 
     for (const Access access : {Access::readOnly, Access::writeOnly, Access::readWrite}) {
@@ -270,6 +335,10 @@ TEST_F(PosixFileServicesTest, NamesInARemovedCurrentDirectoryHaveNoPath)
     const SystemAnswer created = files.openCreatingMissing(reported + "/topscan.sng", Access::readWrite).answer;
     EXPECT_EQ(created.outcome, SystemAnswer::Outcome::refused);
     EXPECT_EQ(created.code, refusal::pathNotFound);
+    for (const SystemAnswer& answer : ownAnswers) {
+        EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
+        EXPECT_EQ(answer.code, refusal::pathNotFound);
+    }
 }
 
 }  // namespace
