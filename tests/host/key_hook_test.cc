@@ -8,8 +8,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +15,6 @@
 
 namespace topscan::host {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::atomic<bool> interruptionFlag{false};
 
