@@ -41,38 +41,8 @@ free_kib() { df -Pk "$work" | awk 'NR == 2 { print $4 }'; }
 
 # --- workloads --------------------------------------------------------------------------------
 
-make_small_files() {
-    mkdir -p "$work/small"
-    python3 - "$work/small" <<'PY'
-import random, sys
-random.seed(11)
-words = ["Zeile", "Bericht", "Messwert", "Kunde", "Auftrag", "Datum", "Summe", "Lager", "Eintrag"]
-for number in range(1, 10001):
-    lines = []
-    for index in range(random.randint(1, 20)):
-        text = " ".join(random.choice(words) for _ in range(random.randint(1, 12)))
-        lines.append(f"{number:05d}.{index + 1:02d} {text}\r\n")
-    with open(f"{sys.argv[1]}/f{number:05d}.txt", "w", newline="") as out:
-        out.write("".join(lines))
-PY
-}
-
-# Lines of 20 to 120 bytes with CR LF; a 1 MiB block repeated 1024 times.
-make_big_file() {
-    mkdir -p "$work/big"
-    python3 - "$work/block" <<'PY'
-import random, sys
-random.seed(5)
-out = bytearray()
-number = 0
-while len(out) < 1 << 20:
-    number += 1
-    out += f"{number:07d} ".encode() + bytes(random.choice(b"abcdefghijklmnop qrstuvwxyz") for _ in range(random.randint(12, 112))) + b"\r\n"
-open(sys.argv[1], "wb").write(bytes(out[: 1 << 20]))
-PY
-    for ((i = 0; i < 1024; i++)); do cat "$work/block"; done >"$work/big/big.txt"
-    rm -f "$work/block"
-}
+# shellcheck source=bench/workloads.sh
+source "$root/bench/workloads.sh"
 
 make_many_lines() {
     mkdir -p "$work/lines"
@@ -176,7 +146,7 @@ fi
 
 echo "TopScan: $topscan   best of $repeat runs, child-per-command runs once"
 echo "generating workloads in $work ..."
-make_small_files
+make_small_files "$work/small" 10000
 mapfile -t small_names < <(cd "$work/small" && printf '%s\n' f*.txt)
 echo
 header
@@ -207,7 +177,7 @@ rm -rf "$work/small" "$work/aside"
 if [ "$(free_kib)" -lt $((4 * 1024 * 1024)) ]; then
     echo "(skipping the 1 GiB cases: less than 4 GiB free under $work)"
 else
-    make_big_file
+    make_big_file "$work/big" 1024
     for count in 1 1000; do
         best_of reset_big "$work/big" /dev/null "$topscan" "big.txt [$count]"
         head -n 1 "$work/big/big.txt" | cmp -s - "$work/big/topscan.out" || { echo "1 GiB summary wrong" >&2; exit 1; }
