@@ -88,9 +88,6 @@ void extract(Run& run, MainVariables& v)
             statement(Statement::testExcerptOpen);
             if (v.lineCount > 1) {
                 statement(Statement::openExcerpt);
-                // Made anew rather than cut to zero length: on ext4 a file that was cut to zero
-                // is written out at its closing, which would cost a disk write per listed file.
-                files.removeFile(excerpt);
                 files.openFile(write, excerptFile, excerpt);
             }
             statement(Statement::readFirstLine);

@@ -162,6 +162,21 @@ TEST(ExtractionTest, ScratchCopyStartingWithEndMarkIsFailure62)
     EXPECT_EQ(dir.read("topscan.ous"), "") << "emptied before the first read";
 }
 
+TEST(ExtractionTest, AShorterExcerptLeavesNoBytesOfTheLongerOneBefore)
+{
+    // The excerpt scratch file is reused from file to file: what a long excerpt wrote must not
+    // show behind a short one, nor behind a longer excerpt of an earlier run.
+    TemporaryDirectory dir;
+    dir.write("a.txt", "a long first line of a\r\nand its second line\r\nthird\r\n");
+    dir.write("b.txt", "b\r\n");
+    dir.write("topscan.ous", std::string(2000, 'x') + "\r\n");
+    auto run = runTopscan(dir, "*.txt [5]");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(dir.read("a.txt.lns"), "a long first line of a\r\nand its second line\r\nthird\r\n");
+    EXPECT_EQ(dir.read("b.txt.lns"), "b\r\n");
+    EXPECT_EQ(dir.read("topscan.ous"), "b\r\n");
+}
+
 TEST(ExtractionTest, OwnScratchFilesOfAnEarlierRunAreNotExamined)
 {
     TemporaryDirectory dir;
