@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 27> helpLines = {
     "  NAME.lns      bei n > 1 die ersten n Zeilen, neben der Datei NAME",
     "  topscan.tmp, topscan.sng, topscan.ous   Hilfsdateien (aktuelles Verzeichnis)",
     "",
-    "Zeilen: ohne --unix DOS-Text (CR, CR LF, LF CR beenden eine Zeile, LF allein",
+    "Zeilen: ohne --unix DOS-Text (CR und CR LF beenden eine Zeile, LF allein",
     "  nicht; geschrieben wird CR LF). Mit --unix beenden LF, CR LF und CR je eine",
     "  Zeile, und jede geschriebene Zeile endet mit LF. Byte 26 beendet die Datei.",
     "  --  beendet die Optionen (f\x81" "r eine Auswahl, die mit -- beginnt).",
