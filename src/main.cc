@@ -5,8 +5,19 @@
 #include "shell/interruption.h"
 #include "system/program.h"
 
+namespace {
+
+int runBundledCommand(std::string_view commandText, topscan::host::CommandTarget target)
+{
+    using topscan::shell::TargetUse;
+    return topscan::shell::runCommandText(
+        commandText, target == topscan::host::CommandTarget::scratch ? TargetUse::scratch : TargetUse::keptWhole);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    topscan::host::PosixHost host(argc, argv, &topscan::shell::runCommandText, topscan::shell::interruptionRequested);
+    topscan::host::PosixHost host(argc, argv, &runBundledCommand, topscan::shell::interruptionRequested);
     return topscan::runFromStartToExit(host, [](topscan::Run& run) { topscan::mainProgram(run, &topscan::extract); });
 }

@@ -71,12 +71,16 @@ void extract(Run& run, MainVariables& v)
         }
         if (files.namesDirectory(v.listedName))
             continue;
-        // A copy that fails must not leave the previous file's copy to be examined again.
+        // A copy that fails must not leave the previous file's copy to be examined again. A copy
+        // in this process sees to that itself and writes over the copy in place, which costs no
+        // new file per listed file; a child interpreter's copy is made onto no file at all.
         statement(Statement::removeScratchCopy);
-        files.removeFile(scratch);
+        if (!commandsRunInThisProcess(run))
+            files.removeFile(scratch);
         statement(Statement::runCopy);
         runCommandLine(run, concat(concat(concat(concat(Text("copy "), v.quoteChar), v.listedName), v.quoteChar),
-                                   Text(" topscan.sng")));
+                                   Text(" topscan.sng")),
+                       host::CommandTarget::scratch);
         statement(Statement::openScratchRandom);
         files.openFile(random, scratchCopy, scratch);
         statement(Statement::testScratchLength);

@@ -210,6 +210,15 @@ public:
 // command only leaves the result incomplete.
 enum class CommandStatus { succeeded, failed };
 
+// What the program does with the file a command writes.
+enum class CommandTarget {
+    // A file the user reads: it appears only complete.
+    keptWhole,
+    // One of the program's own scratch files, read again only after a command that succeeded: the
+    // bundled interpreter may write it over in place.
+    scratch,
+};
+
 // How handing a command line to an interpreter went.
 struct InterpreterAnswer {
     std::uint16_t refusal = 0;  // 0: the interpreter ran; else why it could not be started
@@ -235,8 +244,12 @@ public:
     // TopScan, in this process; its status is failed when the command failed (a selection that
     // matches nothing, a file that cannot be read or copied, a full disk, a directory that cannot
     // be read, a break). A host that ships none tries DOS's fixed path "\COMMAND.COM" and
-    // answers as runInterpreter does. A bundled copy that fails has left its target as it was.
-    virtual InterpreterAnswer runBundledInterpreter(std::string_view commandText) = 0;
+    // answers as runInterpreter does. A bundled copy that fails has left its target as it was,
+    // except a scratch target, which it has removed.
+    virtual InterpreterAnswer runBundledInterpreter(std::string_view commandText, CommandTarget) = 0;
+    // Whether runBundledInterpreter runs in this process, where it knows what became of a scratch
+    // target; a child interpreter's failed copy can leave an earlier file at the target's name.
+    virtual bool bundledInterpreterRunsInProcess() const = 0;
     // The bytes that this host's interpreter reads specially in a command line, so that the
     // program never hands it a name it would change.
     virtual InterpreterCharacters interpreterCharacters() const = 0;

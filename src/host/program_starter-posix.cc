@@ -121,10 +121,10 @@ InterpreterAnswer PosixProgramStarter::runInterpreter(const std::string& path, s
     return runChildProgram(path, {std::string(commandTail)});
 }
 
-InterpreterAnswer PosixProgramStarter::runBundledInterpreter(std::string_view commandText)
+InterpreterAnswer PosixProgramStarter::runBundledInterpreter(std::string_view commandText, CommandTarget target)
 {
     SignalsAroundBundledInterpreter signals(interruptionFlag_);
-    return InterpreterAnswer::ran(interpreter_(commandText) == 0 ? CommandStatus::succeeded : CommandStatus::failed);
+    return InterpreterAnswer::ran(interpreter_(commandText, target) == 0 ? CommandStatus::succeeded : CommandStatus::failed);
 }
 
 }  // namespace topscan::host

@@ -10,7 +10,7 @@
 namespace topscan::host {
 
 // The bundled interpreter's entry; passed in so that the host layer does not depend on it.
-using BundledInterpreter = int (*)(std::string_view commandText);
+using BundledInterpreter = int (*)(std::string_view commandText, CommandTarget);
 
 class PosixProgramStarter : public ProgramStarter {
 public:
@@ -20,7 +20,8 @@ public:
 
     // The interpreter gets "/C" and the command text as two arguments, as a POSIX shell's "-c".
     InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
-    InterpreterAnswer runBundledInterpreter(std::string_view commandText) override;
+    InterpreterAnswer runBundledInterpreter(std::string_view commandText, CommandTarget) override;
+    bool bundledInterpreterRunsInProcess() const override { return true; }
     // The bundled interpreter's rules, which a program that COMSPEC names is taken to follow too:
     // it gets the text as one argument, with no system shell in between.
     InterpreterCharacters interpreterCharacters() const override { return posixInterpreterCharacters; }

@@ -110,7 +110,7 @@ InterpreterAnswer Win32ProgramStarter::runInterpreter(const std::string& path, s
     return InterpreterAnswer::ran(exitCodeKnown && exitCode != 0 ? CommandStatus::failed : CommandStatus::succeeded);
 }
 
-InterpreterAnswer Win32ProgramStarter::runBundledInterpreter(std::string_view commandText)
+InterpreterAnswer Win32ProgramStarter::runBundledInterpreter(std::string_view commandText, CommandTarget)
 {
     return runInterpreter(dosInterpreterPath, commandText.empty() ? std::string() : "/C " + std::string(commandText));
 }

@@ -12,7 +12,9 @@ public:
     // the command text is quoted or escaped, so its own quotes reach the interpreter.
     InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
     // There is no bundled interpreter here; without COMSPEC, DOS's fixed path is tried.
-    InterpreterAnswer runBundledInterpreter(std::string_view commandText) override;
+    // A scratch target is treated as any other: DOS's interpreter knows nothing of it.
+    InterpreterAnswer runBundledInterpreter(std::string_view commandText, CommandTarget) override;
+    bool bundledInterpreterRunsInProcess() const override { return false; }
     InterpreterCharacters interpreterCharacters() const override { return windowsInterpreterCharacters; }
 };
 

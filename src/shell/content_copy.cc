@@ -35,14 +35,14 @@ system::KernelCopyWays& offeredWaysFor(const CopyEnds& ends)
 
 }  // namespace
 
-void copyContents(const CopyEnds& ends, system::CopyMeans means)
+std::uint64_t copyContents(const CopyEnds& ends, system::CopyMeans means)
 {
     static std::unique_ptr<char[]> buffer(new char[bufferSize]);
     auto copied = system::copyContents(ends.sourceFd, ends.sourceSize, ends.targetFd,
                                        std::span<char>(buffer.get(), bufferSize), means, offeredWaysFor(ends),
                                        &stopIfInterrupted);
     if (copied)
-        return;
+        return copied.value();
     if (copied.error().side == system::CopySide::source)
         refuseCommand(texts::naming(texts::readFault, ends.sourceName));
     refuseWrite(copied.error().code, ends.targetName);

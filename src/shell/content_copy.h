@@ -19,9 +19,9 @@ struct CopyEnds {
     const std::string& targetDirectory;  // "" or ending in "/", where the new bytes go
 };
 
-// Copies the source's bytes onto the (empty) target. Stops with a message when reading or writing
-// fails or the break key was pressed; the caller's copy target then removes what was written.
-// `readAndWriteOnly` leaves the kernel's ways out.
-void copyContents(const CopyEnds&, system::CopyMeans = system::CopyMeans::kernelWhereOffered);
+// Copies the source's bytes onto the target from its start and returns how many it received. Stops
+// with a message when reading or writing fails or the break key was pressed; the caller's copy
+// target then removes what was written. `readAndWriteOnly` leaves the kernel's ways out.
+std::uint64_t copyContents(const CopyEnds&, system::CopyMeans = system::CopyMeans::kernelWhereOffered);
 
 }  // namespace topscan::shell

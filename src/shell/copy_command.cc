@@ -80,10 +80,84 @@ TargetPlace findTarget(std::string path, const OpenSource& source, const std::st
     return {std::move(path), TargetFound::fileToReplace, status->permissions};
 }
 
+// A scratch target written over in place. Only a plain file that has no other name is: the bytes
+// of a file with a second name would change under that name too. Anything else that took the
+// scratch name (a link, a FIFO, a file with more names) is taken away from it, and the copy then
+// goes the usual way onto a new file, as it does when the name cannot be opened at all. Returns
+// false for the usual way.
+bool overwriteInPlace(const OpenSource& source, const std::string& sourceName, const std::string& targetPath)
+{
+    auto opened = system::open(targetPath, system::OpenMode::createOrOverwrite);
+    if (!opened) {
+        const int error = opened.error().code;
+        if (error == ELOOP || error == ENXIO)
+            system::unlink(targetPath);
+        return false;
+    }
+    FileDescriptor target(opened.value());
+    auto status = system::fstat(target.get());
+    if (!status || status->kind != system::FileKind::regular || status->links != 1) {
+        if (status)
+            system::unlink(targetPath);
+        return false;
+    }
+    if (status->isSameFileAs(source.status))
+        refuseCommand(texts::naming(texts::copyOntoItself, sourceName));
+    const std::string targetDirectory = directoryOf(targetPath);
+    const std::uint64_t copied =
+        copyContents(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size,
+                              target.get(), targetPath, targetDirectory});
+    if (status->size > copied) {
+        if (auto cut = system::ftruncate(target.get(), copied); !cut)
+            refuseWrite(cut.error().code, targetPath);
+    }
+    if (auto closed = target.close(); !closed)
+        refuseWrite(closed.error().code, targetPath);
+    return true;
+}
+
+void copyFile(const std::string& sourceName, const std::string& targetPath, TargetUse use)
+{
+    OpenSource source;
+    openSource(sourceName, source);
+    if (use == TargetUse::scratch && overwriteInPlace(source, sourceName, targetPath))
+        return;
+    TargetPlace target = findTarget(targetPath, source, sourceName);
+    CopyTarget written(target.path, target.found, target.permissionsToKeep);
+    std::string targetDirectory = directoryOf(target.path);
+    copyContents(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size, written.fd(),
+                          target.path, targetDirectory});
+    written.commit();
+}
+
+// Removes a scratch target unless the copy onto it was completed, however the copy stopped.
+class ScratchRemoval {
+public:
+    explicit ScratchRemoval(const CommandLine& line, TargetUse use)
+    {
+        if (use == TargetUse::scratch && line.arguments.size() == 2)
+            path_ = hostPath(line.arguments[1]);
+    }
+    ~ScratchRemoval()
+    {
+        if (!completed_ && !path_.empty())
+            system::unlink(path_);
+    }
+    ScratchRemoval(const ScratchRemoval&) = delete;
+    ScratchRemoval& operator=(const ScratchRemoval&) = delete;
+
+    void copyCompleted() { completed_ = true; }
+
+private:
+    std::string path_;
+    bool completed_ = false;
+};
+
 }  // namespace
 
-int runCopy(const CommandLine& line, const CommandOutput& output)
+int runCopy(const CommandLine& line, const CommandOutput& output, TargetUse use)
 {
+    ScratchRemoval removal(line, use);
     for (const auto& option : line.switches) {
         // Every copy here is binary and nothing asks before overwriting.
         if (option != "b" && option != "y")
@@ -92,16 +166,9 @@ int runCopy(const CommandLine& line, const CommandOutput& output)
     if (line.arguments.empty() || line.arguments.size() > 2)
         refuseCommand(std::string(texts::wrongParameterCount));
     const std::string sourceName = hostPath(line.arguments[0]);
-    OpenSource source;
-    openSource(sourceName, source);
-    std::string targetPath = line.arguments.size() == 2 ? hostPath(line.arguments[1]) : ".";
-    TargetPlace target = findTarget(targetPath, source, sourceName);
-    targetPath = target.path;
-    CopyTarget written(targetPath, target.found, target.permissionsToKeep);
-    std::string targetDirectory = directoryOf(targetPath);
-    copyContents(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size, written.fd(),
-                          targetPath, targetDirectory});
-    written.commit();
+    const std::string targetPath = line.arguments.size() == 2 ? hostPath(line.arguments[1]) : ".";
+    copyFile(sourceName, targetPath, use);
+    removal.copyCompleted();
     writeTextLine(output.fd, texts::filesCopied);
     return 0;
 }

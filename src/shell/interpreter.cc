@@ -47,7 +47,7 @@ int openRedirection(const Redirection& redirection)
     }
 }
 
-int runParsed(const CommandLine& line)
+int runParsed(const CommandLine& line, TargetUse use)
 {
     if (line.commandWord.empty() && !line.redirection)
         return 0;
@@ -58,7 +58,7 @@ int runParsed(const CommandLine& line)
     if (line.commandWord == "dir")
         return runDir(line, output);
     if (line.commandWord == "copy")
-        return runCopy(line, output);
+        return runCopy(line, output, use);
     if (line.commandWord == "exit" || line.commandWord.empty())
         return 0;
     refuseCommand(texts::naming(texts::unknownCommand, line.commandWord));
@@ -80,11 +80,16 @@ void noteEndRequest(int)
 
 int runCommandText(std::string_view commandText)
 {
+    return runCommandText(commandText, TargetUse::keptWhole);
+}
+
+int runCommandText(std::string_view commandText, TargetUse use)
+{
     if (commandText.empty())
         return runSession(&runCommandText);
     int status = 1;
     try {
-        status = runParsed(parseCommandLine(commandText));
+        status = runParsed(parseCommandLine(commandText), use);
     } catch (const CommandRefusal& refusal) {
         addMessage(refusal.message);
     }

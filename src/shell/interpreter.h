@@ -2,6 +2,8 @@
 // (dir and copy), parsed here and run without any system shell.
 #pragma once
 
+#include "shell/copy_command.h"
+
 #include <string_view>
 
 namespace topscan::shell {
@@ -9,6 +11,8 @@ namespace topscan::shell {
 // Runs one command text as after "/C"; returns the exit status. Writes to fds 1 and 2. An empty
 // text reads command lines from standard input until "exit" or the end of input.
 int runCommandText(std::string_view commandText);
+// The same, for a caller that says what it does with a copy's target.
+int runCommandText(std::string_view commandText, TargetUse);
 
 // The executable's entry: topscan-cmd /C TEXT  |  topscan-cmd  (reads commands from stdin)
 int interpreterMain(int argc, char** argv);

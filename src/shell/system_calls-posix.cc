@@ -82,6 +82,7 @@ FileStatus statusFrom(const struct stat& found)
     status.permissions = static_cast<std::uint32_t>(found.st_mode & 07777);
     status.size = static_cast<std::uint64_t>(found.st_size);
     status.modified = static_cast<std::int64_t>(found.st_mtime);
+    status.links = static_cast<std::uint64_t>(found.st_nlink);
     return status;
 }
 
@@ -97,6 +98,8 @@ int flagsFor(OpenMode mode)
         return always | O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
     case OpenMode::createOrAppend:
         return always | O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
+    case OpenMode::createOrOverwrite:
+        return always | O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
     }
     return always | O_RDONLY;
 }
@@ -198,6 +201,13 @@ Outcome fchmod(int fd, std::uint32_t permissions)
 {
     if (retried([&] { return ::fchmod(fd, static_cast<mode_t>(permissions)); }) != 0)
         return lastError("fchmod");
+    return Done{};
+}
+
+Outcome ftruncate(int fd, std::uint64_t length)
+{
+    if (retried([&] { return ::ftruncate(fd, static_cast<off_t>(length)); }) != 0)
+        return lastError("ftruncate");
     return Done{};
 }
 
@@ -359,17 +369,19 @@ bool meansNotOffered(int error)
            error == ETXTBSY || error == EPERM;
 }
 
-enum class KernelCopy { done, notOffered };
-
-Result<KernelCopy, CopyError> copyInKernel(int source, std::uint64_t size, int target, void (*betweenChunks)())
+// Clears `offered` when the file systems do not do the copy at all; nothing was moved then.
+Result<std::uint64_t, CopyError> copyInKernel(int source, std::uint64_t size, int target, void (*betweenChunks)(),
+                                              bool& offered)
 {
     std::uint64_t copied = 0;
     while (copied < size) {
         std::uint64_t chunk = size - copied < rangeCopyChunk ? size - copied : rangeCopyChunk;
         ssize_t moved = retried([&] { return ::copy_file_range(source, nullptr, target, nullptr, chunk, 0); });
         if (moved < 0) {
-            if (copied == 0 && meansNotOffered(errno))
-                return KernelCopy::notOffered;
+            if (copied == 0 && meansNotOffered(errno)) {
+                offered = false;
+                return copied;
+            }
             return CopyError{lastError("copy_file_range"), CopySide::target};
         }
         if (moved == 0)
@@ -377,20 +389,22 @@ Result<KernelCopy, CopyError> copyInKernel(int source, std::uint64_t size, int t
         copied += static_cast<std::uint64_t>(moved);
         betweenChunks();
     }
-    return KernelCopy::done;
+    return copied;
 }
 
 CopyOutcome copyByReading(int source, int target, std::span<char> buffer, void (*betweenChunks)())
 {
+    std::uint64_t copied = 0;
     while (true) {
         auto got = read(source, buffer);
         if (!got)
             return CopyError{got.error(), CopySide::source};
         if (got.value() == 0)
-            return Done{};
+            return copied;
         auto written = writeAll(target, std::string_view(buffer.data(), got.value()));
         if (!written)
             return CopyError{written.error(), CopySide::target};
+        copied += got.value();
         betweenChunks();
     }
 }
@@ -403,18 +417,20 @@ CopyOutcome copyContents(int source, std::uint64_t sourceSize, int target, std::
     if (sourceSize == 0 || means == CopyMeans::readAndWriteOnly)
         return copyByReading(source, target, buffer, betweenChunks);
     if (offered.reflink) {
-        if (retried([&] { return ::ioctl(target, FICLONE, source); }) == 0)
-            return Done{};
+        if (retried([&] { return ::ioctl(target, FICLONE, source); }) == 0) {
+            // The clone took the source as it is now, which may differ from the size it was opened with.
+            auto cloned = fstat(source);
+            if (!cloned)
+                return CopyError{cloned.error(), CopySide::source};
+            return cloned->size;
+        }
         if (meansNotOffered(errno))
             offered.reflink = false;
     }
     if (offered.rangeCopy) {
-        auto copied = copyInKernel(source, sourceSize, target, betweenChunks);
-        if (!copied)
-            return copied.error();
-        if (copied.value() == KernelCopy::done)
-            return Done{};
-        offered.rangeCopy = false;
+        auto copied = copyInKernel(source, sourceSize, target, betweenChunks, offered.rangeCopy);
+        if (!copied || offered.rangeCopy)
+            return copied;
     }
     return copyByReading(source, target, buffer, betweenChunks);
 }

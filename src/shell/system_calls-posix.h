@@ -48,6 +48,7 @@ struct FileStatus {
     std::uint32_t permissions = 0;  // the mode's lower twelve bits
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // seconds since 1970
+    std::uint64_t links = 1;    // the names the file has
 
     bool isSameFileAs(const FileStatus& other) const { return device == other.device && inode == other.inode; }
 };
@@ -61,6 +62,9 @@ enum class OpenMode {
     // written through it.
     createOrTruncate,
     createOrAppend,  // as createOrTruncate, every write at the end
+    // As createOrTruncate, but what is there stays until it is written over, and a FIFO without a
+    // reader refuses (ENXIO) instead of waiting for one.
+    createOrOverwrite,
 };
 
 Result<int> open(const std::string& path, OpenMode, std::uint32_t permissions = 0666);
@@ -85,6 +89,7 @@ Result<FileStatus> fstat(int fd);
 Outcome unlink(const std::string& path);
 Outcome rename(const std::string& from, const std::string& to);
 Outcome fchmod(int fd, std::uint32_t permissions);
+Outcome ftruncate(int fd, std::uint64_t length);
 
 // A new file without a name in `directory` ("" for the current one), write only, that disappears
 // with its descriptor unless `giveName` links it into place: a process killed in between leaves
@@ -149,9 +154,10 @@ struct CopyError : CallError {
     CopySide side;
 };
 
-using CopyOutcome = Result<Done, CopyError>;
+// The bytes that the target received.
+using CopyOutcome = Result<std::uint64_t, CopyError>;
 
-// Copies the source's bytes onto the (empty) target: a reflink, else the in-kernel copy, else plain
+// Copies the source's bytes onto the target from its start: a reflink, else the in-kernel copy, else plain
 // reads and writes through `buffer`. A source of size 0 is read to its end (generated files have
 // bytes although their size says 0). `betweenChunks` runs after every chunk and may throw to stop.
 CopyOutcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans,

@@ -46,7 +46,12 @@ void takeOverAgain(Run& run)
 
 }  // namespace
 
-void runCommandLine(Run& run, const Text& commandText)
+bool commandsRunInThisProcess(Run& run)
+{
+    return !interpreterPath(run.host) && run.host.programs().bundledInterpreterRunsInProcess();
+}
+
+void runCommandLine(Run& run, const Text& commandText, host::CommandTarget target)
 {
     if (commandText.length() > longestCommandText)
         raiseFailure(failure::illegalFunctionCall);
@@ -64,7 +69,7 @@ void runCommandLine(Run& run, const Text& commandText)
     } else {
         // No interpreter named: the bundled one, which runs in this process and keeps the break
         // key to itself while it runs, where the host has one.
-        answer = run.host.programs().runBundledInterpreter(text);
+        answer = run.host.programs().runBundledInterpreter(text, target);
     }
 
     takeOverAgain(run);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "e2e/e2e.h"
+#include "support/tmux_session.h"
 
 namespace topscan::e2e {
 namespace {
@@ -88,6 +89,37 @@ TEST_F(CommandEndingsTest, TheBundledInterpreterReportsItsFailuresToo)
         dir.write("a.txt", "line of a\r\n");
         auto run = runTopscan(dir, c.selection);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.selection << "\n" << run.standardOutput;
+    }
+}
+
+// b.txt is larger than the file size limit lets a copy be: what the scratch copy held before,
+// a.txt's bytes, must not be examined again as b.txt's, whether the copy ran in this process (which
+// writes the scratch copy over in place) or in a child interpreter (whose copy is made onto no
+// file at all).
+TEST_F(CommandEndingsTest, AFailedCopyNeverLetsTheFileBeforeBeExaminedAgain)
+{
+    const std::string prlimit = testing::findOnPath("prlimit");
+    if (prlimit.empty())
+        GTEST_SKIP() << "prlimit is not installed";
+    const struct {
+        const char* title;
+        std::vector<std::string> environment;
+    } cases[] = {
+        {"in this process", withoutComspec()},
+        {"in a child", testing::environmentWith({"COMSPEC=" + topscanCmd, "LANG=C", "LC_ALL"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        TemporaryDirectory dir;
+        dir.write("a.txt", "line of a\r\nsecond of a\r\n");
+        dir.write("b.txt", "line of b\r\n" + std::string(8192, 'b'));
+        dir.write("c.txt", "line of c\r\n");
+        auto run = testing::runIn(dir.path(), {prlimit, "--fsize=4096", topscan, "*.txt [2]"}, c.environment);
+        EXPECT_EQ(run.exitCode, 2) << run.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), "line of a\r\nline of c\r\n");
+        EXPECT_EQ(dir.read("a.txt.lns"), "line of a\r\nsecond of a\r\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "b.txt.lns"));
+        EXPECT_EQ(dir.read("c.txt.lns"), "line of c\r\n");
     }
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 std::atomic<bool> interruptionFlag{false};
 
-int unusedInterpreter(std::string_view)
+int unusedInterpreter(std::string_view, CommandTarget)
 {
     return 0;
 }

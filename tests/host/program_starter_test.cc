@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 std::atomic<bool> interruptionFlag{false};
 
-int unusedInterpreter(std::string_view)
+int unusedInterpreter(std::string_view, CommandTarget)
 {
     return 0;
 }
@@ -144,7 +144,7 @@ TEST_F(ProgramStarterTest, PutsTheSignalStateBackAfterEitherKindOfCommand)
     EXPECT_TRUE(SignalState::now() == before);
     starter_.runChildProgram("missing", {});
     EXPECT_TRUE(SignalState::now() == before);
-    starter_.runBundledInterpreter("dir");
+    starter_.runBundledInterpreter("dir", CommandTarget::keptWhole);
     EXPECT_TRUE(SignalState::now() == before);
     sigaction(SIGINT, &savedInterrupt, nullptr);
 }
@@ -216,7 +216,7 @@ struct InsideView {
 };
 InsideView insideView;
 
-int observingInterpreter(std::string_view text)
+int observingInterpreter(std::string_view text, CommandTarget)
 {
     insideView.flagClearAtStart = !interruptionFlag.load();
     struct sigaction current {};
@@ -236,7 +236,7 @@ TEST_F(ProgramStarterTest, BundledInterpreterTurnsTheBreakKeyIntoItsFlag)
     PosixProgramStarter starter(&observingInterpreter, interruptionFlag);
     interruptionFlag = true;  // left over from an earlier command
     SignalState before = SignalState::now();
-    starter.runBundledInterpreter("copy a b");
+    starter.runBundledInterpreter("copy a b", CommandTarget::keptWhole);
     EXPECT_TRUE(insideView.flagClearAtStart);
     EXPECT_TRUE(insideView.interruptCaught);
     EXPECT_TRUE(insideView.endRequestsHeld);
@@ -249,7 +249,7 @@ TEST_F(ProgramStarterTest, BundledInterpreterTurnsTheBreakKeyIntoItsFlag)
 // Under the program's key hook nothing is changed around a command; the hook itself routes the
 // keys: the break key to the command and to the next statement check, the echo key nowhere, an
 // end request to the next statement check only (the command runs to its end).
-int keysDuringCommand(std::string_view)
+int keysDuringCommand(std::string_view, CommandTarget)
 {
     insideView.flagClearAtStart = !interruptionFlag.load();
     for (int signal : {SIGINT, SIGQUIT, SIGTERM})
@@ -266,7 +266,7 @@ TEST_F(ProgramStarterTest, UnderTheKeyHookABreakOrEndRequestStopsTheBundledComma
     PosixProgramStarter starter(&keysDuringCommand, interruptionFlag);
     interruptionFlag = true;
     insideView = {};
-    starter.runBundledInterpreter("copy a b");
+    starter.runBundledInterpreter("copy a b", CommandTarget::keptWhole);
     EXPECT_TRUE(insideView.flagClearAtStart);
     EXPECT_TRUE(insideView.flagSetByBreak);
     EXPECT_EQ(flags.breakRequest.load(), 1);

@@ -52,14 +52,14 @@ protected:
     CopyCommand() { interruptionRequested = false; }
     ~CopyCommand() override { interruptionRequested = false; }
 
-    void copy(const std::string& arguments)
+    void copy(const std::string& arguments, TargetUse use = TargetUse::keptWhole)
     {
         CapturedHandle output(1);
         CapturedHandle error(2);
         // A copy that waited on a FIFO or read a device endlessly would hang here; the alarm
         // turns that into a failed test run.
         ::alarm(60);
-        status_ = runCommandText("copy " + arguments);
+        status_ = runCommandText("copy " + arguments, use);
         ::alarm(0);
         errors_ = error.text();
         output_ = output.text();
@@ -262,6 +262,24 @@ TEST_P(CopyFailingHalfway, LeavesNoNewTargetBehind)
     EXPECT_EQ(errors_, "Zu wenig Speicherplatz auf dem Datentr\x84ger - " + target + "\r\n");
 }
 
+// A scratch target is written over in place, so a failure part way leaves part of the new bytes
+// in it: the copy removes it rather than leave it to be read.
+TEST_P(CopyFailingHalfway, LeavesNoScratchTarget)
+{
+    const HalfwayFailure& failure = *GetParam();
+    fs::path directory = prepare();
+    if (IsSkipped())
+        return;
+    writeFile(directory / "scratch", "an earlier copy");
+    std::string target = (directory / "scratch").string();
+    copy("big.bin \"" + target + "\"", TargetUse::scratch);
+    bool left = fs::exists(target);
+    failure.tearDown(directory);
+    EXPECT_FALSE(left);
+    EXPECT_NE(status_, 0);
+    EXPECT_EQ(errors_, "Zu wenig Speicherplatz auf dem Datentr\x84ger - " + target + "\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, CopyFailingHalfway, ::testing::Values(&halfwayFailures[0], &halfwayFailures[1]),
                          [](const auto& info) { return info.index == 0 ? "FullFileSystem" : "FileSizeLimit"; });
 
@@ -313,6 +331,101 @@ TEST_F(CopyCommand, ReplacesALinkAtTheTargetInsteadOfWritingThroughIt)
     EXPECT_TRUE(fs::is_symlink("linkdir"));
     EXPECT_EQ(temporaryFilesIn("."), 0);
     EXPECT_EQ(temporaryFilesIn("elsewhere"), 0);
+}
+
+// The file at a scratch target's name is written over, not replaced: it keeps its inode and mode,
+// and holds exactly the source's bytes whether it was longer or shorter before.
+TEST_F(CopyCommand, WritesOverAScratchTargetInPlace)
+{
+    const struct {
+        const char* before;  // nullptr: no file yet
+        std::string source;
+    } cases[] = {
+        {nullptr, "first\r\n"},
+        {"a much longer earlier copy\r\nwith two lines\r\n", "short\r\n"},
+        {"short\r\n", "a longer copy than the one before\r\n"},
+        {"something\r\n", ""},
+        {"small", randomBytes(300 << 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before ? c.before : "no file yet");
+        fs::remove("scratch");
+        ino_t inodeBefore = 0;
+        if (c.before) {
+            writeFile("scratch", c.before);
+            fs::permissions("scratch", fs::perms(0640));
+            struct stat found;
+            ASSERT_EQ(::stat("scratch", &found), 0);
+            inodeBefore = found.st_ino;
+        }
+        writeFile("a.txt", c.source);
+        copy("a.txt scratch", TargetUse::scratch);
+        EXPECT_EQ(status_, 0);
+        EXPECT_EQ(output_, confirmation);
+        EXPECT_EQ(readFile("scratch"), c.source);
+        struct stat after;
+        ASSERT_EQ(::stat("scratch", &after), 0);
+        if (c.before) {
+            EXPECT_EQ(after.st_ino, inodeBefore);
+            EXPECT_EQ(after.st_mode & 07777, 0640u);
+        } else {
+            EXPECT_EQ(after.st_mode & 07777, 0666u & ~currentUmask());
+        }
+    }
+}
+
+// What took a scratch target's name is never written through: a second name of the file keeps its
+// bytes, a link's file stays as it was, a FIFO neither blocks the copy nor receives it.
+TEST_F(CopyCommand, ReplacesWhatTookAScratchTargetsName)
+{
+    writeFile("a.txt", "new\r\n");
+    fs::create_directory("elsewhere");
+    ASSERT_EQ(::mkfifo("elsewhere/fifo", 0644), 0);
+    const struct {
+        const char* title;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a file with a second name", [] { writeFile("elsewhere/victim", "victim\r\n");
+                                           fs::create_hard_link("elsewhere/victim", "scratch"); }},
+        {"a link to a file", [] { fs::create_symlink(fs::absolute("elsewhere/victim"), "scratch"); }},
+        {"a link to a FIFO", [] { fs::create_symlink(fs::absolute("elsewhere/fifo"), "scratch"); }},
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo("scratch", 0644), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        writeFile("elsewhere/victim", "victim\r\n");
+        fs::remove("scratch");
+        c.plant();
+        copy("a.txt scratch", TargetUse::scratch);
+        EXPECT_EQ(status_, 0);
+        EXPECT_EQ(errors_, "");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("scratch")));
+        EXPECT_EQ(readFile("scratch"), "new\r\n");
+        EXPECT_EQ(readFile("elsewhere/victim"), "victim\r\n");
+        EXPECT_TRUE(fs::is_fifo("elsewhere/fifo"));
+        EXPECT_EQ(temporaryFilesIn("."), 0);
+    }
+}
+
+// An earlier copy at a scratch target's name must not pass for this one: a copy that is refused
+// leaves nothing there, whatever stopped it. An ordinary target stays as it was.
+TEST_F(CopyCommand, ARefusedCopyLeavesNoScratchTarget)
+{
+    writeFile("a.txt", "new\r\n");
+    fs::create_directory("folder");
+    const char* refused[] = {"missing.txt scratch", "folder scratch", "a.txt scratch /v"};
+    for (const char* arguments : refused) {
+        SCOPED_TRACE(arguments);
+        writeFile("scratch", "an earlier copy");
+        copy(arguments, TargetUse::scratch);
+        EXPECT_NE(status_, 0);
+        EXPECT_NE(errors_, "");
+        EXPECT_FALSE(fs::exists("scratch"));
+        writeFile("scratch", "an earlier copy");
+        copy(arguments);
+        EXPECT_NE(status_, 0);
+        EXPECT_EQ(readFile("scratch"), "an earlier copy");
+    }
 }
 
 // Where the file system cannot make an unnamed file, the copy goes to a hidden name beside the

@@ -59,6 +59,40 @@ TEST_F(CommandExecutionTest, WithoutAnUpperCaseComspecTheBundledInterpreterRuns)
     }
 }
 
+// Only a bundled interpreter in this process is told that a target is a scratch file, and only
+// there does the program leave a failed copy's target to it.
+TEST_F(CommandExecutionTest, ScratchTargetsAreLeftToAnInterpreterInThisProcessOnly)
+{
+    const struct {
+        const char* title;
+        std::vector<std::string> environment;
+        bool bundledInProcess;
+        bool runsInThisProcess;
+    } cases[] = {
+        {"bundled, in this process", {}, true, true},
+        {"bundled, a child", {}, false, false},
+        {"COMSPEC", {"COMSPEC=/opt/cmd"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        testing::FakeHost fresh;
+        fresh.environmentEntries = c.environment;
+        fresh.programStarter.bundledInProcess = c.bundledInProcess;
+        bool inThisProcess = !c.runsInThisProcess;
+        runFromStartToExit(fresh, [&](topscan::Run& r) {
+            r.beforeStatement(somewhere);
+            inThisProcess = commandsRunInThisProcess(r);
+            runCommandLine(r, Text("copy a topscan.sng"), host::CommandTarget::scratch);
+            runCommandLine(r, Text("copy topscan.ous a.lns"));
+        });
+        EXPECT_EQ(inThisProcess, c.runsInThisProcess);
+        if (c.environment.empty()) {
+            EXPECT_EQ(fresh.programStarter.bundledTargets,
+                      (std::vector<host::CommandTarget>{host::CommandTarget::scratch, host::CommandTarget::keptWhole}));
+        }
+    }
+}
+
 TEST_F(CommandExecutionTest, TextOf124BytesRunsAnd125Fail)
 {
     EXPECT_EQ(runCommand(std::string(124, 'a')), 0);
