@@ -8,7 +8,10 @@
 #include "shell/copy_target.h"
 
 #include <cerrno>
+#include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 
 namespace topscan::shell {
 
@@ -51,6 +54,7 @@ struct TargetPlace {
     std::string path;
     TargetFound found = TargetFound::nothing;
     std::optional<std::uint32_t> permissionsToKeep;  // an existing file's
+    std::optional<system::FileStatus> existingFile;  // a regular file found at the name
 };
 
 // A target that names a directory receives the source's name there, as DOS users expect. The name
@@ -68,16 +72,55 @@ TargetPlace findTarget(std::string path, const OpenSource& source, const std::st
     if (!status) {
         if (status.error().code != ENOENT)
             refuseWrite(status.error().code, path);
-        return {std::move(path), TargetFound::nothing, std::nullopt};
+        return {std::move(path), TargetFound::nothing, std::nullopt, std::nullopt};
     }
     if (status->kind == system::FileKind::symbolicLink)
-        return {std::move(path), TargetFound::fileToReplace, std::nullopt};
+        return {std::move(path), TargetFound::fileToReplace, std::nullopt, std::nullopt};
     if (status->isSameFileAs(source.status))
         refuseCommand(texts::naming(texts::copyOntoItself, sourceName));
     // Renaming over a device or FIFO would replace the node itself, never what it stands for.
     if (status->kind != system::FileKind::regular)
         refuseCommand(texts::naming(texts::notARegularFile, path));
-    return {std::move(path), TargetFound::fileToReplace, status->permissions};
+    return {std::move(path), TargetFound::fileToReplace, status->permissions, status.value()};
+}
+
+// Compared with the source rather than replaced; larger files are replaced without a look.
+constexpr std::size_t largestCompared = std::size_t{64} << 10;
+
+// Whether the whole of `fd` is `bytes`; one byte more is asked for, to see a file that has grown.
+bool holdsExactly(int fd, std::string_view bytes, std::span<char> buffer)
+{
+    auto got = system::readAt(fd, buffer.first(bytes.size() + 1), 0);
+    return got && got.value() == bytes.size() && std::string_view(buffer.data(), bytes.size()) == bytes;
+}
+
+// A copy made again onto the target of an earlier one, as a rerun makes it, mostly finds the
+// source's bytes there already. Such a target is kept and only marked as written now: replacing it
+// would cost a new file and the removal of the old one, and on many file systems renaming a file
+// over another makes the new one go to the disk at once. Only a plain file that has no other name
+// is kept so (a second name would not get a file of its own, as a replaced target does); anything
+// that differs or cannot be compared is replaced.
+bool holdsTheSourceAlready(const TargetPlace& target, const OpenSource& source)
+{
+    const auto& existing = target.existingFile;
+    const std::uint64_t size = source.status.size;
+    if (!existing || existing->links != 1 || existing->size != size || size == 0 || size > largestCompared)
+        return false;
+    static std::unique_ptr<char[]> buffers(new char[2 * (largestCompared + 1)]);
+    std::span<char> sourceBytes(buffers.get(), largestCompared + 1);
+    std::span<char> targetBytes(buffers.get() + largestCompared + 1, largestCompared + 1);
+    auto sourceRead = system::readAt(source.file.get(), sourceBytes.first(size + 1), 0);
+    if (!sourceRead || sourceRead.value() != size)
+        return false;
+    auto opened = system::open(target.path, system::OpenMode::readWithoutWaiting);
+    if (!opened)
+        return false;
+    FileDescriptor file(opened.value());
+    auto status = system::fstat(file.get());
+    if (!status || !status->isSameFileAs(*existing) ||
+        !holdsExactly(file.get(), std::string_view(sourceBytes.data(), size), targetBytes))
+        return false;
+    return system::touch(file.get()).ok();
 }
 
 // A scratch target written over in place. Only a plain file that has no other name is: the bytes
@@ -123,6 +166,8 @@ void copyFile(const std::string& sourceName, const std::string& targetPath, Targ
     if (use == TargetUse::scratch && overwriteInPlace(source, sourceName, targetPath))
         return;
     TargetPlace target = findTarget(targetPath, source, sourceName);
+    if (holdsTheSourceAlready(target, source))
+        return;
     CopyTarget written(target.path, target.found, target.permissionsToKeep);
     std::string targetDirectory = directoryOf(target.path);
     copyContents(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size, written.fd(),

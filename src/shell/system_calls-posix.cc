@@ -138,6 +138,14 @@ Result<std::size_t> read(int fd, std::span<char> buffer, WhenInterrupted whenInt
     return static_cast<std::size_t>(got);
 }
 
+Result<std::size_t> readAt(int fd, std::span<char> buffer, std::uint64_t offset)
+{
+    ssize_t got = retried([&] { return ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset)); });
+    if (got < 0)
+        return lastError("pread");
+    return static_cast<std::size_t>(got);
+}
+
 Result<std::size_t> write(int fd, std::string_view bytes)
 {
     ssize_t written = retried([&] { return writeWithoutWaitingOnceEnding(fd, bytes); }, WhenEnding::giveUp);
@@ -208,6 +216,13 @@ Outcome ftruncate(int fd, std::uint64_t length)
 {
     if (retried([&] { return ::ftruncate(fd, static_cast<off_t>(length)); }) != 0)
         return lastError("ftruncate");
+    return Done{};
+}
+
+Outcome touch(int fd)
+{
+    if (retried([&] { return ::futimens(fd, nullptr); }) != 0)
+        return lastError("futimens");
     return Done{};
 }
 

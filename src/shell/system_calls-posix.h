@@ -75,6 +75,8 @@ enum class WhenInterrupted { retry, giveBack };
 
 // 0 at the end of the input.
 Result<std::size_t> read(int fd, std::span<char> buffer, WhenInterrupted = WhenInterrupted::retry);
+// From `offset` on, leaving the file's position as it was; 0 at the end of the file.
+Result<std::size_t> readAt(int fd, std::span<char> buffer, std::uint64_t offset);
 // Once a signal has asked the process to end (noteEndingSignal), a write is not made again after
 // EINTR, and one to anything but a regular file fails with EAGAIN rather than wait for room (it
 // may store fewer bytes than asked): the end must not wait for a reader that never comes.
@@ -90,6 +92,8 @@ Outcome unlink(const std::string& path);
 Outcome rename(const std::string& from, const std::string& to);
 Outcome fchmod(int fd, std::uint32_t permissions);
 Outcome ftruncate(int fd, std::uint64_t length);
+// Marks the file as read and written now.
+Outcome touch(int fd);
 
 // A new file without a name in `directory` ("" for the current one), write only, that disappears
 // with its descriptor unless `giveName` links it into place: a process killed in between leaves

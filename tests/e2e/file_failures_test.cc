@@ -290,7 +290,8 @@ TEST_P(InjectedRefusalTest, ReportAndFilesLeftBehind)
 }
 
 // The bundled interpreter in this process, whose copy cannot open its source: the copy says so
-// and leaves the scratch copy as it was, which then holds the file before it and is not examined.
+// and removes the scratch copy, which still held the file before it, so that it is not examined
+// again.
 TEST_F(InjectedCopyFailureTest, AFailedCopyInProcessIsNotExaminedAgain)
 {
     TemporaryDirectory dir;

@@ -4,6 +4,7 @@
 #include "shell_test_support.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -425,6 +426,51 @@ TEST_F(CopyCommand, ARefusedCopyLeavesNoScratchTarget)
         copy(arguments);
         EXPECT_NE(status_, 0);
         EXPECT_EQ(readFile("scratch"), "an earlier copy");
+    }
+}
+
+// A copy made again onto a target that holds the source's bytes already keeps that file and only
+// marks it as written now; a target that differs, or whose file has a second name, is replaced.
+TEST_F(CopyCommand, KeepsATargetThatHoldsTheSourceAlready)
+{
+    const std::string source = "line one\r\nline two\r\n";
+    const struct {
+        const char* title;
+        std::string before;
+        bool secondName;
+        bool kept;
+    } cases[] = {
+        {"the same bytes", source, false, true},
+        {"the same length, other bytes", "line one\r\nline 2!!\r\n", false, false},
+        {"the same bytes under two names", source, true, false},
+        {"a longer file that begins with them", source + "more\r\n", false, false},
+    };
+    writeFile("a.txt", source);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove("target");
+        fs::remove("second");
+        writeFile("target", c.before);
+        fs::permissions("target", fs::perms(0604));
+        if (c.secondName)
+            fs::create_hard_link("target", "second");
+        const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+        fs::last_write_time("target", longAgo);
+        struct stat before;
+        ASSERT_EQ(::stat("target", &before), 0);
+        copy("a.txt target");
+        EXPECT_EQ(status_, 0);
+        EXPECT_EQ(output_, confirmation);
+        EXPECT_EQ(readFile("target"), source);
+        struct stat after;
+        ASSERT_EQ(::stat("target", &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
+        EXPECT_EQ(after.st_mode & 07777, 0604u);
+        EXPECT_GT(fs::last_write_time("target"), longAgo + std::chrono::hours(24 * 364));
+        if (c.secondName) {
+            EXPECT_EQ(readFile("second"), c.before);
+        }
+        EXPECT_EQ(temporaryFilesIn("."), 0);
     }
 }
 
