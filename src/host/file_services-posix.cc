@@ -114,8 +114,11 @@ SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
         // change, the opening set O_NONBLOCK alone, which means nothing to a regular file.
         if (!S_ISREG(status.value.st_mode))
             posix::fcntl(handle, F_SETFL, 0);
+        std::optional<std::uint64_t> sizeAtOpening;
+        if (S_ISREG(status.value.st_mode))
+            sizeAtOpening = static_cast<std::uint64_t>(status.value.st_size);
         remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode),
-                                    S_ISREG(status.value.st_mode) && status.value.st_size == 0});
+                                    sizeAtOpening});
         return SystemAnswer::openedAs(handle);
     }
     return SystemAnswer::refusal(refusal::accessDenied, 0, HostError{"open", ELOOP});
@@ -162,7 +165,16 @@ void PosixFileServices::forget(int handle)
 void PosixFileServices::positionMoved(int handle)
 {
     if (openedFile(handle) != nullptr)
-        opened_[static_cast<std::size_t>(handle)]->endsAtPosition = false;
+        opened_[static_cast<std::size_t>(handle)]->writtenFromStart.reset();
+}
+
+void PosixFileServices::written(int handle, std::size_t count)
+{
+    if (openedFile(handle) != nullptr) {
+        auto& writtenFromStart = opened_[static_cast<std::size_t>(handle)]->writtenFromStart;
+        if (writtenFromStart)
+            *writtenFromStart += count;
+    }
 }
 
 bool PosixFileServices::isCharacterDevice(int handle) const
@@ -182,10 +194,20 @@ SystemAnswer PosixFileServices::transferAnswer(HostError failure, int handle) co
 // Devices and pipes have nothing to cut.
 SystemAnswer PosixFileServices::cutAtCurrentPosition(int handle)
 {
-    // A new output file that has only been written: what the first flush of every excerpt and of
-    // a new summary cuts. Another run cannot write to it meanwhile (the directory is locked).
-    if (const OpenedFile* file = openedFile(handle); file != nullptr && file->endsAtPosition)
+    // An output file that has only been written since it was opened: what the first flush of every
+    // excerpt and of the summary cuts. It ends where the handle stands unless it held more when it
+    // was opened, and only then is there anything to cut. Another run cannot write to it meanwhile
+    // (the directory is locked).
+    if (const OpenedFile* file = openedFile(handle); file != nullptr && file->writtenFromStart && file->sizeAtOpening) {
+        const std::uint64_t position = *file->writtenFromStart;
+        if (position >= *file->sizeAtOpening)
+            return SystemAnswer::success();
+        const auto cut = posix::ftruncate(handle, static_cast<off_t>(position));
+        if (!cut.ok())
+            return transferAnswer(cut.failure, handle);
+        opened_[static_cast<std::size_t>(handle)]->sizeAtOpening = position;
         return SystemAnswer::success();
+    }
     const auto status = posix::fstat(handle);
     if (!status.ok())
         return transferAnswer(status.failure, handle);
@@ -276,8 +298,10 @@ SystemAnswer PosixFileServices::write(int handle, const char* bytes, std::size_t
     if (size == 0)
         return SystemAnswer::transferred(0);
     const auto count = posix::write(handle, bytes, size);
-    if (count.ok())
+    if (count.ok()) {
+        written(handle, count.value);
         return SystemAnswer::transferred(count.value);
+    }
     // A full disk or a file at its size limit (EFBIG, SIGXFSZ being ignored) stores nothing.
     if (errorMeansDiskFull(count.error()))
         return SystemAnswer::transferred(0);

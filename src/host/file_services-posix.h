@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 
+#include <cstdint>
 #include <optional>
 #include <sys/types.h>
 #include <vector>
@@ -41,9 +42,12 @@ private:
         dev_t device;
         ino_t inode;
         bool characterDevice;
-        // Empty when opened and since then only written through this handle, front to back: it
-        // then ends where the handle stands, and a cut there has nothing to take away.
-        bool endsAtPosition;
+        // A regular file's size when it was opened, or where a cut through this handle left it.
+        std::optional<std::uint64_t> sizeAtOpening;
+        // The bytes written through this handle while it has only been written, front to back from
+        // the start: where it stands then, without asking the system. Unknown after a read or a
+        // positioning.
+        std::optional<std::uint64_t> writtenFromStart = 0;
     };
 
     SystemAnswer openDescriptor(const std::string& path, int flags, bool creating);
@@ -51,6 +55,7 @@ private:
     void remember(int handle, const OpenedFile&);
     void forget(int handle);
     void positionMoved(int handle);
+    void written(int handle, std::size_t count);
     bool isCharacterDevice(int handle) const;
     SystemAnswer transferAnswer(HostError, int handle) const;
     // Removes what stands at `path`, a name the program may not open as it is.

@@ -285,7 +285,7 @@ public:
     virtual std::string rawCommandTail() = 0;
     virtual std::vector<std::string> environment() = 0;  // "NAME=value" entries, in order
     // Hands the entries of the environment to `visit` in order until it answers true, without a
-    // copy of the whole environment (a command looks its interpreter up there every time).
+    // copy of the whole environment.
     virtual void walkEnvironment(const std::function<bool(std::string_view entry)>& visit)
     {
         for (const std::string& entry : environment()) {

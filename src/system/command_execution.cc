@@ -14,16 +14,19 @@ constexpr int floatingPointNotLoaded = 2;
 
 // The first entry that begins with exactly "COMSPEC=": the name is matched in upper case only,
 // as the environment holds it.
-std::optional<std::string> interpreterPath(host::Host& host)
+const std::optional<std::string>& interpreterPath(Run& run)
 {
-    std::optional<std::string> path;
-    host.walkEnvironment([&path](std::string_view entry) {
-        if (!entry.starts_with(interpreterVariable))
-            return false;
-        path.emplace(entry.substr(interpreterVariable.size()));
-        return true;
-    });
-    return path;
+    InterpreterChoice& choice = run.interpreter;
+    if (!choice.lookedUp) {
+        run.host.walkEnvironment([&choice](std::string_view entry) {
+            if (!entry.starts_with(interpreterVariable))
+                return false;
+            choice.path.emplace(entry.substr(interpreterVariable.size()));
+            return true;
+        });
+        choice.lookedUp = true;
+    }
+    return choice.path;
 }
 
 void takeOverAgain(Run& run)
@@ -48,7 +51,7 @@ void takeOverAgain(Run& run)
 
 bool commandsRunInThisProcess(Run& run)
 {
-    return !interpreterPath(run.host) && run.host.programs().bundledInterpreterRunsInProcess();
+    return !interpreterPath(run) && run.host.programs().bundledInterpreterRunsInProcess();
 }
 
 void runCommandLine(Run& run, const Text& commandText, host::CommandTarget target)
@@ -56,7 +59,7 @@ void runCommandLine(Run& run, const Text& commandText, host::CommandTarget targe
     if (commandText.length() > longestCommandText)
         raiseFailure(failure::illegalFunctionCall);
 
-    auto path = interpreterPath(run.host);
+    const auto& path = interpreterPath(run);
     run.console.flush();
 
     host::InterpreterAnswer answer;

@@ -10,11 +10,21 @@
 #include "report/program_location.h"
 #include "system/statement_check.h"
 
+#include <optional>
+#include <string>
+
 namespace topscan {
 
 // Whether every command of the interpreter did its work. One that reported a failure leaves the
 // result incomplete, and a normal end says so in its exit code.
 enum class CommandResults { allSucceeded, someFailed };
+
+// The interpreter that COMSPEC names, looked up at the run's first command and kept: nothing in
+// the program changes its environment.
+struct InterpreterChoice {
+    bool lookedUp = false;
+    std::optional<std::string> path;  // none: the bundled interpreter
+};
 
 class Run {
 public:
@@ -46,6 +56,7 @@ public:
     ProgramLocation location;
     FailureCode lastFailure = 0;
     CommandResults commandResults = CommandResults::allSucceeded;
+    InterpreterChoice interpreter;
 };
 
 }  // namespace topscan

@@ -69,8 +69,18 @@ TEST_F(PosixFileServicesTest, ACutBehindNewBytesTakesAwayTheOldOnes)
     const int existing = opened(path("old"), Access::writeOnly);
     EXPECT_EQ(files.write(existing, "new", 3).byteCount(), 3u);
     EXPECT_TRUE(files.cutAtCurrentPosition(existing).done());
-    files.close(existing);
     EXPECT_EQ(contents("old"), "new");
+    EXPECT_EQ(files.write(existing, "er", 2).byteCount(), 2u);
+    EXPECT_TRUE(files.cutAtCurrentPosition(existing).done()) << "a second cut, further on";
+    files.close(existing);
+    EXPECT_EQ(contents("old"), "newer");
+
+    writeFile("short", "ab");
+    const int longer = opened(path("short"), Access::writeOnly);
+    EXPECT_EQ(files.write(longer, "abcdef", 6).byteCount(), 6u);
+    EXPECT_TRUE(files.cutAtCurrentPosition(longer).done()) << "nothing stood behind";
+    files.close(longer);
+    EXPECT_EQ(contents("short"), "abcdef");
 
     const int created = files.openCreatingMissing(path("new"), Access::readWrite).answer.handle();
     EXPECT_EQ(files.write(created, "abc", 3).byteCount(), 3u);
