@@ -245,12 +245,8 @@ std::string PosixFileServices::currentDirectory()
 FullPath PosixFileServices::fullPath(std::string_view name)
 {
     constexpr std::size_t hostPathLimit = PATH_MAX - 1;  // PATH_MAX counts the terminating NUL
-    if (isPlainName(name)) {
-        FullPath full = slashedFullPath(name, "/", hostPathLimit);  // the name's own rules
-        if (full.problem == FullPath::Problem::none)
-            full.path.erase(0, 1);
-        return full;
-    }
+    if (isPlainName(name))
+        return plainNameFullPath(name, hostPathLimit);
     const std::string directory = currentDirectory();
     FullPath full = slashedFullPath(name, directory, hostPathLimit);
     if (full.problem == FullPath::Problem::none && parentOf(full.path) == directory)

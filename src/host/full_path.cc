@@ -1,5 +1,6 @@
 #include "host/full_path.h"
 
+#include <array>
 #include <vector>
 
 #include "host/ascii_case.h"
@@ -10,10 +11,19 @@ namespace topscan::host {
 
 namespace {
 
+// Asked for every byte of every name the program opens: a table, not a search.
+constexpr std::array<bool, 256> reservedBytes = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 32; ++byte)
+        table[static_cast<std::size_t>(byte)] = true;
+    for (const char c : std::string_view("\"+,:;<=>[]|"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool isReservedByte(unsigned char byte)
 {
-    constexpr std::string_view reserved = "\"+,:;<=>[]|";
-    return byte < 32 || reserved.find(static_cast<char>(byte)) != std::string_view::npos;
+    return reservedBytes[byte];
 }
 
 bool breaksNameRules(std::string_view name, std::string_view separators)
@@ -108,6 +118,13 @@ FullPath slashedFullPath(std::string_view name, std::string_view currentDirector
     if (path.size() > longest)
         return FullPath::refused(FullPath::Problem::badName);
     return FullPath::made(std::move(path));
+}
+
+FullPath plainNameFullPath(std::string_view name, std::size_t longest)
+{
+    if (breaksNameRules(name, "/") || name.size() + 1 > longest)
+        return FullPath::refused(FullPath::Problem::badName);
+    return FullPath::made(std::string(name));
 }
 
 FullPath drivePrefixedFullPath(std::string_view name, DriveDirectories& directories, std::size_t longest)

@@ -28,6 +28,11 @@ struct FullPath {
 // hold a "+" or a "[" on this host.
 FullPath slashedFullPath(std::string_view name, std::string_view currentDirectory, std::size_t longest);
 
+// A name without "/" (nor "." or ".."), as slashedFullPath would give it from the root, without
+// the root's "/": the name itself, with the same rules and the same limit. A file of the current
+// directory is named so.
+FullPath plainNameFullPath(std::string_view name, std::size_t longest);
+
 // What a Windows host knows of its current directories, asked only when a name needs it.
 class DriveDirectories {
 public:

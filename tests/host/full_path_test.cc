@@ -47,6 +47,22 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"TooLong", std::string(40, 'x'), "", Problem::badName}),
     [](const auto& info) { return std::string(info.param.title); });
 
+// A plain name is named as from the root, without the root's "/": the same rules, the same limit.
+TEST(PlainNameFullPathTest, AgreesWithTheNameFromTheRoot)
+{
+    const std::string names[] = {"topscan.out", "Topscan.OUT", "a+b", "a\tb", "a*", "a?", "a\\b",
+                                 std::string(39, 'x'), std::string(40, 'x')};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const FullPath plain = plainNameFullPath(name, 40);
+        FullPath fromRoot = slashedFullPath(name, "/", 40);
+        if (fromRoot.problem == Problem::none)
+            fromRoot.path.erase(0, 1);
+        EXPECT_EQ(plain.problem, fromRoot.problem);
+        EXPECT_EQ(plain.path, fromRoot.path);
+    }
+}
+
 // A machine with a current directory and the drives it knows.
 class KnownDrives final : public DriveDirectories {
 public:
