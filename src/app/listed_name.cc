@@ -1,5 +1,7 @@
 #include "app/listed_name.h"
 
+#include "host/byte_search.h"
+
 namespace topscan {
 
 bool namesOwnFile(std::string_view listedName)
@@ -26,12 +28,12 @@ bool namesOwnFile(std::string_view listedName, FileTable& files)
 
 bool holdsWildcard(std::string_view listedName)
 {
-    return listedName.find_first_of("?*") != std::string_view::npos;
+    return host::findFirstOf(listedName, "?*") != std::string_view::npos;
 }
 
 bool interpreterWouldChange(std::string_view listedName, host::InterpreterCharacters special)
 {
-    return listedName.find_first_of(special.everywhere) != std::string_view::npos;
+    return host::findFirstOf(listedName, special.everywhere) != std::string_view::npos;
 }
 
 bool hasDirectory(std::string_view listedName, host::DirectoryNaming naming)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/ascii_case.h"
+#include "host/byte_search.h"
 #include "host/directory_naming.h"
 #include "host/path_split.h"
 
@@ -32,7 +33,7 @@ bool breaksNameRules(std::string_view name, std::string_view separators)
         if (isReservedByte(static_cast<unsigned char>(c)))
             return true;
     }
-    return splitAtLastSeparator(name, separators).lastComponent.find_first_of("*?") != std::string_view::npos;
+    return findFirstOf(splitAtLastSeparator(name, separators).lastComponent, "*?") != std::string_view::npos;
 }
 
 // Adds the components of `path` to `components`, dropping "." and letting ".." remove the
@@ -41,7 +42,7 @@ bool resolveInto(std::vector<std::string_view>& components, std::string_view pat
 {
     std::size_t start = 0;
     while (start <= path.size()) {
-        std::size_t end = path.find_first_of(separators, start);
+        std::size_t end = findFirstOf(path, separators, start);
         if (end == std::string_view::npos)
             end = path.size();
         const std::string_view component = path.substr(start, end - start);

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "host/byte_search.h"
+
 namespace topscan::host {
 
 struct PathSplit {
@@ -14,7 +16,7 @@ struct PathSplit {
 
 constexpr PathSplit splitAtLastSeparator(std::string_view path, std::string_view separators = "/")
 {
-    const std::size_t last = path.find_last_of(separators);
+    const std::size_t last = findLastOf(path, separators);
     if (last == std::string_view::npos)
         return {{}, path};
     return {path.substr(0, last + 1), path.substr(last + 1)};

@@ -228,8 +228,10 @@ Outcome touch(int fd)
 
 namespace {
 
-// An unnamed file is named through its /proc/self/fd entry (linking by descriptor alone needs a
-// privilege); without /proc there is no way to name it.
+// An unnamed file is named by its descriptor where the system lets a process link a file it made
+// itself (Linux 6.10 on; before, that needs a privilege and fails with ENOENT), else through its
+// /proc/self/fd entry, which costs a walk through /proc for each file. Without /proc the
+// descriptor way is not counted on.
 std::string procPathOf(int fd)
 {
     return "/proc/self/fd/" + std::to_string(fd);
@@ -260,9 +262,18 @@ Result<int> openUnnamed(const std::string& directory)
 
 Outcome giveName(int fd, const std::string& path)
 {
+    static bool byDescriptor = true;
+    if (byDescriptor) {
+        if (retried([&] { return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH); }) == 0)
+            return Done{};
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return lastError("linkat");
+    }
     std::string source = procPathOf(fd);
     if (retried([&] { return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW); }) != 0)
         return lastError("linkat");
+    // The way through /proc did what the descriptor way refused: it is not asked again.
+    byDescriptor = false;
     return Done{};
 }
 

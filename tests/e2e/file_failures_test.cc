@@ -309,6 +309,23 @@ TEST_F(InjectedCopyFailureTest, AFailedCopyInProcessIsNotExaminedAgain)
     EXPECT_EQ(dir.read("c.txt.lns"), "first of c\r\n");
 }
 
+// A system that does not let a process link the unnamed file it made by its descriptor alone says
+// ENOENT: the copy names it through /proc instead, this time and for every later copy.
+TEST_F(InjectedCopyFailureTest, AnExcerptIsNamedThroughProcWhereTheDescriptorIsRefused)
+{
+    TemporaryDirectory dir;
+    dir.write("a.txt", "first of a\r\nsecond of a\r\n");
+    dir.write("b.txt", "first of b\r\n");
+    auto run = testing::runIn(dir.path(),
+                              {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=linkat", "-e",
+                               "inject=linkat:error=ENOENT:when=1", topscan, "*.txt [2]"},
+                              tracedEnvironment());
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(dir.read("topscan.out"), "first of a\r\nfirst of b\r\n");
+    EXPECT_EQ(dir.read("a.txt.lns"), "first of a\r\nsecond of a\r\n");
+    EXPECT_EQ(dir.read("b.txt.lns"), "first of b\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Refusals, InjectedRefusalTest,
     ::testing::Values(
