@@ -6,7 +6,6 @@
 #include "host/ascii_case.h"
 #include "host/byte_search.h"
 #include "host/directory_naming.h"
-#include "host/path_split.h"
 
 namespace topscan::host {
 
@@ -27,13 +26,19 @@ bool isReservedByte(unsigned char byte)
     return reservedBytes[byte];
 }
 
+// One pass over the name: a reserved byte anywhere, or a wildcard after the last separator.
 bool breaksNameRules(std::string_view name, std::string_view separators)
 {
+    bool wildcardInComponent = false;
     for (const char c : name) {
         if (isReservedByte(static_cast<unsigned char>(c)))
             return true;
+        if (c == '*' || c == '?')
+            wildcardInComponent = true;
+        else if (isOneOf(c, separators))
+            wildcardInComponent = false;
     }
-    return findFirstOf(splitAtLastSeparator(name, separators).lastComponent, "*?") != std::string_view::npos;
+    return wildcardInComponent;
 }
 
 // Adds the components of `path` to `components`, dropping "." and letting ".." remove the
