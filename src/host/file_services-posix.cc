@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -118,7 +119,7 @@ SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
         if (S_ISREG(status.value.st_mode))
             sizeAtOpening = static_cast<std::uint64_t>(status.value.st_size);
         remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode),
-                                    sizeAtOpening});
+                                    sizeAtOpening, 0, std::nullopt});
         return SystemAnswer::openedAs(handle);
     }
     return SystemAnswer::refusal(refusal::accessDenied, 0, HostError{"open", ELOOP});
@@ -145,6 +146,12 @@ const PosixFileServices::OpenedFile* PosixFileServices::openedFile(int handle) c
     if (handle < 0 || static_cast<std::size_t>(handle) >= opened_.size() || !opened_[static_cast<std::size_t>(handle)])
         return nullptr;
     return &*opened_[static_cast<std::size_t>(handle)];
+}
+
+PosixFileServices::OpenedFile* PosixFileServices::openedFile(int handle)
+{
+    const OpenedFile* file = std::as_const(*this).openedFile(handle);
+    return file == nullptr ? nullptr : &*opened_[static_cast<std::size_t>(handle)];
 }
 
 void PosixFileServices::remember(int handle, const OpenedFile& file)
@@ -192,8 +199,23 @@ SystemAnswer PosixFileServices::transferAnswer(HostError failure, int handle) co
 }
 
 // Devices and pipes have nothing to cut.
+SystemAnswer PosixFileServices::makeDeferredPositioning(int handle)
+{
+    const OpenedFile* file = openedFile(handle);
+    if (file == nullptr || !file->deferredPosition)
+        return SystemAnswer::success();
+    const auto offset = static_cast<off_t>(*file->deferredPosition);
+    opened_[static_cast<std::size_t>(handle)]->deferredPosition.reset();
+    const auto position = posix::lseek(handle, offset, SEEK_SET);
+    if (!position.ok())
+        return answerForHostError(position.failure, FileOperation::positioning, MissingPart::file, DeviceKind::disk);
+    return SystemAnswer::success();
+}
+
 SystemAnswer PosixFileServices::cutAtCurrentPosition(int handle)
 {
+    if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
+        return positioned;
     // An output file that has only been written since it was opened: what the first flush of every
     // excerpt and of the summary cuts. It ends where the handle stands unless it held more when it
     // was opened, and only then is there anything to cut. Another run cannot write to it meanwhile
@@ -280,6 +302,8 @@ SystemAnswer PosixFileServices::close(int handle)
 
 SystemAnswer PosixFileServices::read(int handle, char* buffer, std::size_t size)
 {
+    if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
+        return positioned;
     positionMoved(handle);
     const auto count = posix::read(handle, buffer, size);
     if (!count.ok())
@@ -293,6 +317,8 @@ SystemAnswer PosixFileServices::write(int handle, const char* bytes, std::size_t
 {
     if (size == 0)
         return SystemAnswer::transferred(0);
+    if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
+        return positioned;
     const auto count = posix::write(handle, bytes, size);
     if (count.ok()) {
         written(handle, count.value);
@@ -306,11 +332,26 @@ SystemAnswer PosixFileServices::write(int handle, const char* bytes, std::size_t
 
 SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
 {
+    // The length of a regular file that nothing has been read from or written to since it was
+    // opened is known from its opening: the positioning is answered from that and made only when
+    // the handle is next used, which a handle only asked its length and closed never is.
+    if (OpenedFile* file = openedFile(handle);
+        file != nullptr && origin == SeekOrigin::end && offset == 0 && file->sizeAtOpening && file->writtenFromStart == 0u) {
+        file->deferredPosition = *file->sizeAtOpening;
+        positionMoved(handle);
+        return SystemAnswer::positionedAt(static_cast<std::int64_t>(*file->sizeAtOpening));
+    }
     int whence = SEEK_SET;
-    if (origin == SeekOrigin::current)
+    if (origin == SeekOrigin::current) {
         whence = SEEK_CUR;
-    else if (origin == SeekOrigin::end)
+        if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
+            return positioned;
+    } else if (origin == SeekOrigin::end) {
         whence = SEEK_END;
+    }
+    // A positioning from the start or the end does not depend on where the handle stands.
+    if (OpenedFile* file = openedFile(handle))
+        file->deferredPosition.reset();
     positionMoved(handle);
     const auto position = posix::lseek(handle, static_cast<off_t>(offset), whence);
     if (!position.ok())

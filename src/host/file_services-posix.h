@@ -48,14 +48,20 @@ private:
         // the start: where it stands then, without asking the system. Unknown after a read or a
         // positioning.
         std::optional<std::uint64_t> writtenFromStart = 0;
+        // A positioning at the end that was answered from sizeAtOpening but not yet made: where
+        // the handle stands for the program. Made before the next read, write or cut.
+        std::optional<std::uint64_t> deferredPosition;
     };
 
     SystemAnswer openDescriptor(const std::string& path, int flags, bool creating);
     const OpenedFile* openedFile(int handle) const;
+    OpenedFile* openedFile(int handle);
     void remember(int handle, const OpenedFile&);
     void forget(int handle);
     void positionMoved(int handle);
     void written(int handle, std::size_t count);
+    // Makes a deferred positioning; a refusal when the system refuses it.
+    SystemAnswer makeDeferredPositioning(int handle);
     bool isCharacterDevice(int handle) const;
     SystemAnswer transferAnswer(HostError, int handle) const;
     // Removes what stands at `path`, a name the program may not open as it is.

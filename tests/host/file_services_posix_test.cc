@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cerrno>
 #include <csignal>
 #include <climits>
@@ -90,6 +92,50 @@ TEST_F(PosixFileServicesTest, ACutBehindNewBytesTakesAwayTheOldOnes)
     EXPECT_TRUE(files.cutAtCurrentPosition(created).done());
     files.close(created);
     EXPECT_EQ(contents("new"), "ab");
+}
+
+// The length of a file just opened is answered without the system; whatever the handle does next
+// goes on from the end all the same.
+TEST_F(PosixFileServicesTest, AfterTheLengthOfAFileJustOpenedTheHandleStandsAtItsEnd)
+{
+    const struct {
+        const char* title;
+        std::function<std::string(PosixFileServices&, int)> next;  // what it read, if anything
+        std::string read;
+        std::string contents;
+    } cases[] = {
+        {"read", [](PosixFileServices& files, int handle) {
+             char buffer[16];
+             return std::string(buffer, files.read(handle, buffer, sizeof buffer).byteCount());
+         }, "", "hello world"},
+        {"write", [](PosixFileServices& files, int handle) {
+             files.write(handle, "!", 1);
+             return std::string();
+         }, "", "hello world!"},
+        {"cut", [](PosixFileServices& files, int handle) {
+             files.cutAtCurrentPosition(handle);
+             return std::string();
+         }, "", "hello world"},
+        {"back from here, then read", [](PosixFileServices& files, int handle) {
+             char buffer[16];
+             EXPECT_EQ(files.seek(handle, -5, SeekOrigin::current).position(), 6);
+             return std::string(buffer, files.read(handle, buffer, sizeof buffer).byteCount());
+         }, "world", "hello world"},
+        {"to a place from the start, then read", [](PosixFileServices& files, int handle) {
+             char buffer[16];
+             EXPECT_EQ(files.seek(handle, 2, SeekOrigin::start).position(), 2);
+             return std::string(buffer, files.read(handle, buffer, sizeof buffer).byteCount());
+         }, "llo world", "hello world"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        writeFile("f", "hello world");
+        const int handle = opened(path("f"), Access::readWrite);
+        EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).position(), 11);
+        EXPECT_EQ(c.next(files, handle), c.read);
+        files.close(handle);
+        EXPECT_EQ(contents("f"), c.contents);
+    }
 }
 
 TEST_F(PosixFileServicesTest, TellsWhetherAPathNamesADirectory)
