@@ -37,23 +37,28 @@ public:
     void advance() { ++position_; }
 
     // A word ends at a blank or an operator outside quotes. The command word also ends at a "/",
-    // so "dir/b" reads as "dir" with the switch "b".
+    // so "dir/b" reads as "dir" with the switch "b". The bytes between those that matter are taken
+    // over a run at a time.
     Word readWord(bool endsAtSlash)
     {
         Word word;
-        bool quoted = false;
         if (!atEnd() && peek() == '/')
             word.beginsWithSlash = true;
         while (!atEnd()) {
+            std::size_t runEnd = position_;
+            while (runEnd < text_.size() && !endsUnquotedRun(text_[runEnd]))
+                ++runEnd;
+            word.text.append(text_.substr(position_, runEnd - position_));
+            position_ = runEnd;
+            if (atEnd())
+                break;
             char c = peek();
             if (c == '"') {
-                quoted = !quoted;
                 advance();
+                readQuoted(word.text);
                 continue;
             }
-            if (!quoted && (isBlank(c) || c == '>' || isRefusedOperator(c)))
-                break;
-            if (!quoted && endsAtSlash && c == '/' && !word.text.empty())
+            if (c != '/' || (endsAtSlash && !word.text.empty()))
                 break;
             word.text += c;
             advance();
@@ -62,6 +67,18 @@ public:
     }
 
 private:
+    static bool endsUnquotedRun(char c) { return isBlank(c) || c == '>' || isRefusedOperator(c) || c == '"' || c == '/'; }
+
+    // Up to the closing quote, which is passed over, or to the end of the text.
+    void readQuoted(std::string& into)
+    {
+        std::size_t closing = text_.find('"', position_);
+        if (closing == std::string_view::npos)
+            closing = text_.size();
+        into.append(text_.substr(position_, closing - position_));
+        position_ = closing < text_.size() ? closing + 1 : closing;
+    }
+
     std::string_view text_;
     std::size_t position_ = 0;
 };
@@ -142,6 +159,16 @@ void readRedirection(CommandLine& line, Scanner& scanner)
 CommandLine parseCommandLine(std::string_view text)
 {
     CommandLine line;
+    parseCommandLine(text, line);
+    return line;
+}
+
+void parseCommandLine(std::string_view text, CommandLine& line)
+{
+    line.commandWord.clear();
+    line.arguments.clear();
+    line.switches.clear();
+    line.redirection.reset();
     Scanner scanner(text);
     bool commandWordRead = false;
     while (true) {
@@ -157,7 +184,9 @@ CommandLine parseCommandLine(std::string_view text)
         }
         Word word = scanner.readWord(!commandWordRead);
         if (!commandWordRead) {
-            line.commandWord = host::asciiLowerCased(word.text);
+            for (char& letter : word.text)
+                letter = host::asciiLowerCase(letter);
+            line.commandWord = std::move(word.text);
             commandWordRead = true;
         } else if (auto run = word.beginsWithSlash ? switchRun(line.commandWord, word.text) : std::nullopt) {
             line.switches.insert(line.switches.end(), run->begin(), run->end());
@@ -165,7 +194,6 @@ CommandLine parseCommandLine(std::string_view text)
             line.arguments.push_back(std::move(word.text));
         }
     }
-    return line;
 }
 
 }  // namespace topscan::shell

@@ -2,7 +2,6 @@
 // keeps its separator so that a name can be appended, and the last component.
 #pragma once
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,8 @@ namespace topscan::shell {
 inline std::string hostPath(std::string_view written)
 {
     std::string path(written);
-    std::replace(path.begin(), path.end(), '\\', '/');
+    for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
+        path[at] = '/';
     return path;
 }
 
