@@ -67,7 +67,11 @@ public:
     }
 
 private:
-    static bool endsUnquotedRun(char c) { return isBlank(c) || c == '>' || isRefusedOperator(c) || c == '"' || c == '/'; }
+    // The bytes that end a run of a word's plain bytes outside quotes.
+    static bool endsUnquotedRun(char c)
+    {
+        return isBlank(c) || c == '>' || isRefusedOperator(c) || c == '"' || c == '/';
+    }
 
     // Up to the closing quote, which is passed over, or to the end of the text.
     void readQuoted(std::string& into)

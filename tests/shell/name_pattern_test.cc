@@ -42,6 +42,13 @@ const MatchCase matchCases[] = {
     {".h*", ".HIDDEN", true},
     {"my file.txt", "My File.txt", true},
     {"\x81" "ber.txt", "\x9A" "ber.txt", false},  // code page letters keep their case
+    // A star followed by plain bytes only takes the names that end in them.
+    {"*.txt", "xt", false},
+    {"*.TXT", "a.txt", true},
+    {"*txt", "a.txt.txt", true},
+    {"*a", "a", true},
+    {"*.txt", "a.txt.txT", true},
+    {"*.txt", "a.tx", false},
 };
 
 TEST(NamePattern, MatchesAsADosUserExpects)
@@ -59,6 +66,43 @@ TEST(NamePattern, ListingOrderIgnoresCaseThenUsesBytes)
               [](const std::string& a, const std::string& b) { return comesBeforeInListing(a, b); });
     std::vector<std::string> expected = {"_x", "a", "A.txt", "a.TXT", "a.txt", "B", "b.txt", "\xE4.txt"};
     EXPECT_EQ(names, expected);
+}
+
+// Names longer than a machine word, differing in case or in bytes whose order changes with case
+// ("_" lies between the upper and the lower case letters) before, at and after their eighth byte,
+// and names whose first eight or sixteen bytes differ in more than one place.
+TEST(NamePattern, ListingOrderHoldsForLongNames)
+{
+    const std::vector<std::string> ordered = {
+        "abcdefg_X",
+        "abcdefgh",
+        "abcdefgh1",
+        "abcdefgh_x",
+        "ABCDEFGHij",
+        "abcdefghIJ",
+        "abcdefghij",
+        "abcdefghz",
+        "abcdefghZx",
+        "abcdefgh\xE4",
+        "abcdefgZ",
+        "F000123.TXT",
+        "f000123.txt",
+        "f0001230.txt",
+        "f000124.txt",
+        "f100023.txt",
+        "report-2024-01-_.txt",
+        "report-2024-01-A.txt",
+        "REPORT-2024-01-B.txt",
+        "report-2024-01-b.txt",
+        "report-2024-01-Z.txt",
+        "report-2025-00-A.txt",
+    };
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        for (std::size_t j = 0; j < ordered.size(); ++j) {
+            SCOPED_TRACE(ordered[i] + " / " + ordered[j]);
+            EXPECT_EQ(comesBeforeInListing(ordered[i], ordered[j]), i < j);
+        }
+    }
 }
 
 }  // namespace
