@@ -4,16 +4,18 @@
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
 
+#include <array>
+
 namespace topscan::shell {
 
 namespace {
 
-bool isBlank(char c)
+constexpr bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-bool isRefusedOperator(char c)
+constexpr bool isRefusedOperator(char c)
 {
     return c == '<' || c == '|' || c == '&';
 }
@@ -48,7 +50,8 @@ public:
             std::size_t runEnd = position_;
             while (runEnd < text_.size() && !endsUnquotedRun(text_[runEnd]))
                 ++runEnd;
-            word.text.append(text_.substr(position_, runEnd - position_));
+            if (runEnd > position_)
+                word.text.append(text_.substr(position_, runEnd - position_));
             position_ = runEnd;
             if (atEnd())
                 break;
@@ -67,10 +70,19 @@ public:
     }
 
 private:
-    // The bytes that end a run of a word's plain bytes outside quotes.
+    // The bytes that end a run of a word's plain bytes outside quotes, looked up in a table: every
+    // byte of every command passes here.
     static bool endsUnquotedRun(char c)
     {
-        return isBlank(c) || c == '>' || isRefusedOperator(c) || c == '"' || c == '/';
+        static constexpr auto table = [] {
+            std::array<bool, 256> ends{};
+            for (int b = 0; b < 256; ++b) {
+                const char c = static_cast<char>(b);
+                ends[b] = isBlank(c) || c == '>' || isRefusedOperator(c) || c == '"' || c == '/';
+            }
+            return ends;
+        }();
+        return table[static_cast<unsigned char>(c)];
     }
 
     // Up to the closing quote, which is passed over, or to the end of the text.
