@@ -198,8 +198,10 @@ private:
 
 int runCopy(const CommandLine& line, const CommandOutput& output, TargetUse use)
 {
+    static const std::string currentDirectory = ".";
     const bool targetNamed = line.arguments.size() == 2;
-    const std::string targetPath = targetNamed ? hostPath(line.arguments[1]) : ".";
+    std::string convertedTarget;
+    const std::string& targetPath = targetNamed ? hostPath(line.arguments[1], convertedTarget) : currentDirectory;
     ScratchRemoval removal(use == TargetUse::scratch && targetNamed ? &targetPath : nullptr);
     for (const auto& option : line.switches) {
         // Every copy here is binary and nothing asks before overwriting.
@@ -208,7 +210,8 @@ int runCopy(const CommandLine& line, const CommandOutput& output, TargetUse use)
     }
     if (line.arguments.empty() || line.arguments.size() > 2)
         refuseCommand(std::string(texts::wrongParameterCount));
-    const std::string sourceName = hostPath(line.arguments[0]);
+    std::string convertedSource;
+    const std::string& sourceName = hostPath(line.arguments[0], convertedSource);
     copyFile(sourceName, targetPath, use);
     removal.copyCompleted();
     writeTextLine(output.fd, texts::filesCopied);
