@@ -10,6 +10,8 @@
 #include "shell/name_pattern.h"
 #include "shell/path_parts.h"
 
+#include <array>
+
 namespace topscan::shell {
 
 namespace {
@@ -41,8 +43,17 @@ SplitPattern splitPattern(std::string_view pattern)
 // only make that command fail in a confusing way, or copy another file.
 bool canBeHandedBack(std::string_view name)
 {
+    // Every name in the directory is looked at: a table, not three comparisons per byte.
+    static constexpr auto refused = [] {
+        std::array<bool, 256> bytes{};
+        for (int b = 0; b < 32; ++b)
+            bytes[b] = true;
+        bytes['"'] = true;
+        bytes['\\'] = true;
+        return bytes;
+    }();
     for (char c : name) {
-        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 32)
+        if (refused[static_cast<unsigned char>(c)])
             return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +13,7 @@ namespace topscan::shell {
 
 class NameList {
 public:
-    void add(std::string_view name)
-    {
-        places_.push_back(Place{bytes_.size(), name.size()});
-        bytes_ += name;
-    }
+    void add(std::string_view name);
     bool empty() const { return places_.empty(); }
     std::size_t size() const { return places_.size(); }
     // The bytes of all names together.
@@ -28,11 +25,17 @@ public:
 
 private:
     struct Place {
+        // The first eight bytes of the name without regard to case, the first one highest, 0 after
+        // its end: most names of a listing are ordered by this alone, without a look at their bytes.
+        std::uint64_t foldedStart;
         std::size_t offset;
         std::size_t length;
     };
 
-    std::string_view nameAt(Place place) const { return std::string_view(bytes_.data() + place.offset, place.length); }
+    std::string_view nameAt(const Place& place) const
+    {
+        return std::string_view(bytes_.data() + place.offset, place.length);
+    }
 
     std::string bytes_;
     std::vector<Place> places_;

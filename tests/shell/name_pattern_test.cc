@@ -1,5 +1,7 @@
 #include "shell/name_pattern.h"
 
+#include "listing_order_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,35 +70,9 @@ TEST(NamePattern, ListingOrderIgnoresCaseThenUsesBytes)
     EXPECT_EQ(names, expected);
 }
 
-// Names longer than a machine word, differing in case or in bytes whose order changes with case
-// ("_" lies between the upper and the lower case letters) before, at and after their eighth byte,
-// and names whose first eight or sixteen bytes differ in more than one place.
-TEST(NamePattern, ListingOrderHoldsForLongNames)
+TEST(NamePattern, ListingOrderHoldsBetweenEveryTwoNames)
 {
-    const std::vector<std::string> ordered = {
-        "abcdefg_X",
-        "abcdefgh",
-        "abcdefgh1",
-        "abcdefgh_x",
-        "ABCDEFGHij",
-        "abcdefghIJ",
-        "abcdefghij",
-        "abcdefghz",
-        "abcdefghZx",
-        "abcdefgh\xE4",
-        "abcdefgZ",
-        "F000123.TXT",
-        "f000123.txt",
-        "f0001230.txt",
-        "f000124.txt",
-        "f100023.txt",
-        "report-2024-01-_.txt",
-        "report-2024-01-A.txt",
-        "REPORT-2024-01-B.txt",
-        "report-2024-01-b.txt",
-        "report-2024-01-Z.txt",
-        "report-2025-00-A.txt",
-    };
+    const auto& ordered = testing::namesInListingOrder;
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         for (std::size_t j = 0; j < ordered.size(); ++j) {
             SCOPED_TRACE(ordered[i] + " / " + ordered[j]);
