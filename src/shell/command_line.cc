@@ -20,10 +20,11 @@ constexpr bool isRefusedOperator(char c)
     return c == '<' || c == '|' || c == '&';
 }
 
-struct Word {
-    std::string text;
-    bool beginsWithSlash = false;  // outside quotes
-};
+// Where a word ends besides a blank or an operator outside quotes.
+enum class WordEnd { atBlankOrOperator, alsoAtSlash };
+
+// Whether a word began with "/" outside quotes.
+enum class SlashStart { no, yes };
 
 class Scanner {
 public:
@@ -40,33 +41,32 @@ public:
 
     // A word ends at a blank or an operator outside quotes. The command word also ends at a "/",
     // so "dir/b" reads as "dir" with the switch "b". The bytes between those that matter are taken
-    // over a run at a time.
-    Word readWord(bool endsAtSlash)
+    // over a run at a time, into `word`, which is empty to begin with: the caller's own string, so
+    // that a parsed line can keep the storage of its words.
+    SlashStart readWord(WordEnd end, std::string& word)
     {
-        Word word;
-        if (!atEnd() && peek() == '/')
-            word.beginsWithSlash = true;
+        const SlashStart start = !atEnd() && peek() == '/' ? SlashStart::yes : SlashStart::no;
         while (!atEnd()) {
             std::size_t runEnd = position_;
             while (runEnd < text_.size() && !endsUnquotedRun(text_[runEnd]))
                 ++runEnd;
             if (runEnd > position_)
-                word.text.append(text_.substr(position_, runEnd - position_));
+                word.append(text_.substr(position_, runEnd - position_));
             position_ = runEnd;
             if (atEnd())
                 break;
             char c = peek();
             if (c == '"') {
                 advance();
-                readQuoted(word.text);
+                readQuoted(word);
                 continue;
             }
-            if (c != '/' || (endsAtSlash && !word.text.empty()))
+            if (c != '/' || (end == WordEnd::alsoAtSlash && !word.empty()))
                 break;
-            word.text += c;
+            word += c;
             advance();
         }
-        return word;
+        return start;
     }
 
 private:
@@ -163,10 +163,9 @@ void readRedirection(CommandLine& line, Scanner& scanner)
         scanner.advance();
     }
     scanner.skipBlanks();
-    Word target = scanner.readWord(false);
-    if (line.redirection || target.text.empty())
+    scanner.readWord(WordEnd::atBlankOrOperator, redirection.target);
+    if (line.redirection || redirection.target.empty())
         refuseCommand(std::string(texts::syntaxError));
-    redirection.target = std::move(target.text);
     line.redirection = std::move(redirection);
 }
 
@@ -182,9 +181,10 @@ CommandLine parseCommandLine(std::string_view text)
 void parseCommandLine(std::string_view text, CommandLine& line)
 {
     line.commandWord.clear();
-    line.arguments.clear();
     line.switches.clear();
     line.redirection.reset();
+    // The arguments of the line before are written over one by one and only the rest removed.
+    std::size_t argumentsRead = 0;
     Scanner scanner(text);
     bool commandWordRead = false;
     while (true) {
@@ -198,18 +198,24 @@ void parseCommandLine(std::string_view text, CommandLine& line)
             readRedirection(line, scanner);
             continue;
         }
-        Word word = scanner.readWord(!commandWordRead);
         if (!commandWordRead) {
-            for (char& letter : word.text)
+            scanner.readWord(WordEnd::alsoAtSlash, line.commandWord);
+            for (char& letter : line.commandWord)
                 letter = host::asciiLowerCase(letter);
-            line.commandWord = std::move(word.text);
             commandWordRead = true;
-        } else if (auto run = word.beginsWithSlash ? switchRun(line.commandWord, word.text) : std::nullopt) {
-            line.switches.insert(line.switches.end(), run->begin(), run->end());
-        } else {
-            line.arguments.push_back(std::move(word.text));
+            continue;
         }
+        if (argumentsRead == line.arguments.size())
+            line.arguments.emplace_back();
+        std::string& word = line.arguments[argumentsRead];
+        word.clear();
+        const SlashStart start = scanner.readWord(WordEnd::atBlankOrOperator, word);
+        if (auto run = start == SlashStart::yes ? switchRun(line.commandWord, word) : std::nullopt)
+            line.switches.insert(line.switches.end(), run->begin(), run->end());
+        else
+            ++argumentsRead;
     }
+    line.arguments.resize(argumentsRead);
 }
 
 }  // namespace topscan::shell
