@@ -34,6 +34,10 @@ inline const std::string& hostPath(const std::string& written, std::string& conv
 // "" for a name without a directory, else everything up to and including the last "/".
 inline std::string directoryOf(const std::string& path)
 {
+    // Asked for every copy's target, which mostly names no directory at all: one quick search for
+    // a separator anywhere settles that before the byte by byte search for the last one.
+    if (path.find('/') == std::string::npos)
+        return std::string();
     return std::string(host::splitAtLastSeparator(path).directoryPart);
 }
 
