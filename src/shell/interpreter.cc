@@ -87,8 +87,8 @@ int runCommandText(std::string_view commandText, TargetUse use)
 {
     if (commandText.empty())
         return runSession(&runCommandText);
-    // TopScan runs two commands per listed file: the parsed line keeps its lists' storage from one
-    // to the next. No command runs another command line, so one line serves them all.
+    // TopScan runs two commands per listed file: the parsed line keeps the storage of its words
+    // from one to the next. No command runs another command line, so one line serves them all.
     static CommandLine line;
     int status = 1;
     try {
