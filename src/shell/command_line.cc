@@ -4,24 +4,27 @@
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
 
+#include <array>
+
 namespace topscan::shell {
 
 namespace {
 
-bool isBlank(char c)
+constexpr bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-bool isRefusedOperator(char c)
+constexpr bool isRefusedOperator(char c)
 {
     return c == '<' || c == '|' || c == '&';
 }
 
-struct Word {
-    std::string text;
-    bool beginsWithSlash = false;  // outside quotes
-};
+// Where a word ends besides a blank or an operator outside quotes.
+enum class WordEnd { atBlankOrOperator, alsoAtSlash };
+
+// Whether a word began with "/" outside quotes.
+enum class SlashStart { no, yes };
 
 class Scanner {
 public:
@@ -37,31 +40,61 @@ public:
     void advance() { ++position_; }
 
     // A word ends at a blank or an operator outside quotes. The command word also ends at a "/",
-    // so "dir/b" reads as "dir" with the switch "b".
-    Word readWord(bool endsAtSlash)
+    // so "dir/b" reads as "dir" with the switch "b". The bytes between those that matter are taken
+    // over a run at a time, into `word`, which is empty to begin with: the caller's own string, so
+    // that a parsed line can keep the storage of its words.
+    SlashStart readWord(WordEnd end, std::string& word)
     {
-        Word word;
-        bool quoted = false;
-        if (!atEnd() && peek() == '/')
-            word.beginsWithSlash = true;
+        const SlashStart start = !atEnd() && peek() == '/' ? SlashStart::yes : SlashStart::no;
         while (!atEnd()) {
+            std::size_t runEnd = position_;
+            while (runEnd < text_.size() && !endsUnquotedRun(text_[runEnd]))
+                ++runEnd;
+            if (runEnd > position_)
+                word.append(text_.substr(position_, runEnd - position_));
+            position_ = runEnd;
+            if (atEnd())
+                break;
             char c = peek();
             if (c == '"') {
-                quoted = !quoted;
                 advance();
+                readQuoted(word);
                 continue;
             }
-            if (!quoted && (isBlank(c) || c == '>' || isRefusedOperator(c)))
+            if (c != '/' || (end == WordEnd::alsoAtSlash && !word.empty()))
                 break;
-            if (!quoted && endsAtSlash && c == '/' && !word.text.empty())
-                break;
-            word.text += c;
+            word += c;
             advance();
         }
-        return word;
+        return start;
     }
 
 private:
+    // The bytes that end a run of a word's plain bytes outside quotes, looked up in a table: every
+    // byte of every command passes here.
+    static bool endsUnquotedRun(char c)
+    {
+        static constexpr auto table = [] {
+            std::array<bool, 256> ends{};
+            for (int b = 0; b < 256; ++b) {
+                const char c = static_cast<char>(b);
+                ends[b] = isBlank(c) || c == '>' || isRefusedOperator(c) || c == '"' || c == '/';
+            }
+            return ends;
+        }();
+        return table[static_cast<unsigned char>(c)];
+    }
+
+    // Up to the closing quote, which is passed over, or to the end of the text.
+    void readQuoted(std::string& into)
+    {
+        std::size_t closing = text_.find('"', position_);
+        if (closing == std::string_view::npos)
+            closing = text_.size();
+        into.append(text_.substr(position_, closing - position_));
+        position_ = closing < text_.size() ? closing + 1 : closing;
+    }
+
     std::string_view text_;
     std::size_t position_ = 0;
 };
@@ -130,10 +163,9 @@ void readRedirection(CommandLine& line, Scanner& scanner)
         scanner.advance();
     }
     scanner.skipBlanks();
-    Word target = scanner.readWord(false);
-    if (line.redirection || target.text.empty())
+    scanner.readWord(WordEnd::atBlankOrOperator, redirection.target);
+    if (line.redirection || redirection.target.empty())
         refuseCommand(std::string(texts::syntaxError));
-    redirection.target = std::move(target.text);
     line.redirection = std::move(redirection);
 }
 
@@ -142,6 +174,17 @@ void readRedirection(CommandLine& line, Scanner& scanner)
 CommandLine parseCommandLine(std::string_view text)
 {
     CommandLine line;
+    parseCommandLine(text, line);
+    return line;
+}
+
+void parseCommandLine(std::string_view text, CommandLine& line)
+{
+    line.commandWord.clear();
+    line.switches.clear();
+    line.redirection.reset();
+    // The arguments of the line before are written over one by one and only the rest removed.
+    std::size_t argumentsRead = 0;
     Scanner scanner(text);
     bool commandWordRead = false;
     while (true) {
@@ -155,17 +198,24 @@ CommandLine parseCommandLine(std::string_view text)
             readRedirection(line, scanner);
             continue;
         }
-        Word word = scanner.readWord(!commandWordRead);
         if (!commandWordRead) {
-            line.commandWord = host::asciiLowerCased(word.text);
+            scanner.readWord(WordEnd::alsoAtSlash, line.commandWord);
+            for (char& letter : line.commandWord)
+                letter = host::asciiLowerCase(letter);
             commandWordRead = true;
-        } else if (auto run = word.beginsWithSlash ? switchRun(line.commandWord, word.text) : std::nullopt) {
-            line.switches.insert(line.switches.end(), run->begin(), run->end());
-        } else {
-            line.arguments.push_back(std::move(word.text));
+            continue;
         }
+        if (argumentsRead == line.arguments.size())
+            line.arguments.emplace_back();
+        std::string& word = line.arguments[argumentsRead];
+        word.clear();
+        const SlashStart start = scanner.readWord(WordEnd::atBlankOrOperator, word);
+        if (auto run = start == SlashStart::yes ? switchRun(line.commandWord, word) : std::nullopt)
+            line.switches.insert(line.switches.end(), run->begin(), run->end());
+        else
+            ++argumentsRead;
     }
-    return line;
+    line.arguments.resize(argumentsRead);
 }
 
 }  // namespace topscan::shell

@@ -31,5 +31,9 @@ struct CommandLine {
 // A text that cannot be run as it stands (input redirection, a pipe, command chaining, a second
 // or an empty redirection target) is refused here, so that nothing of it runs.
 CommandLine parseCommandLine(std::string_view text);
+// The same into `line`, which is filled afresh but keeps the storage it has: an interpreter that
+// runs a command per listed file need not allocate its words anew for each. After a refusal `line`
+// holds nothing of use.
+void parseCommandLine(std::string_view text, CommandLine& line);
 
 }  // namespace topscan::shell

@@ -169,24 +169,20 @@ void copyFile(const std::string& sourceName, const std::string& targetPath, Targ
     if (holdsTheSourceAlready(target, source))
         return;
     CopyTarget written(target.path, target.found, target.permissionsToKeep);
-    std::string targetDirectory = directoryOf(target.path);
     copyContents(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size, written.fd(),
-                          target.path, targetDirectory});
+                          target.path, written.directory()});
     written.commit();
 }
 
 // Removes a scratch target unless the copy onto it was completed, however the copy stopped.
 class ScratchRemoval {
 public:
-    explicit ScratchRemoval(const CommandLine& line, TargetUse use)
-    {
-        if (use == TargetUse::scratch && line.arguments.size() == 2)
-            path_ = hostPath(line.arguments[1]);
-    }
+    // `path`: the scratch target, which outlives this; null when there is none to remove.
+    explicit ScratchRemoval(const std::string* path) : path_(path) {}
     ~ScratchRemoval()
     {
-        if (!completed_ && !path_.empty())
-            system::unlink(path_);
+        if (!completed_ && path_ && !path_->empty())
+            system::unlink(*path_);
     }
     ScratchRemoval(const ScratchRemoval&) = delete;
     ScratchRemoval& operator=(const ScratchRemoval&) = delete;
@@ -194,7 +190,7 @@ public:
     void copyCompleted() { completed_ = true; }
 
 private:
-    std::string path_;
+    const std::string* path_;
     bool completed_ = false;
 };
 
@@ -202,7 +198,11 @@ private:
 
 int runCopy(const CommandLine& line, const CommandOutput& output, TargetUse use)
 {
-    ScratchRemoval removal(line, use);
+    static const std::string currentDirectory = ".";
+    const bool targetNamed = line.arguments.size() == 2;
+    std::string convertedTarget;
+    const std::string& targetPath = targetNamed ? hostPath(line.arguments[1], convertedTarget) : currentDirectory;
+    ScratchRemoval removal(use == TargetUse::scratch && targetNamed ? &targetPath : nullptr);
     for (const auto& option : line.switches) {
         // Every copy here is binary and nothing asks before overwriting.
         if (option != "b" && option != "y")
@@ -210,8 +210,8 @@ int runCopy(const CommandLine& line, const CommandOutput& output, TargetUse use)
     }
     if (line.arguments.empty() || line.arguments.size() > 2)
         refuseCommand(std::string(texts::wrongParameterCount));
-    const std::string sourceName = hostPath(line.arguments[0]);
-    const std::string targetPath = line.arguments.size() == 2 ? hostPath(line.arguments[1]) : ".";
+    std::string convertedSource;
+    const std::string& sourceName = hostPath(line.arguments[0], convertedSource);
     copyFile(sourceName, targetPath, use);
     removal.copyCompleted();
     writeTextLine(output.fd, texts::filesCopied);

@@ -50,17 +50,16 @@ void refuseWrite(int error, const std::string& name)
 
 CopyTarget::CopyTarget(const std::string& targetPath, TargetFound found,
                        std::optional<std::uint32_t> permissionsToKeep, TargetCreation creation)
-    : targetPath_(targetPath), found_(found)
+    : targetPath_(targetPath), directory_(directoryOf(targetPath)), found_(found)
 {
-    std::string directory = directoryOf(targetPath_);
     auto& withoutUnnamed = directoryWithoutUnnamedFiles();
-    if (creation == TargetCreation::unnamedWhereOffered && withoutUnnamed != directory) {
-        auto created = system::openUnnamed(directory);
+    if (creation == TargetCreation::unnamedWhereOffered && withoutUnnamed != directory_) {
+        auto created = system::openUnnamed(directory_);
         if (created) {
             file_.reset(created.value());
             unnamed_ = true;
         } else if (created.error().code == EOPNOTSUPP) {
-            withoutUnnamed = directory;
+            withoutUnnamed = directory_;
         } else {
             refuseWrite(created.error().code, targetPath_);
         }
@@ -73,9 +72,8 @@ CopyTarget::CopyTarget(const std::string& targetPath, TargetFound found,
 
 void CopyTarget::createHidden()
 {
-    std::string directory = directoryOf(targetPath_);
     for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
-        std::string candidate = directory + ".topscan-cmd." + uniquePart() + ".tmp";
+        std::string candidate = directory_ + ".topscan-cmd." + uniquePart() + ".tmp";
         auto created = system::open(candidate, system::OpenMode::createNew);
         if (!created && created.error().code != EEXIST)
             refuseWrite(created.error().code, targetPath_);
@@ -92,9 +90,8 @@ void CopyTarget::createHidden()
 // another one only by renaming.
 void CopyTarget::nameHidden()
 {
-    std::string directory = directoryOf(targetPath_);
     for (int attempt = 0; attempt < 100 && hiddenPath_.empty(); ++attempt) {
-        std::string candidate = directory + ".topscan-cmd." + uniquePart() + ".tmp";
+        std::string candidate = directory_ + ".topscan-cmd." + uniquePart() + ".tmp";
         auto named = system::giveName(file_.get(), candidate);
         if (named)
             hiddenPath_ = std::move(candidate);

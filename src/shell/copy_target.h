@@ -31,6 +31,8 @@ public:
     CopyTarget& operator=(const CopyTarget&) = delete;
 
     int fd() const { return file_.get(); }
+    // The target's directory: "" or ending in "/".
+    const std::string& directory() const { return directory_; }
     // Puts the written file in the target's place and closes it.
     void commit();
 
@@ -40,6 +42,7 @@ private:
     void forgetHidden();
 
     std::string targetPath_;
+    std::string directory_;
     TargetFound found_;
     std::string hiddenPath_;  // the hidden name while one exists, removed unless committed
     bool unnamed_ = false;

@@ -6,10 +6,11 @@
 #include "shell/full_listing.h"
 #include "shell/interruption.h"
 #include "shell/messages.h"
+#include "shell/name_list.h"
 #include "shell/name_pattern.h"
 #include "shell/path_parts.h"
 
-#include <algorithm>
+#include <array>
 
 namespace topscan::shell {
 
@@ -42,8 +43,17 @@ SplitPattern splitPattern(std::string_view pattern)
 // only make that command fail in a confusing way, or copy another file.
 bool canBeHandedBack(std::string_view name)
 {
+    // Every name in the directory is looked at: a table, not three comparisons per byte.
+    static constexpr auto refused = [] {
+        std::array<bool, 256> bytes{};
+        for (int b = 0; b < 32; ++b)
+            bytes[b] = true;
+        bytes['"'] = true;
+        bytes['\\'] = true;
+        return bytes;
+    }();
     for (char c : name) {
-        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 32)
+        if (refused[static_cast<unsigned char>(c)])
             return false;
     }
     return true;
@@ -51,7 +61,7 @@ bool canBeHandedBack(std::string_view name)
 
 struct Matches {
     std::string prefix;
-    std::vector<std::string> names;
+    NameList names;
     bool namesLeftOut = false;
 };
 
@@ -68,7 +78,7 @@ void collect(Matches& matches, const std::string& namePattern, NamedDirectory na
             EntryKind kind = reader.kindOfCurrent();
             if (kind == EntryKind::file) {
                 if (canBeHandedBack(*name)) {
-                    matches.names.emplace_back(*name);
+                    matches.names.add(*name);
                 } else {
                     addMessage(texts::naming(texts::unusableName, matches.prefix + std::string(*name)));
                     matches.namesLeftOut = true;
@@ -96,8 +106,7 @@ bool listPattern(std::string_view pattern, ListingStyle style, std::string& list
     }
     Matches matches{*directory, {}, false};
     collect(matches, split.namePattern, NamedDirectory::listItsFiles);
-    std::sort(matches.names.begin(), matches.names.end(),
-              [](const std::string& a, const std::string& b) { return comesBeforeInListing(a, b); });
+    matches.names.sortForListing();
     if (matches.names.empty()) {
         if (!matches.namesLeftOut)
             addMessage(texts::naming(texts::fileNotFound, pattern));
@@ -107,8 +116,9 @@ bool listPattern(std::string_view pattern, ListingStyle style, std::string& list
         appendFullListing(listing, matches.prefix, matches.names);
     } else {
         // Bare names, without the pattern's directory, as every DOS interpreter writes them.
-        for (const auto& name : matches.names) {
-            listing += name;
+        listing.reserve(listing.size() + matches.names.byteCount() + matches.names.size() * texts::lineEnd.size());
+        for (std::size_t i = 0; i < matches.names.size(); ++i) {
+            listing += matches.names[i];
             listing += texts::lineEnd;
         }
     }
@@ -125,9 +135,8 @@ int runDir(const CommandLine& line, const CommandOutput& output)
             refuseCommand(texts::naming(texts::invalidSwitch, "/" + option));
         style = ListingStyle::bare;
     }
-    std::vector<std::string> patterns = line.arguments;
-    if (patterns.empty())
-        patterns.emplace_back("*");
+    static const std::vector<std::string> everyName{"*"};
+    const std::vector<std::string>& patterns = line.arguments.empty() ? everyName : line.arguments;
     std::string listing;
     bool everyPatternListed = true;
     for (const auto& pattern : patterns) {

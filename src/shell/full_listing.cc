@@ -52,7 +52,7 @@ std::string dateAndTime(std::int64_t when)
 
 }  // namespace
 
-void appendFullListing(std::string& listing, const std::string& prefix, const std::vector<std::string>& names)
+void appendFullListing(std::string& listing, const std::string& prefix, const NameList& names)
 {
     listing += texts::lineEnd;
     listing += texts::directoryHeading;
@@ -60,12 +60,14 @@ void appendFullListing(std::string& listing, const std::string& prefix, const st
     listing += texts::lineEnd;
     listing += texts::lineEnd;
     std::uintmax_t totalBytes = 0;
-    for (const auto& name : names) {
-        auto found = system::stat(prefix + name);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name = names[i];
+        auto found = system::stat(prefix + std::string(name));
         system::FileStatus status = found ? found.value() : system::FileStatus{};
         auto size = static_cast<std::uintmax_t>(status.size);
         totalBytes += size;
-        listing += dateAndTime(status.modified) + "  " + rightAligned(grouped(size), 14) + " " + name;
+        listing += dateAndTime(status.modified) + "  " + rightAligned(grouped(size), 14) + " ";
+        listing += name;
         listing += texts::lineEnd;
     }
     listing += rightAligned(std::to_string(names.size()), 9) + std::string(texts::filesCounted) +

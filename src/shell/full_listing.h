@@ -2,11 +2,12 @@
 // and a count at the end, German style.
 #pragma once
 
+#include "shell/name_list.h"
+
 #include <string>
-#include <vector>
 
 namespace topscan::shell {
 
-void appendFullListing(std::string& listing, const std::string& prefix, const std::vector<std::string>& names);
+void appendFullListing(std::string& listing, const std::string& prefix, const NameList& names);
 
 }  // namespace topscan::shell

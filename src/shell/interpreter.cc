@@ -87,9 +87,13 @@ int runCommandText(std::string_view commandText, TargetUse use)
 {
     if (commandText.empty())
         return runSession(&runCommandText);
+    // TopScan runs two commands per listed file: the parsed line keeps the storage of its words
+    // from one to the next. No command runs another command line, so one line serves them all.
+    static CommandLine line;
     int status = 1;
     try {
-        status = runParsed(parseCommandLine(commandText), use);
+        parseCommandLine(commandText, line);
+        status = runParsed(line, use);
     } catch (const CommandRefusal& refusal) {
         addMessage(refusal.message);
     }

@@ -2,6 +2,10 @@
 
 #include "host/ascii_case.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace topscan::shell {
 
 namespace {
@@ -11,10 +15,36 @@ unsigned char folded(char c)
     return static_cast<unsigned char>(host::asciiLowerCase(c));
 }
 
+// Looked at for every name a directory holds, so with a loop of its own rather than find_first_of.
+bool hasWildcardsIn(std::string_view text)
+{
+    for (char c : text) {
+        if (c == '*' || c == '?')
+            return true;
+    }
+    return false;
+}
+
+// Whether `name` ends in `end`, without regard to case.
+bool endsIn(std::string_view name, std::string_view end)
+{
+    if (name.size() < end.size())
+        return false;
+    name.remove_prefix(name.size() - end.size());
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        if (folded(end[i]) != folded(name[i]))
+            return false;
+    }
+    return true;
+}
+
 // "*" and "?" over the whole name, with backtracking to the last "*" only, which keeps the cost
 // linear in practice.
 bool globMatches(std::string_view pattern, std::string_view name)
 {
+    // "*.txt", the usual selection, takes exactly the names that end so: only the end is looked at.
+    if (!pattern.empty() && pattern.front() == '*' && !hasWildcardsIn(pattern.substr(1)))
+        return endsIn(name, pattern.substr(1));
     std::size_t p = 0;
     std::size_t n = 0;
     std::size_t starAt = std::string_view::npos;
@@ -38,11 +68,34 @@ bool globMatches(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
+// Where the bytes of `a` and `b` first differ from `from` on, `end` when they do not. Sorting a
+// listing compares names that mostly share a long start ("f000123.txt"), and equal bytes are equal
+// without regard to case too, so they are passed over eight at a time.
+std::size_t firstDifference(const char* a, const char* b, std::size_t from, std::size_t end)
+{
+    std::size_t at = from;
+    for (; at + 8 <= end; at += 8) {
+        std::uint64_t eightOfA;
+        std::uint64_t eightOfB;
+        std::memcpy(&eightOfA, a + at, 8);
+        std::memcpy(&eightOfB, b + at, 8);
+        if (const std::uint64_t differing = eightOfA ^ eightOfB) {
+            // The byte that comes first in memory is the lowest on a little-endian machine.
+            const int bits =
+                std::endian::native == std::endian::little ? std::countr_zero(differing) : std::countl_zero(differing);
+            return at + static_cast<std::size_t>(bits / 8);
+        }
+    }
+    while (at < end && a[at] == b[at])
+        ++at;
+    return at;
+}
+
 }  // namespace
 
 bool hasWildcards(std::string_view pattern)
 {
-    return pattern.find_first_of("*?") != std::string_view::npos;
+    return hasWildcardsIn(pattern);
 }
 
 bool matchesNamePattern(std::string_view pattern, std::string_view name)
@@ -64,8 +117,9 @@ bool matchesNamePattern(std::string_view pattern, std::string_view name)
 
 bool comesBeforeInListing(std::string_view a, std::string_view b)
 {
-    std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < common; ++i) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = firstDifference(a.data(), b.data(), 0, common); i < common;
+         i = firstDifference(a.data(), b.data(), i + 1, common)) {
         if (folded(a[i]) != folded(b[i]))
             return folded(a[i]) < folded(b[i]);
     }

@@ -6,14 +6,26 @@
 #include "shell/messages.h"
 #include "shell/system_calls-posix.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace topscan::shell {
 
 namespace {
 
+// Looked at for every confirmation a copy writes, so eight bytes at a time.
 bool hasUpperHalfBytes(std::string_view text)
 {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
+    constexpr std::uint64_t upperHalfBits = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, text.data() + at, 8);
+        if (eight & upperHalfBits)
+            return true;
+    }
+    for (; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) >= 0x80)
             return true;
     }
     return false;
@@ -50,6 +62,15 @@ void writeOutput(const CommandOutput& output, std::string_view bytes)
 
 void writeTextLine(int fd, std::string_view text)
 {
+    // A line as it is (every confirmation "1 Datei(en) kopiert") is put together on the stack: a
+    // copy per listed file should not cost a string on the heap.
+    char shortLine[128];
+    if (text.size() + texts::lineEnd.size() <= sizeof shortLine && !hasUpperHalfBytes(text)) {
+        text.copy(shortLine, text.size());
+        texts::lineEnd.copy(shortLine + text.size(), texts::lineEnd.size());
+        system::writeAll(fd, std::string_view(shortLine, text.size() + texts::lineEnd.size()));
+        return;
+    }
     std::string line = asShownOn(fd, text);
     line += texts::lineEnd;
     system::writeAll(fd, line);

@@ -2,7 +2,6 @@
 // keeps its separator so that a name can be appended, and the last component.
 #pragma once
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -16,13 +15,29 @@ namespace topscan::shell {
 inline std::string hostPath(std::string_view written)
 {
     std::string path(written);
-    std::replace(path.begin(), path.end(), '\\', '/');
+    for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
+        path[at] = '/';
     return path;
+}
+
+// The same for a caller that keeps the result no longer than `written`: `written` itself when it
+// holds no "\\" (a copy per listed file need not copy its names), else `converted`, set to the
+// changed path.
+inline const std::string& hostPath(const std::string& written, std::string& converted)
+{
+    if (written.find('\\') == std::string::npos)
+        return written;
+    converted = hostPath(written);
+    return converted;
 }
 
 // "" for a name without a directory, else everything up to and including the last "/".
 inline std::string directoryOf(const std::string& path)
 {
+    // Asked for every copy's target, which mostly names no directory at all: one quick search for
+    // a separator anywhere settles that before the byte by byte search for the last one.
+    if (path.find('/') == std::string::npos)
+        return std::string();
     return std::string(host::splitAtLastSeparator(path).directoryPart);
 }
 

@@ -62,6 +62,22 @@ TEST(CommandLineParse, TakesTheLineApart)
     }
 }
 
+// A line parsed into the storage of the one before holds what a fresh parse gives: nothing of the
+// earlier line is left, however many words either has, also after a refused line.
+TEST(CommandLineParse, AReusedLineHoldsOnlyTheNewLine)
+{
+    CommandLine line;
+    for (const auto& c : parseCases) {
+        SCOPED_TRACE(c.text);
+        parseCommandLine(c.text, line);
+        EXPECT_EQ(line.commandWord, c.commandWord);
+        EXPECT_EQ(line.arguments, c.arguments);
+        EXPECT_EQ(line.switches, c.switches);
+        EXPECT_EQ(line.redirection, c.redirection);
+        EXPECT_THROW(parseCommandLine("copy a \"long enough to leave bytes behind\" x >y >z", line), CommandRefusal);
+    }
+}
+
 TEST(CommandLineParse, RefusesWhatItCannotRun)
 {
     const char* refused[] = {

@@ -90,6 +90,24 @@ TEST_F(DirCommand, ListsTheMatchingFilesAsCopyMustBeGivenThem)
 }
 
 // A word that begins with "/" and is no dir switch is a path, quoted or not.
+// Many names that share long beginnings and differ in case come out in listing order, also where
+// the order without regard to case differs from the order of the bytes ("_" against letters).
+TEST_F(DirCommand, ListsLongSimilarNamesInListingOrder)
+{
+    const char* ordered[] = {
+        "bericht-2024-01-A.txt", "Bericht-2024-01-b.txt", "bericht-2024-01-B.txt", "BERICHT-2024-01-c.txt",
+        "bericht-2024-01.txt",   "bericht-2024-010.txt",  "bericht-2024-02.txt",   "Bericht-2024_01.txt",
+        "BERICHT-2024Z.txt",     "Bericht_2024-01.txt",
+    };
+    std::string expected;
+    for (const char* name : ordered)
+        expected += std::string(name) + "\r\n";
+    for (auto name = std::rbegin(ordered); name != std::rend(ordered); ++name)
+        writeFile(*name, "x");
+    EXPECT_EQ(list("*.txt"), expected);
+    EXPECT_EQ(status_, 0);
+}
+
 TEST_F(DirCommand, ListsAbsolutePatterns)
 {
     makeTree();

@@ -1,5 +1,7 @@
 #include "shell/name_pattern.h"
 
+#include "listing_order_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +44,13 @@ const MatchCase matchCases[] = {
     {".h*", ".HIDDEN", true},
     {"my file.txt", "My File.txt", true},
     {"\x81" "ber.txt", "\x9A" "ber.txt", false},  // code page letters keep their case
+    // A star followed by plain bytes only takes the names that end in them.
+    {"*.txt", "xt", false},
+    {"*.TXT", "a.txt", true},
+    {"*txt", "a.txt.txt", true},
+    {"*a", "a", true},
+    {"*.txt", "a.txt.txT", true},
+    {"*.txt", "a.tx", false},
 };
 
 TEST(NamePattern, MatchesAsADosUserExpects)
@@ -59,6 +68,17 @@ TEST(NamePattern, ListingOrderIgnoresCaseThenUsesBytes)
               [](const std::string& a, const std::string& b) { return comesBeforeInListing(a, b); });
     std::vector<std::string> expected = {"_x", "a", "A.txt", "a.TXT", "a.txt", "B", "b.txt", "\xE4.txt"};
     EXPECT_EQ(names, expected);
+}
+
+TEST(NamePattern, ListingOrderHoldsBetweenEveryTwoNames)
+{
+    const auto& ordered = testing::namesInListingOrder;
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        for (std::size_t j = 0; j < ordered.size(); ++j) {
+            SCOPED_TRACE(ordered[i] + " / " + ordered[j]);
+            EXPECT_EQ(comesBeforeInListing(ordered[i], ordered[j]), i < j);
+        }
+    }
 }
 
 }  // namespace
