@@ -20,15 +20,25 @@ struct FileChannel {
     static constexpr std::size_t fixedPartSize = 48;
     static constexpr std::uint8_t noWidthLimit = 255;
 
-    FileChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath);
+    FileChannel() = default;
+    FileChannel(const FileChannel&) = delete;
+    FileChannel& operator=(const FileChannel&) = delete;
+    FileChannel(FileChannel&&) = default;
+    FileChannel& operator=(FileChannel&&) = default;
+
+    // Sets the channel up for a new opening, every field as an opening leaves it. The buffer of an
+    // earlier opening is kept when it is large enough: a file is opened and closed several times
+    // per listed file. What it still holds is never handed out, since reading hands out only the
+    // bytes it read into it and writing only the bytes put into it.
+    void start(int number, FileMode mode, int handle, std::size_t bufferSize, std::string&& fullPath);
 
     std::size_t memorySize() const { return bufferSize + fullPath.size() + fixedPartSize; }
     bool isOutput() const { return mode == FileMode::output; }
 
-    int number;
-    FileMode mode;
-    int handle;
-    std::size_t bufferSize;
+    int number = 0;
+    FileMode mode = FileMode::input;
+    int handle = -1;
+    std::size_t bufferSize = 0;
     std::unique_ptr<char[]> buffer;
     std::size_t count = 0;     // valid bytes in the buffer, for reading
     std::size_t position = 0;  // reading: next byte to hand out; writing: bytes waiting
@@ -42,6 +52,9 @@ struct FileChannel {
     std::uint8_t width = noWidthLimit;
     DeviceKind device = DeviceKind::disk;
     std::string fullPath;
+
+private:
+    std::size_t bufferRoom_ = 0;  // bytes the buffer holds room for, at least `bufferSize`
 };
 
 }  // namespace topscan

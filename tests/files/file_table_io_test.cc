@@ -269,6 +269,36 @@ TEST_F(FileTableTest, PuttingARunOfBytesIsPuttingEachOfThem)
         << "the same 512-byte writes";
 }
 
+// Closed channels are kept for later openings: nothing of the file before may show through.
+TEST_F(FileTableTest, AChannelOpenedAfterOthersClosedStartsAfresh)
+{
+    files.addFile("/work/long", std::string(700, 'l') + "\r\nsecond line\r\n");
+    files.addFile("/work/short", "ab");
+    open("I", 1, "long");
+    Text line;
+    readLine(*table, 1, line);
+    open("O", 2, "written");
+    table->putBytes(table->channel(2), std::string(600, 'w') + "\r");
+    table->closeFiles({});
+
+    open("I", 2, "short");
+    readLine(*table, 2, line);
+    EXPECT_EQ(line.bytes(), "ab");
+    EXPECT_EQ(table->endOfFile(2), -1);
+    open("O", 1, "out");
+    const FileChannel& out = table->channel(1);
+    EXPECT_EQ(out.position, 0u);
+    EXPECT_EQ(out.column, 0);
+    EXPECT_TRUE(out.cutPending);
+    writeLine(*table, 1, text("x"));
+    open("R", 3, "long");
+    EXPECT_EQ(table->channel(3).bufferSize, 128u);
+    EXPECT_EQ(table->fileLength(3), 715);
+    table->closeFiles({});
+    EXPECT_EQ(files.contents("/work/out"), "x\r\n");
+    EXPECT_EQ(files.contents("/work/written"), std::string(600, 'w') + "\r");
+}
+
 TEST_F(FileTableTest, ClosingSkipsNumbersThatAreNotOpen)
 {
     files.addFile("/work/a", "x");
@@ -350,9 +380,10 @@ TEST_F(FileTableTest, FailedCloseFreesTheNumberAndStopsClosingAll)
     files.addFile("/work/a", "x");
     files.addFile("/work/b", "x");
     files.addFile("/work/c", "x");
+    // Opened out of order: closing all goes by number.
+    open("I", 3, "c");
     open("I", 1, "a");
     open("I", 2, "b");
-    open("I", 3, "c");
     files.on(FileCallKind::close, "/work/a").answers(SystemAnswer::deviceFailure(host::critical_error::notReady));
     files.on(FileCallKind::close, "/work/b").answers(SystemAnswer::refusal(5));
     EXPECT_EQ(testing::failureOf([&] { table->closeFiles({}); }), failure::diskNotReady);
