@@ -51,6 +51,12 @@ const LineCase lineCases[] = {
     {"end mark right after CR", "abc\r\x1A" "def", {"abc"}},
     {"last line without an end", "abc\r\nlast", {"abc", "last"}},
     {"TAB and high bytes unchanged", "\t\x81\xE1\xFF\r\n", {"\t\x81\xE1\xFF"}},
+    // Lines are searched eight bytes at a time for bytes below 32: each kind at several places in
+    // such a group, and the bytes around 32 that end nothing.
+    {"control bytes that end nothing, in long lines", "ab\x1F\t\x01" "cdefgh\x1Fijklmnop\x1B\xE0\xC0\xA0 \x7F\x80\x9F!\r\nnext",
+     {"ab\x1F\t\x01" "cdefgh\x1Fijklmnop\x1B\xE0\xC0\xA0 \x7F\x80\x9F!", "next"}},
+    {"LF, NUL, end mark and CR late in long lines", "0123456789\n012345\0" "6789abcdefg\r012345678901234\r\nx\x1A" "y"s,
+     {"0123456789\n0123456789abcdefg", "012345678901234", "x"}},
     {"254 bytes", repeated(254) + "\r\n", {repeated(254)}},
     {"255 bytes, one full piece", repeated(255) + "\r\n", {repeated(255)}},
     {"256 bytes", repeated(256) + "\r\n", {repeated(256)}},
