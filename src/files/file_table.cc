@@ -382,7 +382,7 @@ bool FileTable::refill(FileChannel& channel)
     return true;
 }
 
-void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
+void FileTable::copyOut(FileChannel& channel, std::string_view bytes)
 {
     for (std::string_view rest = bytes; !rest.empty();) {
         if (channel.position == channel.bufferSize)
@@ -392,9 +392,14 @@ void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
         channel.position += part;
         rest.remove_prefix(part);
     }
-    // The column as putByte leaves it: the printable bytes after the last CR, or added to the
-    // column so far when there is no CR. A line holds no CR as a rule, so the search for one and
-    // the count are each a single pass the compiler can vectorise.
+}
+
+namespace {
+// The column as putByte leaves it after the bytes: the printable bytes after the last CR, or
+// added to the column so far when there is no CR. A line holds no CR as a rule, so the search for
+// one and the count are each a single pass the compiler can vectorise.
+std::uint8_t columnAfter(std::uint8_t column, std::string_view bytes)
+{
     std::size_t afterLastReturn = 0;
     bool sawCarriageReturn = false;
     while (afterLastReturn < bytes.size()) {
@@ -407,8 +412,25 @@ void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
     std::size_t printable = 0;
     for (std::size_t i = afterLastReturn; i < bytes.size(); ++i)
         printable += static_cast<unsigned char>(bytes[i]) >= 32 ? 1 : 0;
-    const auto column = static_cast<std::uint8_t>(printable);  // wraps at 256, as the column does
-    channel.column = sawCarriageReturn ? column : static_cast<std::uint8_t>(channel.column + column);
+    const auto counted = static_cast<std::uint8_t>(printable);  // wraps at 256, as the column does
+    return sawCarriageReturn ? counted : static_cast<std::uint8_t>(column + counted);
+}
+}  // namespace
+
+void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
+{
+    copyOut(channel, bytes);
+    channel.column = columnAfter(channel.column, bytes);
+}
+
+void FileTable::putLine(FileChannel& channel, std::string_view text, std::string_view lineEnd)
+{
+    copyOut(channel, text);
+    copyOut(channel, lineEnd);
+    // After a line end that holds a CR the column no longer depends on the text.
+    if (std::memchr(lineEnd.data(), carriageReturn, lineEnd.size()) == nullptr)
+        channel.column = columnAfter(channel.column, text);
+    channel.column = columnAfter(channel.column, lineEnd);
 }
 
 void FileTable::putByte(FileChannel& channel, unsigned char byte)

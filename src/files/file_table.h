@@ -99,6 +99,8 @@ public:
     void consume(FileChannel& channel, std::size_t count) { channel.position += count; }  // at most `bufferedInput`'s size
     // `putByte` for each of the bytes: the buffer goes out whenever it is full and a byte follows.
     void putBytes(FileChannel&, std::string_view bytes);
+    // `putBytes` of the text and then of the line end, the column worked out once for both.
+    void putLine(FileChannel&, std::string_view text, std::string_view lineEnd);
 
 private:
     static constexpr unsigned char endMark = 26;
@@ -123,6 +125,7 @@ private:
     void closeChannel(FileChannel&);
     void forgetChannel(FileChannel&);
     void flush(FileChannel&, FlushPurpose);
+    void copyOut(FileChannel&, std::string_view bytes);  // into the buffer, flushing it when full
     bool refill(FileChannel&);           // false at the end of the data
     void restorePosition(FileChannel&);  // back where the channel's reads and writes go on
     [[noreturn]] void dropChannelAndRaise(FileChannel&, FailureCode);

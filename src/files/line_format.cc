@@ -170,8 +170,7 @@ void writeLine(FileTable& files, int number, const Text& text)
     FileChannel& channel = files.channel(number);
     if (channel.mode == FileMode::input)
         raiseFailure(failure::badFileMode);
-    files.putBytes(channel, text.bytes());
-    files.putBytes(channel, files.lineRules() == LineRules::dosText ? dosLineEnd : unixLineEnd);
+    files.putLine(channel, text.bytes(), files.lineRules() == LineRules::dosText ? dosLineEnd : unixLineEnd);
 }
 
 }  // namespace topscan

@@ -299,6 +299,28 @@ TEST_F(FileTableTest, AChannelOpenedAfterOthersClosedStartsAfresh)
     EXPECT_EQ(files.contents("/work/written"), std::string(600, 'w') + "\r");
 }
 
+// The line end after a text, with or without a CR in it, leaves the column as putting each byte does.
+TEST_F(FileTableTest, PuttingALineIsPuttingItsTextAndThenItsLineEnd)
+{
+    for (const std::string_view lineEnd : {"\r\n", "\n"}) {
+        for (const std::string& text : {std::string("ab\tc"), std::string("x\ryz"), std::string(600, '\xE1'), std::string()}) {
+            SCOPED_TRACE(text.substr(0, 20));
+            open("O", 1, "each");
+            open("O", 2, "line");
+            FileChannel& each = table->channel(1);
+            FileChannel& line = table->channel(2);
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                for (const char byte : text + std::string(lineEnd))
+                    table->putByte(each, static_cast<unsigned char>(byte));
+                table->putLine(line, text, lineEnd);
+                EXPECT_EQ(line.column, each.column);
+            }
+            table->closeFiles({});
+            EXPECT_EQ(files.contents("/work/line"), files.contents("/work/each"));
+        }
+    }
+}
+
 TEST_F(FileTableTest, ClosingSkipsNumbersThatAreNotOpen)
 {
     files.addFile("/work/a", "x");
