@@ -384,6 +384,12 @@ bool FileTable::refill(FileChannel& channel)
 
 void FileTable::copyOut(FileChannel& channel, std::string_view bytes)
 {
+    if (bytes.size() <= channel.bufferSize - channel.position) {
+        if (!bytes.empty())
+            std::memcpy(channel.buffer.get() + channel.position, bytes.data(), bytes.size());
+        channel.position += bytes.size();
+        return;
+    }
     for (std::string_view rest = bytes; !rest.empty();) {
         if (channel.position == channel.bufferSize)
             flush(channel, FlushPurpose::keepOpen);
@@ -415,6 +421,23 @@ std::uint8_t columnAfter(std::uint8_t column, std::string_view bytes)
     const auto counted = static_cast<std::uint8_t>(printable);  // wraps at 256, as the column does
     return sawCarriageReturn ? counted : static_cast<std::uint8_t>(column + counted);
 }
+
+// The same for a few bytes, such as a line end, one by one as putByte counts them.
+std::uint8_t columnAfterFew(std::uint8_t column, std::string_view bytes)
+{
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) == carriageReturn)
+            column = 0;
+        else if (static_cast<unsigned char>(byte) >= 32)
+            ++column;
+    }
+    return column;
+}
+
+bool holdsCarriageReturn(std::string_view bytes)
+{
+    return std::find(bytes.begin(), bytes.end(), static_cast<char>(carriageReturn)) != bytes.end();
+}
 }  // namespace
 
 void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
@@ -428,9 +451,8 @@ void FileTable::putLine(FileChannel& channel, std::string_view text, std::string
     copyOut(channel, text);
     copyOut(channel, lineEnd);
     // After a line end that holds a CR the column no longer depends on the text.
-    if (std::memchr(lineEnd.data(), carriageReturn, lineEnd.size()) == nullptr)
-        channel.column = columnAfter(channel.column, text);
-    channel.column = columnAfter(channel.column, lineEnd);
+    const std::uint8_t afterText = holdsCarriageReturn(lineEnd) ? channel.column : columnAfter(channel.column, text);
+    channel.column = columnAfterFew(afterText, lineEnd);
 }
 
 void FileTable::putByte(FileChannel& channel, unsigned char byte)
