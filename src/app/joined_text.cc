@@ -37,11 +37,22 @@ JoinedText::JoinedText(std::initializer_list<Piece> pieces)
     // takes host memory.
     if (length > Text::maximumLength)
         raiseFailure(failure::illegalFunctionCall);
-    std::string bytes;
-    bytes.reserve(length);
+    std::string& bytes = joiningArea();
+    bytes.clear();
     for (const Piece& piece : pieces)
         bytes.append(piece.bytes);
     joined_ = Text(std::move(bytes));
+}
+
+JoinedText::~JoinedText()
+{
+    joiningArea() = joined_.takeBytes();
+}
+
+std::string& JoinedText::joiningArea()
+{
+    static std::string area;  // one thread; a join made while another lives only finds it empty
+    return area;
 }
 
 }  // namespace topscan

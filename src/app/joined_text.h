@@ -32,6 +32,7 @@ public:
     explicit JoinedText(std::initializer_list<Piece> pieces);
     JoinedText(const JoinedText&) = delete;
     JoinedText& operator=(const JoinedText&) = delete;
+    ~JoinedText();
 
     // Every constant and every shorter joined part is given back with the joined text: the texts
     // a chain makes all last until its statement ends.
@@ -50,6 +51,10 @@ private:
     private:
         std::size_t claimed_ = 0;
     };
+
+    // The memory a joined text is built in, given back by each joined text for the next: a
+    // command line is joined twice per listed file.
+    static std::string& joiningArea();
 
     Parts parts_;
     Text joined_;

@@ -449,7 +449,12 @@ void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
 void FileTable::putLine(FileChannel& channel, std::string_view text, std::string_view lineEnd)
 {
     copyOut(channel, text);
-    copyOut(channel, lineEnd);
+    // A byte or two: put in place rather than copied by a call.
+    for (const char byte : lineEnd) {
+        if (channel.position == channel.bufferSize)
+            flush(channel, FlushPurpose::keepOpen);
+        channel.buffer[channel.position++] = byte;
+    }
     // After a line end that holds a CR the column no longer depends on the text.
     const std::uint8_t afterText = holdsCarriageReturn(lineEnd) ? channel.column : columnAfter(channel.column, text);
     channel.column = columnAfterFew(afterText, lineEnd);

@@ -34,6 +34,14 @@ void Text::assign(std::string_view bytes)
     StringSpace::release(oldLength);
 }
 
+std::string Text::takeBytes()
+{
+    StringSpace::release(bytes_.size());
+    std::string taken = std::move(bytes_);
+    bytes_.clear();
+    return taken;
+}
+
 Text& Text::operator=(const Text& other)
 {
     if (this != &other)

@@ -116,6 +116,23 @@ TEST_F(JoinedTextTest, AnOverlongPartFailsAtTheSameStepAsInTheChain)
     }
 }
 
+// Joined texts give their memory to the next join; one made while another lives is whole all the same.
+TEST_F(JoinedTextTest, JoinsThatLiveAtOnceAreEachWhole)
+{
+    const Text name("name\0"sv);
+    const std::size_t before = StringSpace::inUse();
+    {
+        const JoinedText first({"copy ", name, " a long enough constant"});
+        {
+            const JoinedText second({name, "x"});
+            EXPECT_EQ(second.text().bytes(), "name\0x"sv);
+        }
+        EXPECT_EQ(first.text().bytes(), "copy name\0 a long enough constant"sv);
+    }
+    EXPECT_EQ(JoinedText({"dir ", name}).text().bytes(), "dir name\0"sv);
+    EXPECT_EQ(StringSpace::inUse(), before);
+}
+
 TEST_F(JoinedTextTest, AssignConcatIsAssigningTheConcat)
 {
     const Text directory("sub/"sv);
