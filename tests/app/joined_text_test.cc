@@ -135,19 +135,20 @@ TEST_F(JoinedTextTest, JoinsThatLiveAtOnceAreEachWhole)
 
 TEST_F(JoinedTextTest, AssignConcatIsAssigningTheConcat)
 {
-    const Text directory("sub/"sv);
-    for (const std::size_t room : everyRoomUpTo(14)) {
-        SCOPED_TRACE(room);
-        auto outcome = [&](const std::function<void(Text&)>& assignment) {
-            leaveRoom(100000);
-            Text variable("name.txt"sv);
-            leaveRoom(room);
-            const std::size_t before = StringSpace::inUse();
-            const FailureCode failure = failureOf([&] { assignment(variable); });
-            return std::tuple(failure, StringSpace::inUse() - before, std::string(variable.bytes()));
-        };
-        EXPECT_EQ(outcome([&](Text& variable) { assignConcat(variable, directory, variable); }),
-                  outcome([&](Text& variable) { variable = concat(directory, variable); }));
+    for (const Text& directory : {Text("sub/"sv), Text()}) {
+        for (const std::size_t room : everyRoomUpTo(14)) {
+            SCOPED_TRACE(room);
+            auto outcome = [&](const std::function<void(Text&)>& assignment) {
+                leaveRoom(100000);
+                Text variable("name.txt"sv);
+                leaveRoom(room);
+                const std::size_t before = StringSpace::inUse();
+                const FailureCode failure = failureOf([&] { assignment(variable); });
+                return std::tuple(failure, StringSpace::inUse() - before, std::string(variable.bytes()));
+            };
+            EXPECT_EQ(outcome([&](Text& variable) { assignConcat(variable, directory, variable); }),
+                      outcome([&](Text& variable) { variable = concat(directory, variable); }));
+        }
     }
     leaveRoom(100000);
     Text variable("x"sv);
