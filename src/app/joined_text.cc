@@ -1,5 +1,6 @@
 #include "app/joined_text.h"
 
+#include <algorithm>
 #include <string>
 
 #include "report/failure.h"
@@ -38,9 +39,12 @@ JoinedText::JoinedText(std::initializer_list<Piece> pieces)
     if (length > Text::maximumLength)
         raiseFailure(failure::illegalFunctionCall);
     std::string& bytes = joiningArea();
-    bytes.clear();
-    for (const Piece& piece : pieces)
-        bytes.append(piece.bytes);
+    bytes.resize(length);
+    char* at = bytes.data();
+    for (const Piece& piece : pieces) {
+        std::copy(piece.bytes.begin(), piece.bytes.end(), at);
+        at += piece.bytes.size();
+    }
     joined_ = Text(std::move(bytes));
 }
 

@@ -448,12 +448,14 @@ void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
 
 void FileTable::putLine(FileChannel& channel, std::string_view text, std::string_view lineEnd)
 {
-    copyOut(channel, text);
-    // A byte or two: put in place rather than copied by a call.
-    for (const char byte : lineEnd) {
-        if (channel.position == channel.bufferSize)
-            flush(channel, FlushPurpose::keepOpen);
-        channel.buffer[channel.position++] = byte;
+    if (text.size() + lineEnd.size() <= channel.bufferSize - channel.position) {
+        // As a rule the line fits in the buffer as it stands.
+        char* const at = std::copy(text.begin(), text.end(), channel.buffer.get() + channel.position);
+        std::copy(lineEnd.begin(), lineEnd.end(), at);
+        channel.position += text.size() + lineEnd.size();
+    } else {
+        copyOut(channel, text);
+        copyOut(channel, lineEnd);
     }
     // After a line end that holds a CR the column no longer depends on the text.
     const std::uint8_t afterText = holdsCarriageReturn(lineEnd) ? channel.column : columnAfter(channel.column, text);

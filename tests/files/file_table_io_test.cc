@@ -303,7 +303,8 @@ TEST_F(FileTableTest, AChannelOpenedAfterOthersClosedStartsAfresh)
 TEST_F(FileTableTest, PuttingALineIsPuttingItsTextAndThenItsLineEnd)
 {
     for (const std::string_view lineEnd : {"\r\n", "\n"}) {
-        for (const std::string& text : {std::string("ab\tc"), std::string("x\ryz"), std::string(600, '\xE1'), std::string()}) {
+        for (const std::string& text :
+             {std::string("ab\tc"), std::string("x\ryz"), std::string(600, '\xE1'), std::string(), std::string(511, 'q')}) {
             SCOPED_TRACE(text.substr(0, 20));
             open("O", 1, "each");
             open("O", 2, "line");
@@ -319,6 +320,9 @@ TEST_F(FileTableTest, PuttingALineIsPuttingItsTextAndThenItsLineEnd)
             EXPECT_EQ(files.contents("/work/line"), files.contents("/work/each"));
         }
     }
+    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write, "/work/line")),
+              sizesOf(files.callsOf(FileCallKind::write, "/work/each")))
+        << "the same 512-byte writes";
 }
 
 TEST_F(FileTableTest, ClosingSkipsNumbersThatAreNotOpen)
