@@ -43,6 +43,15 @@ public:
             append(pieceSize);
     }
 
+    // A line that ends within its first piece, taken as it lies in the buffer: the same checks and
+    // the same string space as collecting it and finishing it, without the collecting.
+    static void finishWhole(std::string_view bytes, Text& variable)
+    {
+        if (!StringSpace::hasRoomFor(bytes.size() + 1))  // the bytes and the NUL, in one append
+            raiseFailure(failure::outOfStringSpace);
+        variable.assign(bytes);
+    }
+
     // The line replaces the variable's text.
     void finishInto(Text& variable)
     {
@@ -119,6 +128,15 @@ std::size_t plainBytesAtStart(std::string_view bytes)
 }
 }  // namespace
 
+// After the CR that ends a line: an LF directly behind it belongs to no line, any other byte
+// begins the next one.
+void passLineEnd(FileTable& files, FileChannel& channel)
+{
+    const std::optional<unsigned char> following = files.nextByte(channel);
+    if (following && *following != lineFeed)
+        files.stepBack(channel);
+}
+
 void readLine(FileTable& files, int number, Text& variable)
 {
     FileChannel& channel = files.channel(number);
@@ -127,9 +145,24 @@ void readLine(FileTable& files, int number, Text& variable)
     if (!files.nextByte(channel))
         raiseFailure(failure::inputPastEnd);
     files.stepBack(channel);
+    const bool unixText = files.lineRules() == LineRules::unixText;
+
+    // As a rule the whole line lies in the buffer, plain bytes up to the CR that ends it, with the
+    // byte after that CR in the buffer too, so that passing the line end reads nothing.
+    const std::string_view buffered = files.bufferedInput(channel);
+    if (const std::size_t plain = plainBytesAtStart(buffered);
+        plain < LineCollector::pieceSize && plain + 1 < buffered.size()) {
+        const auto end = static_cast<unsigned char>(buffered[plain]);
+        if (end == carriageReturn || (end == lineFeed && unixText)) {
+            files.consume(channel, plain + 1);
+            if (end == carriageReturn)
+                passLineEnd(files, channel);
+            LineCollector::finishWhole(buffered.substr(0, plain), variable);
+            return;
+        }
+    }
 
     LineCollector line;
-    const bool unixText = files.lineRules() == LineRules::unixText;
     bool lastStoredWasLineFeed = false;
     for (;;) {
         // The plain bytes in the buffer go into the line in runs; each run is taken from the
@@ -149,9 +182,7 @@ void readLine(FileTable& files, int number, Text& variable)
         if (*byte == lineFeed && unixText)
             break;
         if (*byte == carriageReturn && !lastStoredWasLineFeed) {
-            const std::optional<unsigned char> following = files.nextByte(channel);
-            if (following && *following != lineFeed)
-                files.stepBack(channel);
+            passLineEnd(files, channel);
             break;
         }
         if (*byte == 0) {

@@ -212,6 +212,55 @@ TEST_F(LineFormatTest, BuildingALineNeedsRoomForTheCollectedTextAndTheNextAppend
     EXPECT_EQ(variable.bytes(), repeated(600, 'y')) << "the failed line was consumed";
 }
 
+// However the line lies in the buffer, it needs room for itself and its NUL, and a line that
+// finds none is consumed with its line end.
+TEST_F(LineFormatTest, AShortLineNeedsRoomForItselfAndItsNul)
+{
+    struct Case {
+        const char* title;
+        std::string bytes;
+        std::string line;
+        std::string rest;  // what the next read gives, "" when nothing is left
+    };
+    const Case cases[] = {
+        {"CR LF and more behind", "abc\r\nnext", "abc", "next"},
+        {"CR alone and more behind", "abc\rnext", "abc", "next"},
+        {"CR as the last byte", "abc\r", "abc", ""},
+        {"no line end", "abc", "abc", ""},
+        {"an end mark after the CR", "abc\r\x1A" "x", "abc", ""},
+        {"254 bytes, the most in one piece", repeated(254) + "\r\nnext", repeated(254), "next"},
+        {"an LF in the line", "ab\ncd\r\nnext", "ab\ncd", "next"},
+        {"the line across two reads", repeated(500) + "\r\n" + repeated(20, 'y') + "\r\nnext", repeated(20, 'y'), "next"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        openInput(c.bytes);
+        Text variable = text("old");
+        if (c.title == std::string_view("the line across two reads"))
+            readLine(*table, 1, variable);
+        StringSpace::setCapacity(StringSpace::inUse() + c.line.size());
+        EXPECT_EQ(readFailure(variable), failure::outOfStringSpace);
+        EXPECT_NE(variable.bytes(), c.line);
+        StringSpace::setCapacity(StringSpace::defaultCapacity);
+        if (c.rest.empty()) {
+            EXPECT_EQ(table->endOfFile(1), -1);
+        } else {
+            readLine(*table, 1, variable);
+            EXPECT_EQ(variable.bytes(), c.rest) << "the line and its end were consumed";
+        }
+        table->closeFiles({});
+
+        openInput(c.bytes);
+        if (c.title == std::string_view("the line across two reads"))
+            readLine(*table, 1, variable);
+        StringSpace::setCapacity(StringSpace::inUse() + c.line.size() + 1);
+        EXPECT_EQ(readFailure(variable), 0);
+        EXPECT_EQ(variable.bytes(), c.line);
+        StringSpace::setCapacity(StringSpace::defaultCapacity);
+        table->closeFiles({});
+    }
+}
+
 TEST_F(LineFormatTest, TheLongestLineFailsWhenTheTextMemoryIsUnderTwiceItsLength)
 {
     openInput(repeated(32766));
