@@ -118,8 +118,8 @@ void extract(Run& run, MainVariables& v)
                 statement(Statement::closeExcerpt);
                 files.closeFiles({excerptFile});
                 statement(Statement::runExcerptCopy);
-                runCommandLine(run,
-                               JoinedText({"copy topscan.ous ", v.quoteChar, v.listedName, ".lns", v.quoteChar}).text());
+                runCommandLine(
+                    run, JoinedText({"copy topscan.ous ", v.quoteChar, v.listedName, ".lns", v.quoteChar}).text());
             }
             statement(Statement::writeSummaryLine);
             writeLine(files, summaryFile, v.firstLine);

@@ -96,7 +96,8 @@ public:
             return {};
         return {channel.buffer.get() + channel.position, channel.count - channel.position};
     }
-    void consume(FileChannel& channel, std::size_t count) { channel.position += count; }  // at most `bufferedInput`'s size
+    // At most the size of `bufferedInput`.
+    void consume(FileChannel& channel, std::size_t count) { channel.position += count; }
     // `putByte` for each of the bytes: the buffer goes out whenever it is full and a byte follows.
     void putBytes(FileChannel&, std::string_view bytes);
     // `putBytes` of the text and then of the line end, the column worked out once for both.

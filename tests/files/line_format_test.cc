@@ -219,45 +219,46 @@ TEST_F(LineFormatTest, AShortLineNeedsRoomForItselfAndItsNul)
     struct Case {
         const char* title;
         std::string bytes;
+        int linesBefore;  // read with room enough first
         std::string line;
         std::string rest;  // what the next read gives, "" when nothing is left
     };
     const Case cases[] = {
-        {"CR LF and more behind", "abc\r\nnext", "abc", "next"},
-        {"CR alone and more behind", "abc\rnext", "abc", "next"},
-        {"CR as the last byte", "abc\r", "abc", ""},
-        {"no line end", "abc", "abc", ""},
-        {"an end mark after the CR", "abc\r\x1A" "x", "abc", ""},
-        {"254 bytes, the most in one piece", repeated(254) + "\r\nnext", repeated(254), "next"},
-        {"an LF in the line", "ab\ncd\r\nnext", "ab\ncd", "next"},
-        {"the line across two reads", repeated(500) + "\r\n" + repeated(20, 'y') + "\r\nnext", repeated(20, 'y'), "next"},
+        {"CR LF and more behind", "abc\r\nnext", 0, "abc", "next"},
+        {"CR alone and more behind", "abc\rnext", 0, "abc", "next"},
+        {"CR as the last byte", "abc\r", 0, "abc", ""},
+        {"no line end", "abc", 0, "abc", ""},
+        {"an end mark after the CR", "abc\r\x1A" "x", 0, "abc", ""},
+        {"254 bytes, the most in one piece", repeated(254) + "\r\nnext", 0, repeated(254), "next"},
+        {"an LF in the line", "ab\ncd\r\nnext", 0, "ab\ncd", "next"},
+        {"the line across two reads", repeated(500) + "\r\n" + repeated(20, 'y') + "\r\nnext", 1, repeated(20, 'y'),
+         "next"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        openInput(c.bytes);
-        Text variable = text("old");
-        if (c.title == std::string_view("the line across two reads"))
-            readLine(*table, 1, variable);
-        StringSpace::setCapacity(StringSpace::inUse() + c.line.size());
-        EXPECT_EQ(readFailure(variable), failure::outOfStringSpace);
-        EXPECT_NE(variable.bytes(), c.line);
-        StringSpace::setCapacity(StringSpace::defaultCapacity);
-        if (c.rest.empty()) {
-            EXPECT_EQ(table->endOfFile(1), -1);
-        } else {
-            readLine(*table, 1, variable);
-            EXPECT_EQ(variable.bytes(), c.rest) << "the line and its end were consumed";
+        for (const std::size_t room : {c.line.size(), c.line.size() + 1}) {
+            openInput(c.bytes);
+            Text variable = text("old");
+            for (int i = 0; i < c.linesBefore; ++i)
+                readLine(*table, 1, variable);
+            const std::string before(variable.bytes());
+            StringSpace::setCapacity(StringSpace::inUse() + room);
+            if (room == c.line.size()) {
+                EXPECT_EQ(readFailure(variable), failure::outOfStringSpace);
+                EXPECT_EQ(variable.bytes(), before);
+            } else {
+                EXPECT_EQ(readFailure(variable), 0);
+                EXPECT_EQ(variable.bytes(), c.line);
+            }
+            StringSpace::setCapacity(StringSpace::defaultCapacity);
+            if (c.rest.empty()) {
+                EXPECT_EQ(table->endOfFile(1), -1);
+            } else {
+                readLine(*table, 1, variable);
+                EXPECT_EQ(variable.bytes(), c.rest) << "the line and its end were consumed";
+            }
+            table->closeFiles({});
         }
-        table->closeFiles({});
-
-        openInput(c.bytes);
-        if (c.title == std::string_view("the line across two reads"))
-            readLine(*table, 1, variable);
-        StringSpace::setCapacity(StringSpace::inUse() + c.line.size() + 1);
-        EXPECT_EQ(readFailure(variable), 0);
-        EXPECT_EQ(variable.bytes(), c.line);
-        StringSpace::setCapacity(StringSpace::defaultCapacity);
-        table->closeFiles({});
     }
 }
 
