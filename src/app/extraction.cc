@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/joined_text.h"
 #include "app/listed_name.h"
 #include "app/number_operations.h"
 #include "app/selection.h"
@@ -42,7 +43,7 @@ void extract(Run& run, MainVariables& v)
     statement(Statement::removeListing);
     files.removeFile(listing);
     statement(Statement::runListing);
-    runCommandLine(run, concat(concat(Text("dir "), v.fileSpec), Text(" /b >topscan.tmp")));
+    runCommandLine(run, JoinedText({"dir ", v.fileSpec, " /b >topscan.tmp"}).text());
     statement(Statement::openListing);
     files.openFile(read, listingFile, listing);
     statement(Statement::openSummary);
@@ -57,7 +58,7 @@ void extract(Run& run, MainVariables& v)
         // A DOS interpreter lists bare names; they are names in the selection's directory.
         statement(Statement::addSelectionDirectory);
         if (!hasDirectory(v.listedName.bytes(), files.directoryNaming()))
-            v.listedName = concat(v.selectionDirectory, v.listedName);
+            assignConcat(v.listedName, v.selectionDirectory, v.listedName);
         statement(Statement::testOwnFile);
         if (namesOwnFile(v.listedName.bytes(), files))
             continue;
@@ -78,8 +79,7 @@ void extract(Run& run, MainVariables& v)
         if (!commandsRunInThisProcess(run))
             files.removeFile(scratch);
         statement(Statement::runCopy);
-        runCommandLine(run, concat(concat(concat(concat(Text("copy "), v.quoteChar), v.listedName), v.quoteChar),
-                                   Text(" topscan.sng")),
+        runCommandLine(run, JoinedText({"copy ", v.quoteChar, v.listedName, v.quoteChar, " topscan.sng"}).text(),
                        host::CommandTarget::scratch);
         statement(Statement::openScratchRandom);
         files.openFile(random, scratchCopy, scratch);
@@ -118,9 +118,8 @@ void extract(Run& run, MainVariables& v)
                 statement(Statement::closeExcerpt);
                 files.closeFiles({excerptFile});
                 statement(Statement::runExcerptCopy);
-                runCommandLine(run, concat(concat(concat(concat(Text("copy topscan.ous "), v.quoteChar), v.listedName),
-                                                  Text(".lns")),
-                                           v.quoteChar));
+                runCommandLine(
+                    run, JoinedText({"copy topscan.ous ", v.quoteChar, v.listedName, ".lns", v.quoteChar}).text());
             }
             statement(Statement::writeSummaryLine);
             writeLine(files, summaryFile, v.firstLine);

@@ -54,6 +54,21 @@ Text concat(const Text& a, const Text& b)
     return Text(std::move(joined));
 }
 
+void assignConcat(Text& variable, const Text& a, const Text& b)
+{
+    if (a.length() + b.length() > Text::maximumLength)
+        raiseFailure(failure::illegalFunctionCall);
+    // A listed name in the current directory gets an empty directory put in front of it.
+    if (a.empty()) {
+        variable.assign(b.bytes());
+        return;
+    }
+    // Joined apart from the variable, which keeps its text when the joined one finds no room.
+    static std::string joined;  // one thread
+    joined.assign(a.bytes()).append(b.bytes());
+    variable.assign(joined);
+}
+
 Text leftPart(const Text& s, std::int16_t count)
 {
     requireNotNegative(count);

@@ -22,6 +22,10 @@ Text charFromCode(std::int16_t code);
 // `a` followed by `b`; failure 5 when the result would be longer than a text may be.
 Text concat(const Text& a, const Text& b);
 
+// `variable = concat(a, b)`, the same failures at the same step, with the memory the variable holds
+// used again; `a` or `b` may be the variable itself.
+void assignConcat(Text& variable, const Text& a, const Text& b);
+
 // The first / last `count` bytes (all of `s` when it is shorter); failure 5 when `count` is negative.
 Text leftPart(const Text& s, std::int16_t count);
 Text rightPart(const Text& s, std::int16_t count);

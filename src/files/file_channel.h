@@ -12,24 +12,14 @@ namespace topscan {
 
 enum class FileMode { input, output, random };
 
-struct FileChannel {
-    static constexpr std::size_t streamBufferSize = 512;  // "I" and "O"
-    static constexpr std::size_t recordBufferSize = 128;  // "R", the default record length
-    // What a channel costs beyond its buffer and its full path: the bookkeeping the program keeps
-    // per open file. It counts against the memory shared with the texts.
-    static constexpr std::size_t fixedPartSize = 48;
+// What an opening sets afresh; the rest of a channel is memory kept from one opening to the next.
+struct ChannelState {
     static constexpr std::uint8_t noWidthLimit = 255;
 
-    FileChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath);
-
-    std::size_t memorySize() const { return bufferSize + fullPath.size() + fixedPartSize; }
-    bool isOutput() const { return mode == FileMode::output; }
-
-    int number;
-    FileMode mode;
-    int handle;
-    std::size_t bufferSize;
-    std::unique_ptr<char[]> buffer;
+    int number = 0;
+    FileMode mode = FileMode::input;
+    int handle = -1;
+    std::size_t bufferSize = 0;
     std::size_t count = 0;     // valid bytes in the buffer, for reading
     std::size_t position = 0;  // reading: next byte to hand out; writing: bytes waiting
     // Where the system's file position stands after the bytes read or written so far. Asking the
@@ -41,7 +31,33 @@ struct FileChannel {
     std::uint8_t column = 0;
     std::uint8_t width = noWidthLimit;
     DeviceKind device = DeviceKind::disk;
+};
+
+struct FileChannel : ChannelState {
+    static constexpr std::size_t streamBufferSize = 512;  // "I" and "O"
+    static constexpr std::size_t recordBufferSize = 128;  // "R", the default record length
+    // What a channel costs beyond its buffer and its full path: the bookkeeping the program keeps
+    // per open file. It counts against the memory shared with the texts.
+    static constexpr std::size_t fixedPartSize = 48;
+
+    FileChannel() = default;
+    FileChannel(const FileChannel&) = delete;
+    FileChannel& operator=(const FileChannel&) = delete;
+
+    // Sets the channel up for a new opening, every field as an opening leaves it. The buffer of an
+    // earlier opening is kept when it is large enough: a file is opened and closed several times
+    // per listed file. What it still holds is never handed out, since reading hands out only the
+    // bytes it read into it and writing only the bytes put into it.
+    void start(int number, FileMode mode, int handle, std::size_t bufferSize, std::string&& fullPath);
+
+    std::size_t memorySize() const { return bufferSize + fullPath.size() + fixedPartSize; }
+    bool isOutput() const { return mode == FileMode::output; }
+
+    std::unique_ptr<char[]> buffer;
     std::string fullPath;
+
+private:
+    std::size_t bufferRoom_ = 0;  // bytes the buffer holds room for, at least `bufferSize`
 };
 
 }  // namespace topscan

@@ -14,7 +14,6 @@
 namespace topscan {
 
 namespace {
-constexpr unsigned char endMark = 26;
 constexpr unsigned char carriageReturn = 13;
 
 // Random files are tried with every access in turn, so that a file that may only be read or
@@ -101,9 +100,11 @@ FileTable::FileTable(host::FileServices& files, host::MachineServices& machine) 
 
 FileTable::~FileTable()
 {
-    for (auto& [number, channel] : channels_) {
-        files_.close(channel->handle);
-        StringSpace::release(channel->memorySize());
+    for (int number = lowestNumber; number <= highestOpen_; ++number) {
+        if (const FileChannel* open = openChannel(number)) {
+            files_.close(open->handle);
+            StringSpace::release(open->memorySize());
+        }
     }
 }
 
@@ -114,15 +115,12 @@ host::OperatingSystemVersion FileTable::version()
 
 bool FileTable::isOpen(int number) const
 {
-    return channels_.contains(number);
+    return openChannel(number) != nullptr;
 }
 
-FileChannel& FileTable::channel(int number)
+void FileTable::raiseNotOpen()
 {
-    const auto found = channels_.find(number);
-    if (found == channels_.end())
-        raiseFailure(failure::badFileNameOrNumber);
-    return *found->second;
+    raiseFailure(failure::badFileNameOrNumber);
 }
 
 std::string FileTable::fullPathFor(std::string_view name)
@@ -205,8 +203,9 @@ void FileTable::openFile(const Text& modeText, int number, const Text& nameText,
 
     // Two channels writing one file would each cut it and overwrite the other's bytes.
     if (mode == FileMode::output) {
-        for (const auto& [openNumber, open] : channels_) {
-            if (open->fullPath == fullPath)
+        for (int openNumber = lowestNumber; openNumber <= highestOpen_; ++openNumber) {
+            const FileChannel* open = openChannel(openNumber);
+            if (open && open->fullPath == fullPath)
                 raiseFailure(failure::fileAlreadyOpen);
         }
     }
@@ -223,8 +222,9 @@ void FileTable::openFile(const Text& modeText, int number, const Text& nameText,
 
 bool FileTable::reachesOpenFile(int handle)
 {
-    for (const auto& [openNumber, open] : channels_) {
-        if (files_.sameFile(handle, open->handle))
+    for (int openNumber = lowestNumber; openNumber <= highestOpen_; ++openNumber) {
+        const FileChannel* open = openChannel(openNumber);
+        if (open && files_.sameFile(handle, open->handle))
             return true;
     }
     return false;
@@ -256,23 +256,37 @@ int FileTable::openHandle(FileMode mode, const std::string& fullPath)
     raiseFailure(openingFailure(mode, opening.step, opening.answer, version()));
 }
 
-void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string fullPath)
+void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string&& fullPath)
 {
-    auto channel = std::make_unique<FileChannel>(number, mode, handle, bufferSize, std::move(fullPath));
+    std::unique_ptr<FileChannel> channel;
+    if (spareChannels_.empty()) {
+        channel = std::make_unique<FileChannel>();
+    } else {
+        channel = std::move(spareChannels_.back());
+        spareChannels_.pop_back();
+    }
+    channel->start(number, mode, handle, bufferSize, std::move(fullPath));
     if (!StringSpace::tryClaim(channel->memorySize())) {
+        spareChannels_.push_back(std::move(channel));
         files_.close(handle);
         raiseFailure(failure::outOfMemory);
     }
     const host::SystemAnswer information = files_.deviceInformation(handle);
     if (information.done() && (information.deviceBits() & host::device_information::isCharacterDevice) != 0)
         channel->device = DeviceKind::characterDevice;
-    channels_.emplace(number, std::move(channel));
+    channels_[static_cast<std::size_t>(number)] = std::move(channel);
+    highestOpen_ = std::max(highestOpen_, number);
+    ++openCount_;
 }
 
 void FileTable::forgetChannel(FileChannel& channel)
 {
     StringSpace::release(channel.memorySize());
-    channels_.erase(channel.number);
+    std::unique_ptr<FileChannel>& slot = channels_[static_cast<std::size_t>(channel.number)];
+    spareChannels_.push_back(std::move(slot));
+    --openCount_;
+    while (highestOpen_ >= lowestNumber && !channels_[static_cast<std::size_t>(highestOpen_)])
+        --highestOpen_;
 }
 
 void FileTable::dropChannelAndRaise(FileChannel& channel, FailureCode code)
@@ -298,14 +312,15 @@ void FileTable::closeChannel(FileChannel& channel)
 void FileTable::closeFiles(std::initializer_list<int> numbers)
 {
     if (numbers.size() == 0) {
-        while (!channels_.empty())
-            closeChannel(*channels_.begin()->second);
+        for (int number = lowestNumber; number <= highestOpen_; ++number) {
+            if (FileChannel* open = openChannel(number))
+                closeChannel(*open);
+        }
         return;
     }
     for (const int number : numbers) {
-        const auto found = channels_.find(number);
-        if (found != channels_.end())
-            closeChannel(*found->second);
+        if (FileChannel* open = openChannel(number))
+            closeChannel(*open);
     }
 }
 
@@ -367,43 +382,14 @@ bool FileTable::refill(FileChannel& channel)
     return true;
 }
 
-std::optional<unsigned char> FileTable::nextByte(FileChannel& channel)
+void FileTable::copyOut(FileChannel& channel, std::string_view bytes)
 {
-    if (!channel.moreData)
-        return std::nullopt;
-    if (channel.position == channel.count && !refill(channel))
-        return std::nullopt;
-    const auto byte = static_cast<unsigned char>(channel.buffer[channel.position]);
-    if (byte == endMark) {
-        // The end mark stays unread, and nothing behind it is ever read.
-        channel.moreData = false;
-        return std::nullopt;
+    if (bytes.size() <= channel.bufferSize - channel.position) {
+        if (!bytes.empty())
+            std::memcpy(channel.buffer.get() + channel.position, bytes.data(), bytes.size());
+        channel.position += bytes.size();
+        return;
     }
-    ++channel.position;
-    return byte;
-}
-
-void FileTable::stepBack(FileChannel& channel)
-{
-    --channel.position;
-}
-
-std::string_view FileTable::bufferedInput(FileChannel& channel)
-{
-    if (!channel.moreData)
-        return {};
-    if (channel.position == channel.count && !refill(channel))
-        return {};
-    return {channel.buffer.get() + channel.position, channel.count - channel.position};
-}
-
-void FileTable::consume(FileChannel& channel, std::size_t count)
-{
-    channel.position += count;
-}
-
-void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
-{
     for (std::string_view rest = bytes; !rest.empty();) {
         if (channel.position == channel.bufferSize)
             flush(channel, FlushPurpose::keepOpen);
@@ -412,9 +398,14 @@ void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
         channel.position += part;
         rest.remove_prefix(part);
     }
-    // The column as putByte leaves it: the printable bytes after the last CR, or added to the
-    // column so far when there is no CR. A line holds no CR as a rule, so the search for one and
-    // the count are each a single pass the compiler can vectorise.
+}
+
+namespace {
+// The column as putByte leaves it after the bytes: the printable bytes after the last CR, or
+// added to the column so far when there is no CR. A line holds no CR as a rule, so the search for
+// one and the count are each a single pass the compiler can vectorise.
+std::uint8_t columnAfter(std::uint8_t column, std::string_view bytes)
+{
     std::size_t afterLastReturn = 0;
     bool sawCarriageReturn = false;
     while (afterLastReturn < bytes.size()) {
@@ -427,8 +418,48 @@ void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
     std::size_t printable = 0;
     for (std::size_t i = afterLastReturn; i < bytes.size(); ++i)
         printable += static_cast<unsigned char>(bytes[i]) >= 32 ? 1 : 0;
-    const auto column = static_cast<std::uint8_t>(printable);  // wraps at 256, as the column does
-    channel.column = sawCarriageReturn ? column : static_cast<std::uint8_t>(channel.column + column);
+    const auto counted = static_cast<std::uint8_t>(printable);  // wraps at 256, as the column does
+    return sawCarriageReturn ? counted : static_cast<std::uint8_t>(column + counted);
+}
+
+// The same for a few bytes, such as a line end, one by one as putByte counts them.
+std::uint8_t columnAfterFew(std::uint8_t column, std::string_view bytes)
+{
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) == carriageReturn)
+            column = 0;
+        else if (static_cast<unsigned char>(byte) >= 32)
+            ++column;
+    }
+    return column;
+}
+
+bool holdsCarriageReturn(std::string_view bytes)
+{
+    return std::find(bytes.begin(), bytes.end(), static_cast<char>(carriageReturn)) != bytes.end();
+}
+}  // namespace
+
+void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
+{
+    copyOut(channel, bytes);
+    channel.column = columnAfter(channel.column, bytes);
+}
+
+void FileTable::putLine(FileChannel& channel, std::string_view text, std::string_view lineEnd)
+{
+    if (text.size() + lineEnd.size() <= channel.bufferSize - channel.position) {
+        // As a rule the line fits in the buffer as it stands.
+        char* const at = std::copy(text.begin(), text.end(), channel.buffer.get() + channel.position);
+        std::copy(lineEnd.begin(), lineEnd.end(), at);
+        channel.position += text.size() + lineEnd.size();
+    } else {
+        copyOut(channel, text);
+        copyOut(channel, lineEnd);
+    }
+    // After a line end that holds a CR the column no longer depends on the text.
+    const std::uint8_t afterText = holdsCarriageReturn(lineEnd) ? channel.column : columnAfter(channel.column, text);
+    channel.column = columnAfterFew(afterText, lineEnd);
 }
 
 void FileTable::putByte(FileChannel& channel, unsigned char byte)

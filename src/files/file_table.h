@@ -3,12 +3,13 @@
 // state it leaves behind is put in order before the failure is raised.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "files/file_channel.h"
 #include "files/line_rules.h"
@@ -52,28 +53,66 @@ public:
     // two runs never mix their scratch files. Failure 70 while another run works there (the
     // access denied rule); where the file system keeps no locks, the run goes on without one.
     void lockCurrentDirectory();
-    std::size_t openCount() const { return channels_.size(); }
-    FileChannel& channel(int number);  // failure 52 when not open
+    std::size_t openCount() const { return openCount_; }
+    FileChannel& channel(int number)  // failure 52 when not open
+    {
+        if (FileChannel* open = openChannel(number))
+            return *open;
+        raiseNotOpen();
+    }
 
     // How the lines of every text file of the run end; chosen once, before any file is opened.
     LineRules lineRules() const { return lineRules_; }
     void useLineRules(LineRules rules) { lineRules_ = rules; }
 
     // The byte traffic the line format is built on.
-    std::optional<unsigned char> nextByte(FileChannel&);  // empty: the end of the data
-    void stepBack(FileChannel&);                          // only right after a byte was handed out
+    std::optional<unsigned char> nextByte(FileChannel& channel)  // empty: the end of the data
+    {
+        if (!channel.moreData)
+            return std::nullopt;
+        if (channel.position == channel.count && !refill(channel))
+            return std::nullopt;
+        const auto byte = static_cast<unsigned char>(channel.buffer[channel.position]);
+        if (byte == endMark) {
+            // The end mark stays unread, and nothing behind it is ever read.
+            channel.moreData = false;
+            return std::nullopt;
+        }
+        ++channel.position;
+        return byte;
+    }
+    void stepBack(FileChannel& channel) { --channel.position; }  // only right after a byte was handed out
     void putByte(FileChannel&, unsigned char byte);
 
     // The same traffic a run of bytes at a time, so that a line costs no call per byte. The bytes
     // an input channel holds from the next one to hand out, after one read of the buffer size
     // when the buffer is used up; empty at the end of the data. What they hold is handed out only
     // by `consume`; an end mark among them must be left to `nextByte`, which ends the data there.
-    std::string_view bufferedInput(FileChannel&);
-    void consume(FileChannel&, std::size_t count);  // at most the size of `bufferedInput`
+    std::string_view bufferedInput(FileChannel& channel)
+    {
+        if (!channel.moreData)
+            return {};
+        if (channel.position == channel.count && !refill(channel))
+            return {};
+        return {channel.buffer.get() + channel.position, channel.count - channel.position};
+    }
+    // At most the size of `bufferedInput`.
+    void consume(FileChannel& channel, std::size_t count) { channel.position += count; }
     // `putByte` for each of the bytes: the buffer goes out whenever it is full and a byte follows.
     void putBytes(FileChannel&, std::string_view bytes);
+    // `putBytes` of the text and then of the line end, the column worked out once for both.
+    void putLine(FileChannel&, std::string_view text, std::string_view lineEnd);
 
 private:
+    static constexpr unsigned char endMark = 26;
+
+    FileChannel* openChannel(int number) const
+    {
+        return number >= lowestNumber && number <= highestNumber ? channels_[static_cast<std::size_t>(number)].get()
+                                                                 : nullptr;
+    }
+    [[noreturn]] static void raiseNotOpen();
+
     // Why waiting bytes go out: to go on with the channel, or because it is being closed.
     enum class FlushPurpose { keepOpen, closing };
 
@@ -83,10 +122,11 @@ private:
     // name it refuses, 68 for a drive it does not know.
     std::string fullPathFor(std::string_view name);
     bool reachesOpenFile(int handle);
-    void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string fullPath);
+    void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string&& fullPath);
     void closeChannel(FileChannel&);
     void forgetChannel(FileChannel&);
     void flush(FileChannel&, FlushPurpose);
+    void copyOut(FileChannel&, std::string_view bytes);  // into the buffer, flushing it when full
     bool refill(FileChannel&);           // false at the end of the data
     void restorePosition(FileChannel&);  // back where the channel's reads and writes go on
     [[noreturn]] void dropChannelAndRaise(FileChannel&, FailureCode);
@@ -94,7 +134,13 @@ private:
 
     host::FileServices& files_;
     host::MachineServices& machine_;
-    std::map<int, std::unique_ptr<FileChannel>> channels_;
+    // The open channels by number; the highest open number bounds every walk over them, which
+    // goes in the order of the numbers.
+    std::array<std::unique_ptr<FileChannel>, highestNumber + 1> channels_;
+    int highestOpen_ = 0;
+    std::size_t openCount_ = 0;
+    // Channels closed before, kept with their buffers for the next openings.
+    std::vector<std::unique_ptr<FileChannel>> spareChannels_;
     LineRules lineRules_ = LineRules::dosText;
 };
 

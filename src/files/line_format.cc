@@ -1,5 +1,7 @@
 #include "files/line_format.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,12 +21,13 @@ constexpr std::string_view unixLineEnd = "\n";
 // A line is collected in 255-byte pieces, each appended to the text so far by building a new
 // text of the combined length while the old one still exists; the last append carries a
 // terminating NUL. The bytes go into one growing buffer here, but the limits are those of the
-// piece-wise build: the same failures, at the same byte.
+// piece-wise build: the same failures, at the same byte. That buffer is the one area every line
+// is collected in, so that a line costs no memory of its own until it is a text.
 class LineCollector {
 public:
     static constexpr std::size_t pieceSize = 255;
 
-    LineCollector() = default;
+    LineCollector() : bytes_(area()) { bytes_.clear(); }
     LineCollector(const LineCollector&) = delete;
     LineCollector& operator=(const LineCollector&) = delete;
     ~LineCollector() { StringSpace::release(claimed_); }
@@ -40,16 +43,32 @@ public:
             append(pieceSize);
     }
 
-    Text finish()
+    // A line that ends within its first piece, taken as it lies in the buffer: the same checks and
+    // the same string space as collecting it and finishing it, without the collecting.
+    static void finishWhole(std::string_view bytes, Text& variable)
+    {
+        if (!StringSpace::hasRoomFor(bytes.size() + 1))  // the bytes and the NUL, in one append
+            raiseFailure(failure::outOfStringSpace);
+        variable.assign(bytes);
+    }
+
+    // The line replaces the variable's text.
+    void finishInto(Text& variable)
     {
         append(bytes_.size() - claimed_ + 1);  // the rest of the piece area and its NUL
-        // The NUL comes off again; the text built from the buffer takes the claim over.
+        // The NUL comes off again; the variable's new text takes the claim over.
         StringSpace::release(claimed_);
         claimed_ = 0;
-        return Text(std::move(bytes_));
+        variable.assign(bytes_);
     }
 
 private:
+    static std::string& area()
+    {
+        static std::string bytes;  // one thread, and one line collected at a time
+        return bytes;
+    }
+
     void append(std::size_t pieceLength)
     {
         const std::size_t combined = claimed_ + pieceLength;
@@ -62,7 +81,7 @@ private:
         claimed_ = combined;
     }
 
-    std::string bytes_;
+    std::string& bytes_;
     std::size_t claimed_ = 0;  // the collected text: the bytes appended so far
 };
 
@@ -72,31 +91,51 @@ bool needsALook(unsigned char byte)
     return byte == carriageReturn || byte == lineFeed || byte == 0 || byte == endMark;
 }
 
-// How many bytes at the start of `bytes` need no look. As a rule the first such byte is the CR
-// that ends the line: it is found with memchr, and the bytes before it are checked for the other
-// three in one pass the compiler can vectorise; only where one of those occurs are the bytes
-// looked at one by one.
+// The index of the first byte below 32 at `from` or after it, or the size when there is none. Text
+// holds few such bytes, so eight bytes are tested at a time: a byte is below 32 exactly when its
+// top three bits are clear.
+std::size_t firstControlByte(std::string_view bytes, std::size_t from)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t topBits = 0xE0E0E0E0E0E0E0E0u;
+        constexpr std::uint64_t highBits = 0x8080808080808080u;
+        for (; bytes.size() - from >= 8; from += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + from, sizeof word);
+            const std::uint64_t top = word & topBits;
+            // The high bit of each byte whose top bits are clear; a borrow can set it also in a
+            // byte above such a byte, never below the first one, so the lowest flag is exact.
+            const std::uint64_t flags = (top - ones) & ~top & highBits;
+            if (flags != 0)
+                return from + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+        }
+    }
+    while (from < bytes.size() && static_cast<unsigned char>(bytes[from]) >= 32)
+        ++from;
+    return from;
+}
+
+// How many bytes at the start of `bytes` need no look. All four that do are below 32, and as a
+// rule the first byte below 32 is the CR that ends the line, so the search goes from one such byte
+// to the next.
 std::size_t plainBytesAtStart(std::string_view bytes)
 {
-    if (bytes.empty())
-        return 0;
-    const void* found = std::memchr(bytes.data(), carriageReturn, bytes.size());
-    const std::size_t beforeReturn =
-        found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
-    unsigned otherLooks = 0;
-    for (std::size_t i = 0; i < beforeReturn; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        otherLooks |= static_cast<unsigned>(byte == lineFeed) | static_cast<unsigned>(byte == 0)
-                      | static_cast<unsigned>(byte == endMark);
-    }
-    if (otherLooks == 0)
-        return beforeReturn;
-    std::size_t plain = 0;
-    while (!needsALook(static_cast<unsigned char>(bytes[plain])))
-        ++plain;
-    return plain;
+    std::size_t at = firstControlByte(bytes, 0);
+    while (at < bytes.size() && !needsALook(static_cast<unsigned char>(bytes[at])))
+        at = firstControlByte(bytes, at + 1);
+    return at;
 }
 }  // namespace
+
+// After the CR that ends a line: an LF directly behind it belongs to no line, any other byte
+// begins the next one.
+void passLineEnd(FileTable& files, FileChannel& channel)
+{
+    const std::optional<unsigned char> following = files.nextByte(channel);
+    if (following && *following != lineFeed)
+        files.stepBack(channel);
+}
 
 void readLine(FileTable& files, int number, Text& variable)
 {
@@ -106,9 +145,24 @@ void readLine(FileTable& files, int number, Text& variable)
     if (!files.nextByte(channel))
         raiseFailure(failure::inputPastEnd);
     files.stepBack(channel);
+    const bool unixText = files.lineRules() == LineRules::unixText;
+
+    // As a rule the whole line lies in the buffer, plain bytes up to the CR that ends it, with the
+    // byte after that CR in the buffer too, so that passing the line end reads nothing.
+    const std::string_view buffered = files.bufferedInput(channel);
+    if (const std::size_t plain = plainBytesAtStart(buffered);
+        plain < LineCollector::pieceSize && plain + 1 < buffered.size()) {
+        const auto end = static_cast<unsigned char>(buffered[plain]);
+        if (end == carriageReturn || (end == lineFeed && unixText)) {
+            files.consume(channel, plain + 1);
+            if (end == carriageReturn)
+                passLineEnd(files, channel);
+            LineCollector::finishWhole(buffered.substr(0, plain), variable);
+            return;
+        }
+    }
 
     LineCollector line;
-    const bool unixText = files.lineRules() == LineRules::unixText;
     bool lastStoredWasLineFeed = false;
     for (;;) {
         // The plain bytes in the buffer go into the line in runs; each run is taken from the
@@ -128,9 +182,7 @@ void readLine(FileTable& files, int number, Text& variable)
         if (*byte == lineFeed && unixText)
             break;
         if (*byte == carriageReturn && !lastStoredWasLineFeed) {
-            const std::optional<unsigned char> following = files.nextByte(channel);
-            if (following && *following != lineFeed)
-                files.stepBack(channel);
+            passLineEnd(files, channel);
             break;
         }
         if (*byte == 0) {
@@ -141,7 +193,7 @@ void readLine(FileTable& files, int number, Text& variable)
         line.store({&stored, 1});
         lastStoredWasLineFeed = *byte == lineFeed;
     }
-    variable = line.finish();
+    line.finishInto(variable);
 }
 
 void writeLine(FileTable& files, int number, const Text& text)
@@ -149,8 +201,7 @@ void writeLine(FileTable& files, int number, const Text& text)
     FileChannel& channel = files.channel(number);
     if (channel.mode == FileMode::input)
         raiseFailure(failure::badFileMode);
-    files.putBytes(channel, text.bytes());
-    files.putBytes(channel, files.lineRules() == LineRules::dosText ? dosLineEnd : unixLineEnd);
+    files.putLine(channel, text.bytes(), files.lineRules() == LineRules::dosText ? dosLineEnd : unixLineEnd);
 }
 
 }  // namespace topscan

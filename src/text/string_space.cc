@@ -4,18 +4,9 @@
 
 namespace topscan {
 
-void StringSpace::claimForText(std::size_t bytes)
+void StringSpace::raiseOutOfStringSpace()
 {
-    if (!tryClaim(bytes))
-        raiseFailure(failure::outOfStringSpace);
-}
-
-bool StringSpace::tryClaim(std::size_t bytes)
-{
-    if (!hasRoomFor(bytes))
-        return false;
-    inUse_ += bytes;
-    return true;
+    raiseFailure(failure::outOfStringSpace);
 }
 
 }  // namespace topscan

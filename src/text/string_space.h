@@ -16,12 +16,24 @@ public:
     static bool hasRoomFor(std::size_t bytes) { return bytes <= capacity_ - inUse_; }
 
     // For texts: raises failure 14 when the bytes do not fit.
-    static void claimForText(std::size_t bytes);
+    static void claimForText(std::size_t bytes)
+    {
+        if (!tryClaim(bytes))
+            raiseOutOfStringSpace();
+    }
     // For everything else: false when the bytes do not fit, and nothing is claimed.
-    static bool tryClaim(std::size_t bytes);
+    static bool tryClaim(std::size_t bytes)
+    {
+        if (!hasRoomFor(bytes))
+            return false;
+        inUse_ += bytes;
+        return true;
+    }
     static void release(std::size_t bytes) { inUse_ -= bytes; }
 
 private:
+    [[noreturn]] static void raiseOutOfStringSpace();
+
     // One thread, and the run owns the one string space, so plain statics serve.
     static inline std::size_t capacity_ = defaultCapacity;
     static inline std::size_t inUse_ = 0;

@@ -26,12 +26,26 @@ Text::Text(std::string&& bytes)
     bytes_ = std::move(bytes);
 }
 
+void Text::assign(std::string_view bytes)
+{
+    claimFor(bytes.size());
+    const std::size_t oldLength = bytes_.size();
+    bytes_.assign(bytes);
+    StringSpace::release(oldLength);
+}
+
+std::string Text::takeBytes()
+{
+    StringSpace::release(bytes_.size());
+    std::string taken = std::move(bytes_);
+    bytes_.clear();
+    return taken;
+}
+
 Text& Text::operator=(const Text& other)
 {
-    if (this != &other) {
-        Text copy(other);
-        *this = std::move(copy);
-    }
+    if (this != &other)
+        assign(other.bytes_);
     return *this;
 }
 

@@ -24,6 +24,14 @@ public:
     Text& operator=(Text&& other) noexcept;
     ~Text();
 
+    // This text holds `bytes` from now on, claimed as a new text built while this one still
+    // exists: failure 5 or 14 as for the constructor, and then this text is left as it was. The
+    // memory this text holds is used again where it is large enough. `bytes` may be this text's own.
+    void assign(std::string_view bytes);
+    // The bytes, with the memory that holds them, for use elsewhere: the text is empty afterwards
+    // and its string space is given back.
+    std::string takeBytes();
+
     std::string_view bytes() const { return bytes_; }
     std::size_t length() const { return bytes_.size(); }
     bool empty() const { return bytes_.empty(); }

@@ -269,6 +269,62 @@ TEST_F(FileTableTest, PuttingARunOfBytesIsPuttingEachOfThem)
         << "the same 512-byte writes";
 }
 
+// Closed channels are kept for later openings: nothing of the file before may show through.
+TEST_F(FileTableTest, AChannelOpenedAfterOthersClosedStartsAfresh)
+{
+    files.addFile("/work/long", std::string(700, 'l') + "\r\nsecond line\r\n");
+    files.addFile("/work/short", "ab");
+    open("I", 1, "long");
+    Text line;
+    readLine(*table, 1, line);
+    open("O", 2, "written");
+    table->putBytes(table->channel(2), std::string(600, 'w') + "\r");
+    table->closeFiles({});
+
+    open("I", 2, "short");
+    readLine(*table, 2, line);
+    EXPECT_EQ(line.bytes(), "ab");
+    EXPECT_EQ(table->endOfFile(2), -1);
+    open("O", 1, "out");
+    const FileChannel& out = table->channel(1);
+    EXPECT_EQ(out.position, 0u);
+    EXPECT_EQ(out.column, 0);
+    EXPECT_TRUE(out.cutPending);
+    writeLine(*table, 1, text("x"));
+    open("R", 3, "long");
+    EXPECT_EQ(table->channel(3).bufferSize, 128u);
+    EXPECT_EQ(table->fileLength(3), 715);
+    table->closeFiles({});
+    EXPECT_EQ(files.contents("/work/out"), "x\r\n");
+    EXPECT_EQ(files.contents("/work/written"), std::string(600, 'w') + "\r");
+}
+
+// The line end after a text, with or without a CR in it, leaves the column as putting each byte does.
+TEST_F(FileTableTest, PuttingALineIsPuttingItsTextAndThenItsLineEnd)
+{
+    for (const std::string_view lineEnd : {"\r\n", "\n"}) {
+        for (const std::string& text :
+             {std::string("ab\tc"), std::string("x\ryz"), std::string(600, '\xE1'), std::string(), std::string(511, 'q')}) {
+            SCOPED_TRACE(text.substr(0, 20));
+            open("O", 1, "each");
+            open("O", 2, "line");
+            FileChannel& each = table->channel(1);
+            FileChannel& line = table->channel(2);
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                for (const char byte : text + std::string(lineEnd))
+                    table->putByte(each, static_cast<unsigned char>(byte));
+                table->putLine(line, text, lineEnd);
+                EXPECT_EQ(line.column, each.column);
+            }
+            table->closeFiles({});
+            EXPECT_EQ(files.contents("/work/line"), files.contents("/work/each"));
+        }
+    }
+    EXPECT_EQ(sizesOf(files.callsOf(FileCallKind::write, "/work/line")),
+              sizesOf(files.callsOf(FileCallKind::write, "/work/each")))
+        << "the same 512-byte writes";
+}
+
 TEST_F(FileTableTest, ClosingSkipsNumbersThatAreNotOpen)
 {
     files.addFile("/work/a", "x");
@@ -350,9 +406,10 @@ TEST_F(FileTableTest, FailedCloseFreesTheNumberAndStopsClosingAll)
     files.addFile("/work/a", "x");
     files.addFile("/work/b", "x");
     files.addFile("/work/c", "x");
+    // Opened out of order: closing all goes by number.
+    open("I", 3, "c");
     open("I", 1, "a");
     open("I", 2, "b");
-    open("I", 3, "c");
     files.on(FileCallKind::close, "/work/a").answers(SystemAnswer::deviceFailure(host::critical_error::notReady));
     files.on(FileCallKind::close, "/work/b").answers(SystemAnswer::refusal(5));
     EXPECT_EQ(testing::failureOf([&] { table->closeFiles({}); }), failure::diskNotReady);

@@ -51,6 +51,12 @@ const LineCase lineCases[] = {
     {"end mark right after CR", "abc\r\x1A" "def", {"abc"}},
     {"last line without an end", "abc\r\nlast", {"abc", "last"}},
     {"TAB and high bytes unchanged", "\t\x81\xE1\xFF\r\n", {"\t\x81\xE1\xFF"}},
+    // Lines are searched eight bytes at a time for bytes below 32: each kind at several places in
+    // such a group, and the bytes around 32 that end nothing.
+    {"control bytes that end nothing, in long lines", "ab\x1F\t\x01" "cdefgh\x1Fijklmnop\x1B\xE0\xC0\xA0 \x7F\x80\x9F!\r\nnext",
+     {"ab\x1F\t\x01" "cdefgh\x1Fijklmnop\x1B\xE0\xC0\xA0 \x7F\x80\x9F!", "next"}},
+    {"LF, NUL, end mark and CR late in long lines", "0123456789\n012345\0" "6789abcdefg\r012345678901234\r\nx\x1A" "y"s,
+     {"0123456789\n0123456789abcdefg", "012345678901234", "x"}},
     {"254 bytes", repeated(254) + "\r\n", {repeated(254)}},
     {"255 bytes, one full piece", repeated(255) + "\r\n", {repeated(255)}},
     {"256 bytes", repeated(256) + "\r\n", {repeated(256)}},
@@ -204,6 +210,56 @@ TEST_F(LineFormatTest, BuildingALineNeedsRoomForTheCollectedTextAndTheNextAppend
     StringSpace::setCapacity(StringSpace::inUse() + 1111);
     readLine(*table, 1, variable);
     EXPECT_EQ(variable.bytes(), repeated(600, 'y')) << "the failed line was consumed";
+}
+
+// However the line lies in the buffer, it needs room for itself and its NUL, and a line that
+// finds none is consumed with its line end.
+TEST_F(LineFormatTest, AShortLineNeedsRoomForItselfAndItsNul)
+{
+    struct Case {
+        const char* title;
+        std::string bytes;
+        int linesBefore;  // read with room enough first
+        std::string line;
+        std::string rest;  // what the next read gives, "" when nothing is left
+    };
+    const Case cases[] = {
+        {"CR LF and more behind", "abc\r\nnext", 0, "abc", "next"},
+        {"CR alone and more behind", "abc\rnext", 0, "abc", "next"},
+        {"CR as the last byte", "abc\r", 0, "abc", ""},
+        {"no line end", "abc", 0, "abc", ""},
+        {"an end mark after the CR", "abc\r\x1A" "x", 0, "abc", ""},
+        {"254 bytes, the most in one piece", repeated(254) + "\r\nnext", 0, repeated(254), "next"},
+        {"an LF in the line", "ab\ncd\r\nnext", 0, "ab\ncd", "next"},
+        {"the line across two reads", repeated(500) + "\r\n" + repeated(20, 'y') + "\r\nnext", 1, repeated(20, 'y'),
+         "next"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        for (const std::size_t room : {c.line.size(), c.line.size() + 1}) {
+            openInput(c.bytes);
+            Text variable = text("old");
+            for (int i = 0; i < c.linesBefore; ++i)
+                readLine(*table, 1, variable);
+            const std::string before(variable.bytes());
+            StringSpace::setCapacity(StringSpace::inUse() + room);
+            if (room == c.line.size()) {
+                EXPECT_EQ(readFailure(variable), failure::outOfStringSpace);
+                EXPECT_EQ(variable.bytes(), before);
+            } else {
+                EXPECT_EQ(readFailure(variable), 0);
+                EXPECT_EQ(variable.bytes(), c.line);
+            }
+            StringSpace::setCapacity(StringSpace::defaultCapacity);
+            if (c.rest.empty()) {
+                EXPECT_EQ(table->endOfFile(1), -1);
+            } else {
+                readLine(*table, 1, variable);
+                EXPECT_EQ(variable.bytes(), c.rest) << "the line and its end were consumed";
+            }
+            table->closeFiles({});
+        }
+    }
 }
 
 TEST_F(LineFormatTest, TheLongestLineFailsWhenTheTextMemoryIsUnderTwiceItsLength)
