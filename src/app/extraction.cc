@@ -43,6 +43,9 @@ void extract(Run& run, MainVariables& v)
     statement(Statement::removeListing);
     files.removeFile(listing);
     statement(Statement::runListing);
+    // The bundled interpreter's dir lists files only, so a listing it made in this process needs
+    // no look at each name for a directory; another interpreter's may name directories.
+    const bool listingNamesFilesOnly = commandsRunInThisProcess(run);
     runCommandLine(run, JoinedText({"dir ", v.fileSpec, " /b >topscan.tmp"}).text());
     statement(Statement::openListing);
     files.openFile(read, listingFile, listing);
@@ -70,7 +73,7 @@ void extract(Run& run, MainVariables& v)
             run.commandResults = CommandResults::someFailed;
             continue;
         }
-        if (files.namesDirectory(v.listedName))
+        if (!listingNamesFilesOnly && files.namesDirectory(v.listedName))
             continue;
         // A copy that fails must not leave the previous file's copy to be examined again. A copy
         // in this process sees to that itself and writes over the copy in place, which costs no

@@ -247,8 +247,9 @@ public:
     // answers as runInterpreter does. A bundled copy that fails has left its target as it was,
     // except a scratch target, which it has removed.
     virtual InterpreterAnswer runBundledInterpreter(std::string_view commandText, CommandTarget) = 0;
-    // Whether runBundledInterpreter runs in this process, where it knows what became of a scratch
-    // target; a child interpreter's failed copy can leave an earlier file at the target's name.
+    // Whether runBundledInterpreter runs TopScan's own interpreter in this process: its copy knows
+    // what became of a scratch target (a child interpreter's failed copy can leave an earlier
+    // file at the target's name), and its dir lists files only.
     virtual bool bundledInterpreterRunsInProcess() const = 0;
     // The bytes that this host's interpreter reads specially in a command line, so that the
     // program never hands it a name it would change.

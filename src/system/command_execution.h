@@ -17,7 +17,8 @@ inline constexpr std::size_t longestCommandText = 124;
 void runCommandLine(Run&, const Text& commandText, host::CommandTarget = host::CommandTarget::keptWhole);
 
 // Whether a command handed over now runs in this process (no COMSPEC, and the bundled interpreter
-// is part of the program), where a copy onto a scratch target that fails leaves nothing there.
+// is part of the program), where a copy onto a scratch target that fails leaves nothing there and
+// a listing names files only.
 bool commandsRunInThisProcess(Run&);
 
 }  // namespace topscan
