@@ -159,13 +159,47 @@ bool overwriteInPlace(const OpenSource& source, const std::string& sourceName, c
     return true;
 }
 
+// Whether `path` names an entry of its directory ("a", "sub/a"), rather than the directory itself
+// ("sub/", ".", "sub/..").
+bool namesAnEntry(std::string_view path)
+{
+    const std::string_view last = path.substr(path.find_last_of('/') + 1);
+    return !last.empty() && last != "." && last != "..";
+}
+
+// A copy onto a name where nothing is expected: an unnamed file, named once complete. False when
+// the name turns out to be taken (or no unnamed file can be made there); the source then stands at
+// its start again, for the usual way.
+bool copyOntoFreeName(const OpenSource& source, const std::string& sourceName, const std::string& targetPath)
+{
+    CopyTarget written(targetPath, TargetFound::nothing, std::nullopt, TargetCreation::unnamedOnly);
+    if (!written.holdsFile())
+        return false;
+    copyContents(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size, written.fd(),
+                          targetPath, written.directory()});
+    if (written.commitUnderFreeName())
+        return true;
+    if (!system::rewind(source.file.get()))
+        refuseCommand(texts::naming(texts::readFault, sourceName));
+    return false;
+}
+
 void copyFile(const std::string& sourceName, const std::string& targetPath, TargetUse use)
 {
+    // Most copies of a run find at their target what the copy before found: a run over new files
+    // finds no file, a rerun the file the run before made. After a copy that found nothing the
+    // next one is made onto a new file at once, without a look at the name first; only when
+    // naming the new file finds the name taken is the name looked at, and the copy made again.
+    static TargetFound foundLastTime = TargetFound::fileToReplace;
     OpenSource source;
     openSource(sourceName, source);
     if (use == TargetUse::scratch && overwriteInPlace(source, sourceName, targetPath))
         return;
+    if (foundLastTime == TargetFound::nothing && namesAnEntry(targetPath) &&
+        copyOntoFreeName(source, sourceName, targetPath))
+        return;
     TargetPlace target = findTarget(targetPath, source, sourceName);
+    foundLastTime = target.found;
     if (holdsTheSourceAlready(target, source))
         return;
     CopyTarget written(target.path, target.found, target.permissionsToKeep);

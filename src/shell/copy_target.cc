@@ -64,6 +64,8 @@ CopyTarget::CopyTarget(const std::string& targetPath, TargetFound found,
             refuseWrite(created.error().code, targetPath_);
         }
     }
+    if (!unnamed_ && creation == TargetCreation::unnamedOnly)
+        return;
     if (!unnamed_)
         createHidden();
     if (permissionsToKeep && *permissionsToKeep != system::newFilePermissions())
@@ -112,6 +114,20 @@ void CopyTarget::forgetHidden()
 CopyTarget::~CopyTarget()
 {
     forgetHidden();
+}
+
+bool CopyTarget::commitUnderFreeName()
+{
+    if (auto named = system::giveName(file_.get(), targetPath_); !named) {
+        if (named.error().code == EEXIST)
+            return false;
+        refuseWrite(named.error().code, targetPath_);
+    }
+    if (auto closed = file_.close(); !closed) {
+        system::unlink(targetPath_);
+        refuseWrite(closed.error().code, targetPath_);
+    }
+    return true;
 }
 
 void CopyTarget::commit()

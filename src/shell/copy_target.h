@@ -17,7 +17,13 @@ namespace topscan::shell {
 // What the copy finds at its target's name.
 enum class TargetFound { nothing, fileToReplace };
 
-enum class TargetCreation { unnamedWhereOffered, hiddenName };
+enum class TargetCreation {
+    unnamedWhereOffered,
+    hiddenName,
+    // An unnamed file or none at all: where the file system cannot make one, the target holds no
+    // file (holdsFile).
+    unnamedOnly,
+};
 
 class CopyTarget {
 public:
@@ -31,10 +37,14 @@ public:
     CopyTarget& operator=(const CopyTarget&) = delete;
 
     int fd() const { return file_.get(); }
+    bool holdsFile() const { return file_.isOpen(); }
     // The target's directory: "" or ending in "/".
     const std::string& directory() const { return directory_; }
     // Puts the written file in the target's place and closes it.
     void commit();
+    // For an unnamed file: gives it the target's name and closes it; false, with nothing at the
+    // name changed, when the name is taken.
+    bool commitUnderFreeName();
 
 private:
     void createHidden();

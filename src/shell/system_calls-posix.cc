@@ -219,6 +219,13 @@ Outcome ftruncate(int fd, std::uint64_t length)
     return Done{};
 }
 
+Outcome rewind(int fd)
+{
+    if (retried([&] { return static_cast<int>(::lseek(fd, 0, SEEK_SET)); }) != 0)
+        return lastError("lseek");
+    return Done{};
+}
+
 Outcome touch(int fd)
 {
     if (retried([&] { return ::futimens(fd, nullptr); }) != 0)

@@ -92,6 +92,8 @@ Outcome unlink(const std::string& path);
 Outcome rename(const std::string& from, const std::string& to);
 Outcome fchmod(int fd, std::uint32_t permissions);
 Outcome ftruncate(int fd, std::uint64_t length);
+// Puts the file's position back to its start.
+Outcome rewind(int fd);
 // Marks the file as read and written now.
 Outcome touch(int fd);
 

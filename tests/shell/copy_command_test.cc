@@ -474,6 +474,52 @@ TEST_F(CopyCommand, KeepsATargetThatHoldsTheSourceAlready)
     }
 }
 
+// A copy right after one that found no target makes its new file before it looks at the name;
+// whatever it then finds there is treated as any copy treats it.
+TEST_F(CopyCommand, ACopyAfterOneOntoANewNameStillSeesWhatIsAtItsTarget)
+{
+    writeFile("a.txt", "new\r\n");
+    fs::create_directory("folder");
+    writeFile("elsewhere", "victim\r\n");
+    const unsigned newFileMode = 0666u & ~currentUmask();
+    const struct {
+        const char* title;
+        std::function<void()> plant;
+        const char* arguments;
+        const char* errors;  // nullptr: the copy succeeds
+        const char* copied;  // where the copy's bytes are then
+        unsigned mode;       // of that file
+    } cases[] = {
+        {"a file to replace", [] { writeFile("target", "old"); fs::permissions("target", fs::perms(0600)); },
+         "a.txt target", nullptr, "target", 0600},
+        {"a link", [] { fs::create_symlink("elsewhere", "target"); }, "a.txt target", nullptr, "target", newFileMode},
+        {"a directory", [] {}, "a.txt folder", nullptr, "folder/a.txt", newFileMode},
+        {"the source itself", [] {}, "a.txt a.txt", "Datei kann nicht auf sich selbst kopiert werden - a.txt\r\n",
+         "a.txt", 0},
+    };
+    int fresh = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove("target");
+        fs::remove("folder/a.txt");
+        c.plant();
+        copy("a.txt fresh" + std::to_string(++fresh));
+        ASSERT_EQ(status_, 0) << "the copy before finds no target";
+        copy(c.arguments);
+        EXPECT_EQ(status_ == 0, c.errors == nullptr);
+        EXPECT_EQ(errors_, c.errors ? c.errors : "");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.copied)));
+        EXPECT_EQ(readFile(c.copied), "new\r\n");
+        EXPECT_EQ(readFile("elsewhere"), "victim\r\n");
+        EXPECT_EQ(temporaryFilesIn("."), 0);
+        struct stat copied;
+        ASSERT_EQ(::stat(c.copied, &copied), 0);
+        if (c.mode != 0) {
+            EXPECT_EQ(copied.st_mode & 07777, c.mode);
+        }
+    }
+}
+
 // Where the file system cannot make an unnamed file, the copy goes to a hidden name beside the
 // target, which only a completed copy puts in the target's place.
 TEST_F(CopyCommand, AHiddenNameStandsInWhereNoUnnamedFileCanBeMade)
