@@ -3,6 +3,7 @@
 #include "host/host-posix.h"
 #include "shell/interpreter.h"
 #include "shell/interruption.h"
+#include "shell/output.h"
 #include "system/program.h"
 
 namespace {
@@ -18,6 +19,8 @@ int runBundledCommand(std::string_view commandText, topscan::host::CommandTarget
 
 int main(int argc, char** argv)
 {
-    topscan::host::PosixHost host(argc, argv, &runBundledCommand, topscan::shell::interruptionRequested);
+    topscan::shell::holdStandardOutputLines();
+    topscan::host::PosixHost host(argc, argv, &runBundledCommand, topscan::shell::interruptionRequested,
+                                  &topscan::shell::writeHeldLines);
     return topscan::runFromStartToExit(host, [](topscan::Run& run) { topscan::mainProgram(run, &topscan::extract); });
 }

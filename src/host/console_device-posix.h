@@ -10,7 +10,9 @@ namespace topscan::host {
 // locale uses UTF-8, code page 437 bytes are shown translated; files and pipes get them unchanged.
 class PosixConsoleDevice final : public ConsoleDevice {
 public:
-    explicit PosixConsoleDevice(const std::vector<std::string>& environment);
+    // `writeHeldOutput`, where given, writes what another part of the program holds for standard
+    // output; it is called before every write here, so that the order stays.
+    explicit PosixConsoleDevice(const std::vector<std::string>& environment, void (*writeHeldOutput)() = nullptr);
 
     bool isTerminal(StandardHandle) override;
     int terminalColumns() override;
@@ -18,6 +20,7 @@ public:
 
 private:
     bool utf8Locale_;
+    void (*writeHeldOutput_)();
 };
 
 }  // namespace topscan::host

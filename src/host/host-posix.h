@@ -14,8 +14,13 @@ namespace topscan::host {
 
 class PosixHost final : public Host {
 public:
+    // `writeHeldOutput` writes what the bundled interpreter holds for standard output: before the
+    // program's own console output, before a child starts, and when the host goes at the end.
     PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
-              std::atomic<bool>& interpreterInterrupted);
+              std::atomic<bool>& interpreterInterrupted, HeldOutputWriter writeHeldOutput = nullptr);
+    ~PosixHost() override;
+    PosixHost(const PosixHost&) = delete;
+    PosixHost& operator=(const PosixHost&) = delete;
 
     std::string rawCommandTail() override;
     std::vector<std::string> environment() override;
@@ -33,6 +38,7 @@ private:
     PosixConsoleDevice console_;
     PosixKeyboard keyboard_;
     PosixProgramStarter programs_;
+    HeldOutputWriter writeHeldOutput_;
 };
 
 }  // namespace topscan::host

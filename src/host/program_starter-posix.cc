@@ -88,8 +88,9 @@ private:
 
 }  // namespace
 
-PosixProgramStarter::PosixProgramStarter(BundledInterpreter interpreter, std::atomic<bool>& interruptionFlag)
-    : interpreter_(interpreter), interruptionFlag_(interruptionFlag)
+PosixProgramStarter::PosixProgramStarter(BundledInterpreter interpreter, std::atomic<bool>& interruptionFlag,
+                                         HeldOutputWriter writeHeldOutput)
+    : interpreter_(interpreter), writeHeldOutput_(writeHeldOutput), interruptionFlag_(interruptionFlag)
 {
 }
 
@@ -102,6 +103,8 @@ InterpreterAnswer PosixProgramStarter::runChildProgram(const std::string& path, 
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    if (writeHeldOutput_)
+        writeHeldOutput_();
     SignalsAroundChild signals;
     SpawnAttributes attributes(signals);
     pid_t child = 0;

@@ -11,12 +11,16 @@ namespace topscan::host {
 
 // The bundled interpreter's entry; passed in so that the host layer does not depend on it.
 using BundledInterpreter = int (*)(std::string_view commandText, CommandTarget);
+// Writes what the bundled interpreter holds for standard output; called before a child, which
+// writes there too, starts.
+using HeldOutputWriter = void (*)();
 
 class PosixProgramStarter : public ProgramStarter {
 public:
     // `interruptionFlag` is the flag that the bundled interpreter's commands watch for the break
     // key; it is set when SIGINT arrives while the interpreter runs.
-    PosixProgramStarter(BundledInterpreter interpreter, std::atomic<bool>& interruptionFlag);
+    PosixProgramStarter(BundledInterpreter interpreter, std::atomic<bool>& interruptionFlag,
+                        HeldOutputWriter writeHeldOutput = nullptr);
 
     // The interpreter gets "/C" and the command text as two arguments, as a POSIX shell's "-c".
     InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
@@ -32,6 +36,7 @@ public:
 
 private:
     BundledInterpreter interpreter_;
+    HeldOutputWriter writeHeldOutput_;
     std::atomic<bool>& interruptionFlag_;
 };
 

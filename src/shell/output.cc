@@ -51,11 +51,46 @@ std::string& pendingMessages()
     return messages;
 }
 
+// A block of held lines is written once it reaches this size. Larger than a pipe's atomic write
+// (4096 bytes): a write to a pipe without that much room then fills what room there is and waits
+// for the rest, as single lines did, instead of waiting with the pipe part empty.
+constexpr std::size_t heldBlockSize = 8192;
+
+struct HeldLines {
+    bool holding = false;
+    std::string bytes;
+};
+
+HeldLines& heldLines()
+{
+    static HeldLines held;
+    return held;
+}
+
 }  // namespace
+
+void holdStandardOutputLines()
+{
+    HeldLines& held = heldLines();
+    held.holding = !system::isTerminal(1);
+    if (held.holding)
+        held.bytes.reserve(heldBlockSize + 128);
+}
+
+void writeHeldLines()
+{
+    HeldLines& held = heldLines();
+    if (held.bytes.empty())
+        return;
+    system::writeAll(1, held.bytes);
+    held.bytes.clear();
+}
 
 void writeOutput(const CommandOutput& output, std::string_view bytes)
 {
     writeMessages();
+    if (output.fd == 1)
+        writeHeldLines();
     if (!system::writeAll(output.fd, bytes))
         refuseCommand(texts::naming(texts::writeFault, output.name.empty() ? "Standardausgabe" : output.name));
 }
@@ -68,9 +103,18 @@ void writeTextLine(int fd, std::string_view text)
     if (text.size() + texts::lineEnd.size() <= sizeof shortLine && !hasUpperHalfBytes(text)) {
         text.copy(shortLine, text.size());
         texts::lineEnd.copy(shortLine + text.size(), texts::lineEnd.size());
-        system::writeAll(fd, std::string_view(shortLine, text.size() + texts::lineEnd.size()));
+        const std::string_view line(shortLine, text.size() + texts::lineEnd.size());
+        if (HeldLines& held = heldLines(); fd == 1 && held.holding) {
+            held.bytes += line;
+            if (held.bytes.size() >= heldBlockSize)
+                writeHeldLines();
+            return;
+        }
+        system::writeAll(fd, line);
         return;
     }
+    if (fd == 1)
+        writeHeldLines();
     std::string line = asShownOn(fd, text);
     line += texts::lineEnd;
     system::writeAll(fd, line);
@@ -88,6 +132,8 @@ void writeMessages()
     std::string& messages = pendingMessages();
     if (messages.empty())
         return;
+    // Standard error and output often go to the same place: what was said before goes first.
+    writeHeldLines();
     system::writeAll(2, asShownOn(2, messages));
     messages.clear();
 }

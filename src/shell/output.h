@@ -23,6 +23,16 @@ void writeOutput(const CommandOutput&, std::string_view bytes);
 // code page bytes. A failing write is dropped: there is nowhere left to report it.
 void writeTextLine(int fd, std::string_view text);
 
+// Inside TopScan, which runs one command per listed file in its own process, the interpreter's
+// lines for standard output (a confirmation per copy) are held and written in blocks where
+// standard output is no terminal, as buffered output is: a write per line would cost the program
+// a call each, and a reader on a pipe a wake-up each. On a terminal every line goes at once, so
+// that the progress shows. Whatever else goes to standard output or error writes the held lines
+// first; the program does so before it writes to the console itself, before a child starts and
+// at its end.
+void holdStandardOutputLines();
+void writeHeldLines();
+
 // A message about a failed step, for standard error. The messages of one command are gathered and
 // go out in one write, before the command's output or when the command ends.
 void addMessage(std::string_view text);

@@ -89,7 +89,7 @@ public:
 
     bool started() const { return pid_ > 0; }
 
-    // True once the program waits in a write to its standard output with the pipe (nearly) full;
+    // True once the program waits in a write to its standard output with something in the pipe;
     // false when it ended instead.
     bool waitUntilBlockedInWrite()
     {
@@ -97,7 +97,9 @@ public:
         while (std::chrono::steady_clock::now() < giveUp) {
             if (ended())
                 return false;
-            if (waitsInWriteToOutput() && pipeHolds() > pipeSize - 256)
+            // A write of whole blocks waits with the pipe part full (the system puts no more of
+            // it into a page than fits whole); a write of a few lines with the pipe all but full.
+            if (waitsInWriteToOutput() && pipeHolds() > 0)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -123,6 +123,27 @@ TEST_F(CommandEndingsTest, AFailedCopyNeverLetsTheFileBeforeBeExaminedAgain)
     }
 }
 
+// On a pipe the bundled interpreter's confirmations are written in blocks rather than line by line;
+// with standard error on the same pipe, the message of the copy that failed still comes between
+// the confirmations of the copies before and after it.
+TEST_F(CommandEndingsTest, OnAPipeConfirmationsAndMessagesKeepTheirOrder)
+{
+    const std::string prlimit = testing::findOnPath("prlimit");
+    if (prlimit.empty())
+        GTEST_SKIP() << "prlimit is not installed";
+    TemporaryDirectory dir;
+    dir.write("a.txt", "line of a\r\n");
+    dir.write("b.txt", "line of b\r\n" + std::string(8192, 'b'));
+    dir.write("c.txt", "line of c\r\n");
+    auto run = testing::runIn(dir.path(),
+                              {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", prlimit, "--fsize=4096", topscan, "*.txt"},
+                              withoutComspec());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.standardOutput,
+              bannerBytes + copied + "Zu wenig Speicherplatz auf dem Datentr\x84ger - topscan.sng\r\n" + copied);
+    EXPECT_EQ(dir.read("topscan.out"), "line of a\r\nline of c\r\n");
+}
+
 // The signal comes from the interpreter while it runs the copy of b.txt: the copy ends, and the
 // run ends at its next step with the break ending, a.txt's line kept in the summary.
 class SignalDuringAChildTest : public CommandEndingsTest, public ::testing::WithParamInterface<const char*> {};
