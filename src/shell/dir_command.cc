@@ -34,7 +34,7 @@ SplitPattern splitPattern(std::string_view pattern)
         split.namePattern.clear();
     }
     if (split.namePattern.empty())
-        split.namePattern = "*";
+        split.namePattern.push_back('*');  // empty here
     return split;
 }
 
