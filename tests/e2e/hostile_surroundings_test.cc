@@ -13,6 +13,7 @@
 
 #include "app/statements.h"
 #include "e2e/e2e.h"
+#include "support/process_state.h"
 #include "support/tmux_session.h"
 
 namespace topscan::e2e {
@@ -171,12 +172,7 @@ TEST(ShortWriteTest, AShortWriteOfTheSummaryIsFailure61AndNotRetried)
 
 // --- Job control without a terminal, and signals ignored at the start --------------------------
 
-char processState(pid_t pid)
-{
-    std::string stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t end = stat.rfind(')');
-    return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
-}
+using testing::processState;
 
 // With no terminal to end a pause, the pause key stops the program as its default action would,
 // and SIGCONT lets the run go on to its normal end.

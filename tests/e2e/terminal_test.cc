@@ -15,6 +15,7 @@
 #include <regex>
 
 #include "e2e/e2e.h"
+#include "support/process_state.h"
 #include "support/tmux_session.h"
 
 namespace topscan::e2e {
@@ -29,12 +30,7 @@ const std::string keyPromptBytes = "Beliebige Taste zum Fortsetzen dr\x81" "cken
 const std::string interrupted = "*Unterbrochen*";
 
 // The state letter of /proc/<pid>/stat: R, S, T (stopped), Z; '?' once it is gone.
-char processState(pid_t pid)
-{
-    std::string stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t end = stat.rfind(')');
-    return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
-}
+using testing::processState;
 
 bool stillRunning(pid_t pid)
 {
