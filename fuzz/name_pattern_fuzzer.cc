@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 #include "model_check.h"
 #include "shell/name_pattern.h"
 
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expectSame("hasWildcards sees a * or ?", input, yesNo(hasWildcards(pattern)),
                yesNo(pattern.find_first_of("*?") != std::string::npos));
     expectSame("equalIgnoringAsciiCase folds ASCII letters only", input,
-               yesNo(topscan::host::equalIgnoringAsciiCase(pattern, name)),
+               yesNo(topscan::base::equalIgnoringAsciiCase(pattern, name)),
                yesNo(modelEqualsIgnoringCase(pattern, name)));
 
     // The listing order is total and strict, and two names that differ other than in case sort

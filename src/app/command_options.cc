@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/banner.h"
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace topscan {
 
@@ -55,12 +55,12 @@ CommandOptions readCommandOptions(std::string_view tail)
     CommandOptions options;
     const std::string_view whole = withoutBlanks(tail);
     for (std::string_view help : {"--help", "-h", "/?"}) {
-        if (host::equalIgnoringAsciiCase(whole, help)) {
+        if (base::equalIgnoringAsciiCase(whole, help)) {
             options.request = CommandRequest::help;
             return options;
         }
     }
-    if (host::equalIgnoringAsciiCase(whole, "--version")) {
+    if (base::equalIgnoringAsciiCase(whole, "--version")) {
         options.request = CommandRequest::version;
         return options;
     }
@@ -68,7 +68,7 @@ CommandOptions readCommandOptions(std::string_view tail)
     std::string_view rest = tail.substr(std::min(tail.size(), tail.find_first_not_of(' ')));
     for (;;) {
         const std::string_view word = rest.substr(0, rest.find(' '));
-        const bool unixOption = host::equalIgnoringAsciiCase(word, "--unix");
+        const bool unixOption = base::equalIgnoringAsciiCase(word, "--unix");
         if (!unixOption && word != "--")
             break;
         if (unixOption)

@@ -1,6 +1,6 @@
 #include "app/count_conversion.h"
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 #include "report/failure.h"
 
 #include <algorithm>
@@ -101,7 +101,7 @@ void readMantissa(Cursor& cursor, DecimalNumber& number)
 
 void readExponent(Cursor& cursor, DecimalNumber& number)
 {
-    const char letter = host::asciiUpperCase(cursor.peekPastWhiteSpace());
+    const char letter = base::asciiUpperCase(cursor.peekPastWhiteSpace());
     if (letter != 'E' && letter != 'D')
         return;
     number.hasExponentLetter = true;
@@ -167,7 +167,7 @@ void checkTypeMark(char mark, bool whole, double value)
 
 int digitValue(char c, int base)
 {
-    const char upper = host::asciiUpperCase(c);
+    const char upper = base::asciiUpperCase(c);
     int value = 16;
     if (isDigit(upper))
         value = upper - '0';
@@ -184,7 +184,7 @@ double readPrefixed(Cursor& cursor)
 {
     cursor.advance();  // the "&"
     int base = 8;
-    const char letter = host::asciiUpperCase(cursor.peek());
+    const char letter = base::asciiUpperCase(cursor.peek());
     if (letter == 'H' || letter == 'O') {
         base = letter == 'H' ? 16 : 8;
         cursor.advance();

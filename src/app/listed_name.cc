@@ -1,6 +1,6 @@
 #include "app/listed_name.h"
 
-#include "host/byte_search.h"
+#include "base/byte_search.h"
 
 namespace topscan {
 
@@ -28,12 +28,12 @@ bool namesOwnFile(std::string_view listedName, FileTable& files)
 
 bool holdsWildcard(std::string_view listedName)
 {
-    return host::findFirstOf(listedName, "?*") != std::string_view::npos;
+    return base::findFirstOf(listedName, "?*") != std::string_view::npos;
 }
 
 bool interpreterWouldChange(std::string_view listedName, host::InterpreterCharacters special)
 {
-    return host::findFirstOf(listedName, special.everywhere) != std::string_view::npos;
+    return base::findFirstOf(listedName, special.everywhere) != std::string_view::npos;
 }
 
 bool hasDirectory(std::string_view listedName, host::DirectoryNaming naming)

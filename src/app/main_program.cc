@@ -6,7 +6,7 @@
 #include "app/number_operations.h"
 #include "app/statements.h"
 #include "app/text_operations.h"
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 #include "system/ending.h"
 
 namespace topscan {
@@ -35,7 +35,7 @@ std::string selectionAsWritten(std::string_view written, std::string_view tail, 
 
 Text commandTail(std::string_view handedTail)
 {
-    return Text(host::asciiUpperCased(commandTailAsWritten(handedTail)));
+    return Text(base::asciiUpperCased(commandTailAsWritten(handedTail)));
 }
 
 void mainProgram(Run& run, const HandOver& handOver)
@@ -48,7 +48,7 @@ void mainProgram(Run& run, const HandOver& handOver)
     // fails after the banner.
     statement(Statement::readOptions);
     const std::string written = commandTailAsWritten(run.host.rawCommandTail());
-    const std::string tail = host::asciiUpperCased(written);
+    const std::string tail = base::asciiUpperCased(written);
     const CommandOptions options = readCommandOptions(tail);
     if (options.request == CommandRequest::version) {
         statement(Statement::writeVersion);

@@ -1,6 +1,6 @@
 #include "app/text_operations.h"
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 #include "report/failure.h"
 
 #include <algorithm>
@@ -120,7 +120,7 @@ Text trimLeft(const Text& s)
 
 Text toLower(const Text& s)
 {
-    return Text(host::asciiLowerCased(s.bytes()));
+    return Text(base::asciiLowerCased(s.bytes()));
 }
 
 std::strong_ordering compareText(const Text& a, const Text& b)

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace topscan {
 
@@ -13,7 +13,7 @@ bool namesMissingDevice(std::string_view name)
         "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
     if (name.size() < 5 || name[4] != ':')
         return false;
-    const std::string head = host::asciiUpperCased(name.substr(0, 4));
+    const std::string head = base::asciiUpperCased(name.substr(0, 4));
     for (const std::string_view device : devices) {
         if (head == device)
             return true;

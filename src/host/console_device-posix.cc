@@ -6,7 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "host/code_page.h"
+#include "base/code_page.h"
 
 namespace topscan::host {
 
@@ -18,7 +18,7 @@ int descriptorOf(StandardHandle handle)
 }  // namespace
 
 PosixConsoleDevice::PosixConsoleDevice(const std::vector<std::string>& environment, void (*writeHeldOutput)())
-    : utf8Locale_(localeUsesUtf8(environment)), writeHeldOutput_(writeHeldOutput)
+    : utf8Locale_(base::localeUsesUtf8(environment)), writeHeldOutput_(writeHeldOutput)
 {
 }
 
@@ -42,7 +42,7 @@ bool PosixConsoleDevice::write(StandardHandle handle, std::string_view bytes)
     int descriptor = descriptorOf(handle);
     std::string translated;
     if (utf8Locale_ && handle != StandardHandle::printer && isTerminal(handle)) {
-        translated = codePage437ToUtf8(bytes);
+        translated = base::codePage437ToUtf8(bytes);
         bytes = translated;
     }
     return writeAllBytes(descriptor, bytes);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/path_split.h"
+#include "base/path_split.h"
 
 namespace topscan::host {
 
@@ -41,7 +41,7 @@ constexpr bool startsWithDrive(std::string_view name)
 // drives and no separator follows it; empty when the name names no directory.
 constexpr std::string_view directoryPartOf(std::string_view name, DirectoryNaming naming)
 {
-    const std::string_view directory = splitAtLastSeparator(name, interpreterSeparators).directoryPart;
+    const std::string_view directory = base::splitAtLastSeparator(name, interpreterSeparators).directoryPart;
     if (directory.empty() && naming.drives == DriveLetters::leadingDriveEndsDirectory && startsWithDrive(name))
         return name.substr(0, 2);
     return directory;

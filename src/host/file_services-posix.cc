@@ -1,6 +1,6 @@
 #include "host/file_services-posix.h"
 
-#include "host/path_split.h"
+#include "base/path_split.h"
 #include "host/refusal_table-posix.h"
 #include "host/system_calls-posix.h"
 
@@ -38,7 +38,7 @@ bool isPlainName(std::string_view name)
 
 std::string parentOf(const std::string& path)
 {
-    const std::string_view directory = splitAtLastSeparator(path).directoryPart;
+    const std::string_view directory = base::splitAtLastSeparator(path).directoryPart;
     if (directory.empty())
         return ".";
     if (directory == "/")

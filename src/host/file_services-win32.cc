@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 #include "host/system_answers-win32.h"
 #include "host/wide_text-win32.h"
 
@@ -65,7 +65,7 @@ public:
     std::optional<std::string> currentDirectoryOf(char letter) override
     {
         const std::string current = currentDirectoryOfProcess();
-        if (current.size() >= 2 && current[1] == ':' && asciiUpperCase(current[0]) == letter)
+        if (current.size() >= 2 && current[1] == ':' && base::asciiUpperCase(current[0]) == letter)
             return current;
         const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
         if (::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR)

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "host/ascii_case.h"
-#include "host/byte_search.h"
+#include "base/ascii_case.h"
+#include "base/byte_search.h"
 #include "host/directory_naming.h"
 
 namespace topscan::host {
@@ -35,7 +35,7 @@ bool breaksNameRules(std::string_view name, std::string_view separators)
             return true;
         if (c == '*' || c == '?')
             wildcardInComponent = true;
-        else if (isOneOf(c, separators))
+        else if (base::isOneOf(c, separators))
             wildcardInComponent = false;
     }
     return wildcardInComponent;
@@ -47,7 +47,7 @@ bool resolveInto(std::vector<std::string_view>& components, std::string_view pat
 {
     std::size_t start = 0;
     while (start <= path.size()) {
-        std::size_t end = findFirstOf(path, separators, start);
+        std::size_t end = base::findFirstOf(path, separators, start);
         if (end == std::string_view::npos)
             end = path.size();
         const std::string_view component = path.substr(start, end - start);
@@ -105,7 +105,7 @@ SplitDirectory splitRoot(std::string_view directory)
         return {root, directory.substr(end)};
     }
     if (directory.size() >= 2 && directory[1] == ':')
-        return {std::string{asciiUpperCase(directory[0]), ':', '\\'}, directory.substr(2)};
+        return {std::string{base::asciiUpperCase(directory[0]), ':', '\\'}, directory.substr(2)};
     return {"\\", directory};
 }
 
@@ -138,7 +138,7 @@ FullPath drivePrefixedFullPath(std::string_view name, DriveDirectories& director
     constexpr std::string_view separators = "\\/";
     std::optional<char> drive;
     if (startsWithDrive(name)) {
-        drive = asciiUpperCase(name[0]);
+        drive = base::asciiUpperCase(name[0]);
         name.remove_prefix(2);
     }
     if (breaksNameRules(name, separators))

@@ -4,7 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 #include "host/wide_text-win32.h"
 
 namespace topscan::host {
@@ -40,7 +40,7 @@ std::string dosEnvironmentEntry(std::string entry)
 {
     const std::size_t nameEnd = entry.find('=');
     for (std::size_t at = 0; at < nameEnd && at < entry.size(); ++at)
-        entry[at] = asciiUpperCase(entry[at]);
+        entry[at] = base::asciiUpperCase(entry[at]);
     return entry;
 }
 

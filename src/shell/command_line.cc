@@ -1,6 +1,6 @@
 #include "shell/command_line.h"
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
 
@@ -106,7 +106,7 @@ std::vector<std::string> switchesIn(std::string_view word)
     std::size_t start = 1;
     while (true) {
         std::size_t next = word.find('/', start);
-        pieces.push_back(host::asciiLowerCased(word.substr(start, next == std::string_view::npos ? next : next - start)));
+        pieces.push_back(base::asciiLowerCased(word.substr(start, next == std::string_view::npos ? next : next - start)));
         if (next == std::string_view::npos)
             break;
         start = next + 1;
@@ -201,7 +201,7 @@ void parseCommandLine(std::string_view text, CommandLine& line)
         if (!commandWordRead) {
             scanner.readWord(WordEnd::alsoAtSlash, line.commandWord);
             for (char& letter : line.commandWord)
-                letter = host::asciiLowerCase(letter);
+                letter = base::asciiLowerCase(letter);
             commandWordRead = true;
             continue;
         }

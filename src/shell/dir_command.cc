@@ -1,6 +1,6 @@
 #include "shell/dir_command.h"
 
-#include "host/path_split.h"
+#include "base/path_split.h"
 #include "shell/command_refusal.h"
 #include "shell/directory_entries.h"
 #include "shell/full_listing.h"
@@ -27,7 +27,7 @@ struct SplitPattern {
 SplitPattern splitPattern(std::string_view pattern)
 {
     const std::string path = hostPath(pattern);
-    const host::PathSplit parts = host::splitAtLastSeparator(path);
+    const base::PathSplit parts = base::splitAtLastSeparator(path);
     SplitPattern split{std::string(parts.directoryPart), std::string(parts.lastComponent)};
     if (split.namePattern == "." || split.namePattern == "..") {
         split.directoryPart += split.namePattern + "/";

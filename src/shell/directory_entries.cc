@@ -1,6 +1,6 @@
 #include "shell/directory_entries.h"
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
 #include "shell/name_pattern.h"
@@ -40,7 +40,7 @@ std::optional<std::string> directoryIgnoringCase(const std::string& parent, std:
         if (!entry.value())
             break;
         std::string_view name = entry.value()->name;
-        if (!host::equalIgnoringAsciiCase(name, component) || (found && !comesBeforeInListing(name, *found)))
+        if (!base::equalIgnoringAsciiCase(name, component) || (found && !comesBeforeInListing(name, *found)))
             continue;
         auto status = directory->statusOf(name);
         if (status && status->kind == system::FileKind::directory)

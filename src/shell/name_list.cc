@@ -1,6 +1,6 @@
 #include "shell/name_list.h"
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 #include "shell/name_pattern.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ std::uint64_t foldedStartOf(std::string_view name)
 {
     std::uint64_t start = 0;
     for (std::size_t i = 0; i < 8; ++i) {
-        const unsigned char byte = i < name.size() ? static_cast<unsigned char>(host::asciiLowerCase(name[i])) : 0;
+        const unsigned char byte = i < name.size() ? static_cast<unsigned char>(base::asciiLowerCase(name[i])) : 0;
         start = start << 8 | byte;
     }
     return start;

@@ -1,6 +1,6 @@
 #include "shell/name_pattern.h"
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 
 #include <bit>
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace {
 
 unsigned char folded(char c)
 {
-    return static_cast<unsigned char>(host::asciiLowerCase(c));
+    return static_cast<unsigned char>(base::asciiLowerCase(c));
 }
 
 // Looked at for every name a directory holds, so with a loop of its own rather than find_first_of.

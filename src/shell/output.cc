@@ -1,6 +1,6 @@
 #include "shell/output.h"
 
-#include "host/code_page.h"
+#include "base/code_page.h"
 #include "host/process_environment-posix.h"
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
@@ -34,14 +34,14 @@ bool hasUpperHalfBytes(std::string_view text)
 // Asked only for texts that would look different, so a plain confirmation costs no extra call.
 bool showsUtf8(int fd)
 {
-    return system::isTerminal(fd) && host::localeUsesUtf8(host::processEnvironment());
+    return system::isTerminal(fd) && base::localeUsesUtf8(host::processEnvironment());
 }
 
 // The bytes to write for `text`: as they are, or converted to UTF-8 for a terminal that shows it.
 std::string asShownOn(int fd, std::string_view text)
 {
     if (hasUpperHalfBytes(text) && showsUtf8(fd))
-        return host::codePage437ToUtf8(text);
+        return base::codePage437ToUtf8(text);
     return std::string(text);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/path_split.h"
+#include "base/path_split.h"
 
 namespace topscan::shell {
 
@@ -38,12 +38,12 @@ inline std::string directoryOf(const std::string& path)
     // a separator anywhere settles that before the byte by byte search for the last one.
     if (path.find('/') == std::string::npos)
         return std::string();
-    return std::string(host::splitAtLastSeparator(path).directoryPart);
+    return std::string(base::splitAtLastSeparator(path).directoryPart);
 }
 
 inline std::string baseName(const std::string& path)
 {
-    return std::string(host::splitAtLastSeparator(path).lastComponent);
+    return std::string(base::splitAtLastSeparator(path).lastComponent);
 }
 
 }  // namespace topscan::shell

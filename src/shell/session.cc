@@ -1,6 +1,6 @@
 #include "shell/session.h"
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 #include "shell/command_line.h"
 #include "shell/interruption.h"
 #include "shell/output.h"
@@ -61,7 +61,7 @@ bool isExitCommand(const std::string& line)
     if (start == std::string::npos)
         return false;
     std::size_t end = line.find_first_of(" \t", start);
-    return host::asciiLowerCased(line.substr(start, end == std::string::npos ? end : end - start)) == "exit";
+    return base::asciiLowerCased(line.substr(start, end == std::string::npos ? end : end - start)) == "exit";
 }
 
 void showPrompt()

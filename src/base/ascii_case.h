@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace topscan::host {
+namespace topscan::base {
 
 constexpr char asciiUpperCase(char c)
 {
@@ -46,4 +46,4 @@ inline std::string asciiUpperCased(std::string_view text)
     return uppered;
 }
 
-}  // namespace topscan::host
+}  // namespace topscan::base

@@ -1,10 +1,10 @@
 // The two byte helpers every layer shares: a path split at its last separator, and ASCII case.
-#include "host/ascii_case.h"
-#include "host/path_split.h"
+#include "base/ascii_case.h"
+#include "base/path_split.h"
 
 #include <gtest/gtest.h>
 
-namespace topscan::host {
+namespace topscan::base {
 namespace {
 
 TEST(PathSplitTest, TheDirectoryPartKeepsItsSeparator)
@@ -51,4 +51,4 @@ TEST(AsciiCaseTest, OnlyTheAsciiLettersChange)
 }
 
 }  // namespace
-}  // namespace topscan::host
+}  // namespace topscan::base

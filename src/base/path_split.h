@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "host/byte_search.h"
+#include "base/byte_search.h"
 
-namespace topscan::host {
+namespace topscan::base {
 
 struct PathSplit {
     std::string_view directoryPart;  // empty when the path names no directory
@@ -22,4 +22,4 @@ constexpr PathSplit splitAtLastSeparator(std::string_view path, std::string_view
     return {path.substr(0, last + 1), path.substr(last + 1)};
 }
 
-}  // namespace topscan::host
+}  // namespace topscan::base

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace topscan::host {
+namespace topscan::base {
 
 constexpr bool isOneOf(char byte, std::string_view set)
 {
@@ -37,4 +37,4 @@ constexpr std::size_t findLastOf(std::string_view text, std::string_view set)
     return std::string_view::npos;
 }
 
-}  // namespace topscan::host
+}  // namespace topscan::base

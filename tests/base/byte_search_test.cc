@@ -1,9 +1,9 @@
 // The searches for a few bytes answer as the library's find_first_of and find_last_of do.
 #include <gtest/gtest.h>
 
-#include "host/byte_search.h"
+#include "base/byte_search.h"
 
-namespace topscan::host {
+namespace topscan::base {
 namespace {
 
 TEST(ByteSearchTest, AnswersAsTheLibrarySearches)
@@ -25,4 +25,4 @@ TEST(ByteSearchTest, AnswersAsTheLibrarySearches)
 }
 
 }  // namespace
-}  // namespace topscan::host
+}  // namespace topscan::base

@@ -1,11 +1,11 @@
-#include "host/code_page.h"
+#include "base/code_page.h"
 
-#include "host/ascii_case.h"
+#include "base/ascii_case.h"
 
 #include <array>
 #include <cstdint>
 
-namespace topscan::host {
+namespace topscan::base {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool localeUsesUtf8(const std::vector<std::string>& environment)
     return false;
 }
 
-}  // namespace topscan::host
+}  // namespace topscan::base

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace topscan::host {
+namespace topscan::base {
 
 // Code page 437 bytes as UTF-8. Bytes below 128 stay as they are.
 std::string codePage437ToUtf8(std::string_view bytes);
@@ -14,4 +14,4 @@ std::string codePage437ToUtf8(std::string_view bytes);
 // Whether the locale that the environment selects (LC_ALL, then LC_CTYPE, then LANG) uses UTF-8.
 bool localeUsesUtf8(const std::vector<std::string>& environment);
 
-}  // namespace topscan::host
+}  // namespace topscan::base
