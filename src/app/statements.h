@@ -71,6 +71,11 @@ enum class Statement : std::uint16_t {
     endAfterVersion,
     writeHelp,
     lockDirectory,
+    splitSelection,
+    testListingEndForExcerpts,
+    readNameForExcerpts,
+    reopenListing,
+    testOwnExcerpt,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;
