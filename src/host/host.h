@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/call_result.h"
 #include "host/directory_naming.h"
 #include "host/full_path.h"
 #include "host/interpreter_characters.h"
@@ -24,14 +25,6 @@ enum class StandardHandle : int { input = 0, output = 1, error = 2, printer = 4 
 struct OperatingSystemVersion {
     int major = 0;
     int minor = 0;
-};
-
-// What the host itself reported for a call it could not make: the name of the system call and
-// the host's error number (errno on POSIX). Kept with every refusal and device failure so that a
-// failure report's number can be traced back to the call that met it.
-struct HostError {
-    std::string_view call;  // a name with static storage, "" when nothing failed
-    int error = 0;
 };
 
 // How the operating system answered one file service call. A refusal carries the operating
@@ -47,7 +40,9 @@ struct SystemAnswer {
     std::uint16_t code = 0;
     std::uint16_t extendedError = 0;
     bool onCharacterDevice = false;
-    HostError origin;  // the host's own report behind a refusal or a device failure
+    // The call the host could not make, with its error, behind a refusal or a device failure: so
+    // that a failure report's number can be traced back to the call that met it.
+    CallError origin;
 
     bool done() const { return outcome == Outcome::done; }
 
@@ -62,7 +57,7 @@ struct SystemAnswer {
     static SystemAnswer transferred(std::size_t byteCount) { return withResult(static_cast<std::int64_t>(byteCount)); }
     static SystemAnswer positionedAt(std::int64_t position) { return withResult(position); }
     static SystemAnswer deviceInformation(std::int64_t bits) { return withResult(bits); }
-    static SystemAnswer refusal(std::uint16_t code, std::uint16_t extendedError = 0, HostError origin = {})
+    static SystemAnswer refusal(std::uint16_t code, std::uint16_t extendedError = 0, CallError origin = {})
     {
         SystemAnswer answer;
         answer.outcome = Outcome::refused;
@@ -71,7 +66,7 @@ struct SystemAnswer {
         answer.origin = origin;
         return answer;
     }
-    static SystemAnswer deviceFailure(std::uint16_t criticalCode, bool onCharacterDevice = false, HostError origin = {})
+    static SystemAnswer deviceFailure(std::uint16_t criticalCode, bool onCharacterDevice = false, CallError origin = {})
     {
         SystemAnswer answer;
         answer.outcome = Outcome::deviceFailure;
