@@ -71,6 +71,7 @@ enum class Statement : std::uint16_t {
     endAfterVersion,
     writeHelp,
     lockDirectory,
+    testBareName,
     splitSelection,
     testListingEndForExcerpts,
     readNameForExcerpts,
