@@ -3,6 +3,7 @@
 #include "host/host-posix.h"
 #include "shell/interpreter.h"
 #include "shell/interruption.h"
+#include "shell/messages.h"
 #include "shell/session.h"
 #include "system/program.h"
 
@@ -25,6 +26,13 @@ void writeHeldLines()
     bundledSession->output.writeHeldLines();
 }
 
+// A copy's confirmation, for the extraction when it does a copy's work itself: the same line,
+// held with the others.
+void confirmBundledCopy()
+{
+    bundledSession->output.writeTextLine(1, topscan::shell::texts::filesCopied);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -34,5 +42,8 @@ int main(int argc, char** argv)
     session.output.holdStandardOutputLines();
     topscan::host::PosixHost host(argc, argv, &runBundledCommand, topscan::shell::interruptionRequested,
                                   &writeHeldLines);
-    return topscan::runFromStartToExit(host, [](topscan::Run& run) { topscan::mainProgram(run, &topscan::extract); });
+    return topscan::runFromStartToExit(host, [](topscan::Run& run) {
+        run.confirmBundledCopy = &confirmBundledCopy;
+        topscan::mainProgram(run, &topscan::extract);
+    });
 }

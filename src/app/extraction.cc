@@ -1,10 +1,12 @@
 #include "app/extraction.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/direct_extraction.h"
 #include "app/joined_text.h"
 #include "app/listed_name.h"
 #include "app/number_operations.h"
@@ -43,6 +45,20 @@ bool leftOut(Run& run, std::string_view listedName, ListedRepeats* repeats)
     return true;
 }
 
+// A file that a command wrote and the program reads back must be the one the command made: a
+// plain file of this user with no second name. Another user who may write the directory could
+// otherwise have put a file of their own at the name in between.
+void requireOwnFile(Run& run, int number)
+{
+    host::DirectoryFiles* files = run.host.directoryFiles();
+    if (files == nullptr)
+        return;
+    const host::FactsAnswer status = files->facts(run.files.channel(number).handle);
+    if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.links != 1 ||
+        !status.facts.ownedByThisUser)
+        raiseFailure(failure::permissionDenied);
+}
+
 // Reads the listing open as the listing file through, once or twice, for the excerpts an earlier
 // run left beside the listed files, and opens it again for the names to be examined.
 ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
@@ -63,6 +79,7 @@ ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
         statement(Statement::reopenListing);
         files.closeFiles({listingFile});
         files.openFile(read, listingFile, listing);
+        requireOwnFile(run, listingFile);
     };
     lookThrough([&excerpts](std::string_view name) { excerpts.noteName(name); });
     if (excerpts.anyCandidates())
@@ -84,11 +101,13 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
     runCommandLine(run, JoinedText({"dir ", Text(word.listed), " /b >topscan.tmp"}).text());
     statement(Statement::openListing);
     files.openFile(Text("I"), listingFile, Text(listingName));
+    requireOwnFile(run, listingFile);
 }
 
 // The files one listing names, examined in its order; the listing is open as file 1 and the
 // summary as file 2.
-void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts)
+// With `direct`, the files are read and their excerpts written here where the copies allow it.
+void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts, DirectExtraction* direct)
 {
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
@@ -138,16 +157,22 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         if (!commandsRunInThisProcess(run))
             files.removeFile(scratch);
         statement(Statement::runCopy);
+        if (direct && direct->examine(run, v, summaryFile) == DirectExtraction::Outcome::done) {
+            statement(Statement::closeScratch);
+            continue;
+        }
         runCommandLine(run, JoinedText({"copy ", v.quoteChar, v.listedName, v.quoteChar, " topscan.sng"}).text(),
                        host::CommandTarget::scratch);
         statement(Statement::openScratchRandom);
         files.openFile(random, scratchCopy, scratch);
+        requireOwnFile(run, scratchCopy);
         statement(Statement::testScratchLength);
         if (files.fileLength(scratchCopy) > 0) {
             statement(Statement::closeScratchRandom);
             files.closeFiles({scratchCopy});
             statement(Statement::openScratchInput);
             files.openFile(read, scratchCopy, scratch);
+            requireOwnFile(run, scratchCopy);
             statement(Statement::testExcerptOpen);
             if (v.lineCount > 1) {
                 statement(Statement::openExcerpt);
@@ -205,16 +230,21 @@ void extract(Run& run, MainVariables& v)
     // Before anything in the directory changes: a second run there would mix its files with ours.
     statement(Statement::lockDirectory);
     files.lockCurrentDirectory();
+    // With the bundled interpreter in this process, each file the copies would have copied is read
+    // once, through a descriptor of its word's directory.
+    const std::unique_ptr<DirectExtraction> direct = DirectExtraction::offer(run);
     bool summaryOpen = false;
     for (const SelectionWord& word : words) {
         listSelectionWord(run, v, word);
+        if (direct)
+            direct->enterWord(v.selectionDirectory.bytes());
         if (!summaryOpen) {
             statement(Statement::openSummary);
             files.openFile(Text("O"), summaryFile, Text(summaryName));
             summaryOpen = true;
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v);
-        examineListedFiles(run, v, excerpts);
+        examineListedFiles(run, v, excerpts, direct.get());
         statement(Statement::closeListing);
         files.closeFiles({listingFile});
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/call_result.h"
+#include "host/directory_files.h"
 #include "host/directory_naming.h"
 #include "host/full_path.h"
 #include "host/interpreter_characters.h"
@@ -297,6 +298,8 @@ public:
     virtual ConsoleDevice& console() = 0;
     virtual KeyboardDevice& keyboard() = 0;
     virtual ProgramStarter& programs() = 0;
+    // Files reached through their directory's descriptor; null where the host offers none.
+    virtual DirectoryFiles* directoryFiles() { return nullptr; }
 };
 
 }  // namespace topscan::host

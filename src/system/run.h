@@ -57,6 +57,9 @@ public:
     FailureCode lastFailure = 0;
     CommandResults commandResults = CommandResults::allSucceeded;
     InterpreterChoice interpreter;
+    // What the bundled interpreter says for a copy it made, for the extraction when it does such a
+    // copy's work itself; null where no bundled interpreter runs in this process.
+    void (*confirmBundledCopy)() = nullptr;
 };
 
 }  // namespace topscan

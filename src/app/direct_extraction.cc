@@ -1,0 +1,365 @@
+#include "app/direct_extraction.h"
+
+#include <cerrno>
+
+#include "app/joined_text.h"
+#include "app/listed_name.h"
+#include "app/number_operations.h"
+#include "app/statements.h"
+#include "system/command_execution.h"
+
+namespace topscan {
+
+namespace {
+
+constexpr std::size_t largestSource = std::size_t{64} << 10;
+constexpr unsigned char carriageReturn = 13;
+constexpr unsigned char lineFeed = 10;
+constexpr unsigned char endMark = 26;
+// The constant pieces of the two copy commands around the listed name.
+constexpr std::size_t copyCommandPieces = std::string_view("copy \"\" topscan.sng").size();
+constexpr std::size_t excerptCommandPieces = std::string_view("copy topscan.ous \".lns\"").size();
+
+// A file's bytes taken apart into lines by the run's line rules, as reading them line by line
+// from a file would: a line ends at a CR that does not directly follow a stored LF (an LF right
+// after it belongs to no line), under the Unix rules also at an LF; NUL bytes are dropped; byte
+// 26 ends the data.
+class HeldLines {
+public:
+    HeldLines(std::string_view bytes, LineRules rules) : bytes_(bytes), unixText_(rules == LineRules::unixText)
+    {
+        if (const std::size_t mark = bytes_.find(static_cast<char>(endMark)); mark != std::string_view::npos)
+            bytes_ = bytes_.substr(0, mark);
+    }
+
+    bool atEnd() const { return position_ == bytes_.size(); }
+
+    // Appends the next line and `lineEnd` to `out`; false for a line longer than a text holds
+    // (the steps then fail where they read it). Only when not at the end.
+    bool take(std::string& out, std::string_view lineEnd)
+    {
+        const std::size_t start = out.size();
+        bool lastStoredWasLineFeed = false;
+        while (position_ < bytes_.size()) {
+            const auto byte = static_cast<unsigned char>(bytes_[position_++]);
+            if (byte == lineFeed && unixText_)
+                break;
+            if (byte == carriageReturn && !lastStoredWasLineFeed) {
+                if (position_ < bytes_.size() && static_cast<unsigned char>(bytes_[position_]) == lineFeed)
+                    ++position_;
+                break;
+            }
+            if (byte == 0) {
+                lastStoredWasLineFeed = false;
+                continue;
+            }
+            out.push_back(static_cast<char>(byte));
+            lastStoredWasLineFeed = byte == lineFeed;
+        }
+        if (out.size() - start >= Text::maximumLength)
+            return false;
+        out.append(lineEnd);
+        return true;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t position_ = 0;
+    bool unixText_;
+};
+
+// A name the copy commands hand over unchanged between their double quotes, within the file's
+// own directory.
+bool isPlainBareName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        if (c == '"' || c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32)
+            return false;
+    }
+    return true;
+}
+
+// A scratch name that holds nothing, or a plain file of this user with no second name, which the
+// steps would write over in place.
+bool holdsPlainOwnFile(host::DirectoryFiles& files, int directory, const char* name)
+{
+    const host::FactsAnswer found = files.factsAt(directory, name);
+    if (!found.answer)
+        return found.answer.error == ENOENT;
+    return found.facts.kind == host::FileKind::regular && found.facts.links == 1 && found.facts.ownedByThisUser;
+}
+
+// A handle closed when it goes.
+class HeldHandle {
+public:
+    HeldHandle(host::DirectoryFiles& files, int handle) : files_(files), handle_(handle) {}
+    ~HeldHandle()
+    {
+        if (handle_ >= 0)
+            files_.close(handle_);
+    }
+    HeldHandle(const HeldHandle&) = delete;
+    HeldHandle& operator=(const HeldHandle&) = delete;
+    int get() const { return handle_; }
+    int release()
+    {
+        const int handle = handle_;
+        handle_ = -1;
+        return handle;
+    }
+
+private:
+    host::DirectoryFiles& files_;
+    int handle_;
+};
+
+}  // namespace
+
+struct DirectExtraction::Prepared {
+    std::string_view bareName;
+    bool empty = false;
+    ExcerptPlace place = ExcerptPlace::missing;
+    int keptExcerpt = -1;            // the excerpt target found holding the excerpt, open
+    std::size_t firstLineLength = 0;  // of the line in `nextExcerpt_`, line end included
+};
+
+std::unique_ptr<DirectExtraction> DirectExtraction::offer(Run& run)
+{
+    host::DirectoryFiles* files = run.host.directoryFiles();
+    if (files == nullptr || run.confirmBundledCopy == nullptr || !commandsRunInThisProcess(run))
+        return nullptr;
+    const host::DirectAnswer current = files->openDirectory(".");
+    if (!current)
+        return nullptr;
+    HeldHandle currentHandle(*files, static_cast<int>(current.value));
+    if (!holdsPlainOwnFile(*files, currentHandle.get(), "topscan.sng") ||
+        !holdsPlainOwnFile(*files, currentHandle.get(), "topscan.ous"))
+        return nullptr;
+    return std::unique_ptr<DirectExtraction>(new DirectExtraction(run, *files, currentHandle.release()));
+}
+
+DirectExtraction::DirectExtraction(Run& run, host::DirectoryFiles& files, int currentDirectory)
+    : run_(run), files_(files), currentDirectory_(currentDirectory), fileSizeLimit_(files.fileSizeLimit())
+{
+    source_.resize(largestSource + 1);
+}
+
+DirectExtraction::~DirectExtraction()
+{
+    writeOut();
+    leaveWord();
+    files_.close(currentDirectory_);
+}
+
+void DirectExtraction::leaveWord()
+{
+    if (selectionDirectory_ >= 0 && selectionDirectory_ != currentDirectory_)
+        files_.close(selectionDirectory_);
+    selectionDirectory_ = -1;
+}
+
+void DirectExtraction::enterWord(std::string_view selectionDirectory)
+{
+    leaveWord();
+    directoryLength_ = selectionDirectory.size();
+    // The bundled interpreter reads "\" as "/"; a directory written with it is left to the steps.
+    if (selectionDirectory.find('\\') != std::string_view::npos)
+        return;
+    if (selectionDirectory.empty()) {
+        selectionDirectory_ = currentDirectory_;
+        return;
+    }
+    const host::DirectAnswer opened = files_.openDirectory(std::string(selectionDirectory));
+    if (opened)
+        selectionDirectory_ = static_cast<int>(opened.value);
+}
+
+// Everything is looked at, and nothing written, before the first byte goes out: a file that turns
+// out not to be plain is left to the steps as it was found.
+bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName, Prepared& prepared)
+{
+    prepared.bareName = bareName;
+    const bool excerptWanted = v.lineCount > 1;
+    const std::size_t nameLength = directoryLength_ + bareName.size();
+    if (!isPlainBareName(bareName) || nameLength + copyCommandPieces > longestCommandText ||
+        (excerptWanted && nameLength + excerptCommandPieces > longestCommandText))
+        return false;
+
+    const std::string name(bareName);
+    const host::DirectAnswer opened = files_.openForReading(selectionDirectory_, name);
+    if (!opened)
+        return false;
+    HeldHandle source(files_, static_cast<int>(opened.value));
+    const host::FactsAnswer status = files_.facts(source.get());
+    if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.size > largestSource ||
+        status.facts.size > fileSizeLimit_)
+        return false;
+    source_.resize(largestSource + 1);
+    const host::DirectAnswer got = files_.readAt(source.get(), source_, 0);
+    if (!got || static_cast<std::size_t>(got.value) > largestSource)
+        return false;
+    source_.resize(static_cast<std::size_t>(got.value));
+    if (source_.empty()) {
+        prepared.empty = true;
+        return true;
+    }
+    // No line to read in a file that is not empty: the steps fail there.
+    if (static_cast<unsigned char>(source_[0]) == endMark)
+        return false;
+
+    const LineRules rules = run_.files.lineRules();
+    const std::string_view lineEnd = rules == LineRules::dosText ? "\r\n" : "\n";
+    HeldLines lines(source_, rules);
+    nextExcerpt_.clear();
+    if (!lines.take(nextExcerpt_, lineEnd))
+        return false;
+    prepared.firstLineLength = nextExcerpt_.size();
+    if (!excerptWanted)
+        return true;
+    const float loopLimit = v.lineCount;
+    for (float lineIndex = 2; lineIndex <= loopLimit && !lines.atEnd(); lineIndex = addSingle(lineIndex, 1)) {
+        if (!lines.take(nextExcerpt_, lineEnd))
+            return false;
+    }
+    if (nextExcerpt_.size() > fileSizeLimit_)
+        return false;
+
+    // The excerpt copy's target: a new file where there is none, kept where it holds the
+    // excerpt's bytes already (a plain file with no second name); anything else is the steps'.
+    const std::string target = name + ".lns";
+    const host::FactsAnswer found = files_.factsAt(selectionDirectory_, target);
+    if (!found.answer)
+        return found.answer.error == ENOENT;
+    if (found.facts.kind != host::FileKind::regular || found.facts.links != 1 ||
+        found.facts.size != nextExcerpt_.size() || nextExcerpt_.size() > largestSource)
+        return false;
+    const host::DirectAnswer held = files_.openForReading(selectionDirectory_, target);
+    if (!held)
+        return false;
+    HeldHandle excerpt(files_, static_cast<int>(held.value));
+    const host::FactsAnswer heldStatus = files_.facts(excerpt.get());
+    if (!heldStatus.answer || !heldStatus.facts.isSameFileAs(found.facts))
+        return false;
+    compared_.resize(nextExcerpt_.size() + 1);
+    const host::DirectAnswer heldBytes = files_.readAt(excerpt.get(), compared_, 0);
+    if (!heldBytes || static_cast<std::size_t>(heldBytes.value) != nextExcerpt_.size() ||
+        std::string_view(compared_.data(), nextExcerpt_.size()) != nextExcerpt_)
+        return false;
+    prepared.place = ExcerptPlace::heldAlready;
+    prepared.keptExcerpt = excerpt.release();
+    return true;
+}
+
+DirectExtraction::Outcome DirectExtraction::examine(Run& run, const MainVariables& v, int summaryFile)
+{
+    const std::string_view listedName = v.listedName.bytes();
+    Prepared prepared;
+    // A key request (a break above all) is acted on by the steps, whose copy stops for it.
+    const bool plain = selectionDirectory_ >= 0 && !run.statementCheck.requestPending() &&
+                       listedName.starts_with(v.selectionDirectory.bytes()) &&
+                       prepare(v, listedName.substr(directoryLength_), prepared) &&
+                       !run.statementCheck.requestPending();
+    HeldHandle keptExcerpt(files_, prepared.keptExcerpt);
+    if (!plain) {
+        writeOut();
+        return Outcome::leftToSteps;
+    }
+
+    confirmCopy();
+    scratchCopy_.swap(source_);
+    scratchCopyHeld_ = true;
+    if (prepared.empty)
+        return Outcome::done;
+
+    if (v.lineCount > 1) {
+        excerpt_.swap(nextExcerpt_);
+        excerptHeld_ = true;
+        if (writeExcerpt(std::string(prepared.bareName) + ".lns", prepared.place, keptExcerpt.get())) {
+            confirmCopy();
+        } else {
+            // The copy command itself then says why, and leaves the target as it would.
+            writeOut();
+            run.beforeStatement(locationOf(Statement::runExcerptCopy));
+            runCommandLine(run, JoinedText({"copy topscan.ous ", v.quoteChar, v.listedName, ".lns", v.quoteChar}).text());
+            run.beforeStatement(locationOf(Statement::writeSummaryLine));
+        }
+    }
+    run.location = locationOf(Statement::writeSummaryLine);
+    const std::string& firstLine = v.lineCount > 1 ? excerpt_ : nextExcerpt_;
+    FileChannel& summary = run.files.channel(summaryFile);
+    const std::string_view lineEnd = run.files.lineRules() == LineRules::dosText ? "\r\n" : "\n";
+    run.files.putLine(summary, std::string_view(firstLine).substr(0, prepared.firstLineLength - lineEnd.size()),
+                      lineEnd);
+    return Outcome::done;
+}
+
+bool DirectExtraction::writeExcerpt(const std::string& name, ExcerptPlace place, int keptHandle)
+{
+    if (place == ExcerptPlace::heldAlready)
+        return static_cast<bool>(files_.markWrittenNow(keptHandle));
+    // Named only once complete, as the copy's target is.
+    const host::DirectAnswer created = files_.createUnnamed(selectionDirectory_);
+    if (!created)
+        return false;
+    HeldHandle file(files_, static_cast<int>(created.value));
+    if (!files_.writeAll(file.get(), excerpt_) || !files_.giveName(file.get(), selectionDirectory_, name))
+        return false;
+    const host::DirectAnswer closed = files_.close(file.release());
+    if (!closed) {
+        files_.remove(selectionDirectory_, name);
+        return false;
+    }
+    return true;
+}
+
+void DirectExtraction::confirmCopy()
+{
+    run_.console.flush();
+    run_.confirmBundledCopy();
+    run_.console.commandFinished();
+}
+
+// Written over in place, as the steps write these files; anything but a plain file with no second
+// name at the name is taken away first and a new file made.
+void DirectExtraction::writeScratch(const char* name, const std::string& bytes)
+{
+    host::DirectAnswer opened = files_.openForWritingOver(currentDirectory_, name);
+    if (opened) {
+        const host::FactsAnswer status = files_.facts(static_cast<int>(opened.value));
+        if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.links != 1 ||
+            !status.facts.ownedByThisUser) {
+            files_.close(static_cast<int>(opened.value));
+            opened = host::DirectAnswer{0, "fstat", EEXIST};
+        }
+    }
+    if (!opened) {
+        files_.remove(currentDirectory_, name);
+        opened = files_.openForWritingOver(currentDirectory_, name);
+    }
+    if (!opened) {
+        run_.commandResults = CommandResults::someFailed;
+        return;
+    }
+    HeldHandle file(files_, static_cast<int>(opened.value));
+    const host::FactsAnswer status = files_.facts(file.get());
+    if (!files_.writeAll(file.get(), bytes) ||
+        (status.answer && status.facts.size > bytes.size() && !files_.cut(file.get(), bytes.size())) ||
+        !files_.close(file.release()))
+        run_.commandResults = CommandResults::someFailed;
+}
+
+void DirectExtraction::writeOut()
+{
+    if (scratchCopyHeld_) {
+        scratchCopyHeld_ = false;
+        writeScratch("topscan.sng", scratchCopy_);
+    }
+    if (excerptHeld_) {
+        excerptHeld_ = false;
+        writeScratch("topscan.ous", excerpt_);
+    }
+}
+
+}  // namespace topscan

@@ -1,0 +1,79 @@
+// The extraction's per-file steps done without the scratch files, where the bundled interpreter
+// runs in this process and so what each copy would leave is known: each listed file is read once,
+// straight from its directory, its excerpt is written straight to NAME.lns, and the confirmations
+// of both copies are written as the copies would have written them. topscan.sng and topscan.ous
+// are held and written out only when a command or the end of the run could see them, with
+// exactly what the steps would have left in them at that point.
+//
+// A file is left to the steps themselves, untouched, whenever anything about it is not plain:
+// a source that cannot be opened or is no regular file, more than 64 KiB or than a file-size
+// limit lets a copy be, a request of the keys pending, a first byte 26, a line
+// too long, a name the copy command would read otherwise or that makes a command too long, an
+// excerpt target that is neither missing nor a plain file holding the excerpt already.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/main_program.h"
+#include "host/directory_files.h"
+
+namespace topscan {
+
+class DirectExtraction {
+public:
+    // Null unless the bundled interpreter runs the commands in this process, the host reaches
+    // files through their directory and the scratch names hold plain files of this user or
+    // nothing.
+    static std::unique_ptr<DirectExtraction> offer(Run&);
+    // The directory of the word whose listed names come next, as it is put in front of them;
+    // opened once here. A directory that cannot be opened leaves the word's files to the steps.
+    void enterWord(std::string_view selectionDirectory);
+    // Writes out what it holds: the run ends, however it ends, by leaving the extraction.
+    ~DirectExtraction();
+    DirectExtraction(const DirectExtraction&) = delete;
+    DirectExtraction& operator=(const DirectExtraction&) = delete;
+
+    enum class Outcome {
+        done,         // both copies and the summary line are made
+        leftToSteps,  // nothing was done: the steps take the file from its copy on
+    };
+    // The copy and everything after it up to the summary line for the listed name in `v` (the
+    // selection's directory and the bare name), into the summary file `summaryFile`. An excerpt
+    // that cannot be written is left to the excerpt copy command, which says why.
+    Outcome examine(Run&, const MainVariables& v, int summaryFile);
+
+private:
+    DirectExtraction(Run&, host::DirectoryFiles&, int currentDirectory);
+    void leaveWord();
+
+    enum class ExcerptPlace { missing, heldAlready };
+    struct Prepared;
+    bool prepare(const MainVariables&, std::string_view bareName, Prepared&);
+    bool writeExcerpt(const std::string& name, ExcerptPlace, int keptHandle);
+    // Leaves the scratch files as the steps taken so far would have left them.
+    void writeOut();
+    void writeScratch(const char* name, const std::string& bytes);
+    void confirmCopy();
+
+    Run& run_;
+    host::DirectoryFiles& files_;
+    int currentDirectory_;
+    int selectionDirectory_ = -1;  // none: the word's files are left to the steps
+    std::size_t directoryLength_ = 0;  // of the listed names' directory part
+    // Beyond it a scratch file could not be written: such a file is left to the steps, which fail.
+    std::uint64_t fileSizeLimit_;
+    // The bytes topscan.sng and topscan.ous would hold now, when they differ from the files.
+    std::string scratchCopy_;
+    std::string excerpt_;
+    bool scratchCopyHeld_ = false;
+    bool excerptHeld_ = false;
+    // Where the bytes of the file at hand are read and its excerpt is made, swapped into the two
+    // above once the file is done.
+    std::string source_;
+    std::string nextExcerpt_;
+    std::string compared_;
+};
+
+}  // namespace topscan
