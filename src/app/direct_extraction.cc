@@ -120,8 +120,6 @@ private:
 struct DirectExtraction::Prepared {
     std::string_view bareName;
     bool empty = false;
-    ExcerptPlace place = ExcerptPlace::missing;
-    int keptExcerpt = -1;            // the excerpt target found holding the excerpt, open
     std::size_t firstLineLength = 0;  // of the line in `nextExcerpt_`, line end included
 };
 
@@ -223,33 +221,7 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
         if (!lines.take(nextExcerpt_, lineEnd))
             return false;
     }
-    if (nextExcerpt_.size() > fileSizeLimit_)
-        return false;
-
-    // The excerpt copy's target: a new file where there is none, kept where it holds the
-    // excerpt's bytes already (a plain file with no second name); anything else is the steps'.
-    const std::string target = name + ".lns";
-    const host::FactsAnswer found = files_.factsAt(selectionDirectory_, target);
-    if (!found.answer)
-        return found.answer.error == ENOENT;
-    if (found.facts.kind != host::FileKind::regular || found.facts.links != 1 ||
-        found.facts.size != nextExcerpt_.size() || nextExcerpt_.size() > largestSource)
-        return false;
-    const host::DirectAnswer held = files_.openForReading(selectionDirectory_, target);
-    if (!held)
-        return false;
-    HeldHandle excerpt(files_, static_cast<int>(held.value));
-    const host::FactsAnswer heldStatus = files_.facts(excerpt.get());
-    if (!heldStatus.answer || !heldStatus.facts.isSameFileAs(found.facts))
-        return false;
-    compared_.resize(nextExcerpt_.size() + 1);
-    const host::DirectAnswer heldBytes = files_.readAt(excerpt.get(), compared_, 0);
-    if (!heldBytes || static_cast<std::size_t>(heldBytes.value) != nextExcerpt_.size() ||
-        std::string_view(compared_.data(), nextExcerpt_.size()) != nextExcerpt_)
-        return false;
-    prepared.place = ExcerptPlace::heldAlready;
-    prepared.keptExcerpt = excerpt.release();
-    return true;
+    return nextExcerpt_.size() <= fileSizeLimit_;
 }
 
 DirectExtraction::Outcome DirectExtraction::examine(Run& run, const MainVariables& v, int summaryFile)
@@ -261,7 +233,6 @@ DirectExtraction::Outcome DirectExtraction::examine(Run& run, const MainVariable
                        listedName.starts_with(v.selectionDirectory.bytes()) &&
                        prepare(v, listedName.substr(directoryLength_), prepared) &&
                        !run.statementCheck.requestPending();
-    HeldHandle keptExcerpt(files_, prepared.keptExcerpt);
     if (!plain) {
         writeOut();
         return Outcome::leftToSteps;
@@ -276,7 +247,7 @@ DirectExtraction::Outcome DirectExtraction::examine(Run& run, const MainVariable
     if (v.lineCount > 1) {
         excerpt_.swap(nextExcerpt_);
         excerptHeld_ = true;
-        if (writeExcerpt(std::string(prepared.bareName) + ".lns", prepared.place, keptExcerpt.get())) {
+        if (writeExcerpt(std::string(prepared.bareName) + ".lns")) {
             confirmCopy();
         } else {
             // The copy command itself then says why, and leaves the target as it would.
@@ -295,23 +266,57 @@ DirectExtraction::Outcome DirectExtraction::examine(Run& run, const MainVariable
     return Outcome::done;
 }
 
-bool DirectExtraction::writeExcerpt(const std::string& name, ExcerptPlace place, int keptHandle)
+// The excerpt copy's target: a new file where there is none, kept where it holds the excerpt's
+// bytes already (a plain file with no second name). False for anything else, which the copy
+// command itself takes on. After a target that was missing the next one is made at once and
+// looked at only when its name turns out to be taken, as the copy command does.
+bool DirectExtraction::writeExcerpt(const std::string& name)
 {
-    if (place == ExcerptPlace::heldAlready)
-        return static_cast<bool>(files_.markWrittenNow(keptHandle));
-    // Named only once complete, as the copy's target is.
+    if (lastTargetMissing_) {
+        switch (makeExcerpt(name)) {
+        case Making::made:
+            return true;
+        case Making::nameTaken:
+            break;
+        case Making::failed:
+            return false;
+        }
+    }
+    const host::DirectAnswer opened =
+        files_.openForReading(selectionDirectory_, name, host::LinkAtName::notFollowed);
+    if (!opened) {
+        lastTargetMissing_ = opened.error == ENOENT;
+        return lastTargetMissing_ && makeExcerpt(name) == Making::made;
+    }
+    lastTargetMissing_ = false;
+    HeldHandle target(files_, static_cast<int>(opened.value));
+    const host::FactsAnswer status = files_.facts(target.get());
+    if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.links != 1 ||
+        status.facts.size != excerpt_.size() || excerpt_.size() > largestSource)
+        return false;
+    compared_.resize(excerpt_.size() + 1);
+    const host::DirectAnswer held = files_.readAt(target.get(), compared_, 0);
+    return held && static_cast<std::size_t>(held.value) == excerpt_.size() &&
+           std::string_view(compared_.data(), excerpt_.size()) == excerpt_ &&
+           files_.markWrittenNow(target.get());
+}
+
+// Named only once complete, as the copy's target is.
+DirectExtraction::Making DirectExtraction::makeExcerpt(const std::string& name)
+{
     const host::DirectAnswer created = files_.createUnnamed(selectionDirectory_);
     if (!created)
-        return false;
+        return Making::failed;
     HeldHandle file(files_, static_cast<int>(created.value));
-    if (!files_.writeAll(file.get(), excerpt_) || !files_.giveName(file.get(), selectionDirectory_, name))
-        return false;
-    const host::DirectAnswer closed = files_.close(file.release());
-    if (!closed) {
+    if (!files_.writeAll(file.get(), excerpt_))
+        return Making::failed;
+    if (const host::DirectAnswer named = files_.giveName(file.get(), selectionDirectory_, name); !named)
+        return named.error == EEXIST ? Making::nameTaken : Making::failed;
+    if (!files_.close(file.release())) {
         files_.remove(selectionDirectory_, name);
-        return false;
+        return Making::failed;
     }
-    return true;
+    return Making::made;
 }
 
 void DirectExtraction::confirmCopy()

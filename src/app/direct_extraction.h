@@ -8,8 +8,9 @@
 // A file is left to the steps themselves, untouched, whenever anything about it is not plain:
 // a source that cannot be opened or is no regular file, more than 64 KiB or than a file-size
 // limit lets a copy be, a request of the keys pending, a first byte 26, a line
-// too long, a name the copy command would read otherwise or that makes a command too long, an
-// excerpt target that is neither missing nor a plain file holding the excerpt already.
+// too long, a name the copy command would read otherwise or that makes a command too long. An
+// excerpt target that is neither missing nor a plain file holding the excerpt already is left to
+// the excerpt copy command, once the scratch files are written out.
 #pragma once
 
 #include <memory>
@@ -48,10 +49,11 @@ private:
     DirectExtraction(Run&, host::DirectoryFiles&, int currentDirectory);
     void leaveWord();
 
-    enum class ExcerptPlace { missing, heldAlready };
     struct Prepared;
+    enum class Making { made, nameTaken, failed };
     bool prepare(const MainVariables&, std::string_view bareName, Prepared&);
-    bool writeExcerpt(const std::string& name, ExcerptPlace, int keptHandle);
+    bool writeExcerpt(const std::string& name);
+    Making makeExcerpt(const std::string& name);
     // Leaves the scratch files as the steps taken so far would have left them.
     void writeOut();
     void writeScratch(const char* name, const std::string& bytes);
@@ -64,6 +66,7 @@ private:
     std::size_t directoryLength_ = 0;  // of the listed names' directory part
     // Beyond it a scratch file could not be written: such a file is left to the steps, which fail.
     std::uint64_t fileSizeLimit_;
+    bool lastTargetMissing_ = false;
     // The bytes topscan.sng and topscan.ous would hold now, when they differ from the files.
     std::string scratchCopy_;
     std::string excerpt_;

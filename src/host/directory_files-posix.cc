@@ -32,7 +32,7 @@ DirectAnswer handleOrError(int fd, const char* call)
     return fd < 0 ? failed(call) : DirectAnswer::done(fd);
 }
 
-FileFacts factsOf(const struct stat& status)
+FileFacts factsOf(const struct stat& status, std::uint32_t user)
 {
     FileFacts facts;
     if (S_ISREG(status.st_mode))
@@ -46,7 +46,7 @@ FileFacts factsOf(const struct stat& status)
     facts.device = static_cast<std::uint64_t>(status.st_dev);
     facts.inode = static_cast<std::uint64_t>(status.st_ino);
     facts.owner = status.st_uid;
-    facts.ownedByThisUser = status.st_uid == ::geteuid();
+    facts.ownedByThisUser = status.st_uid == user;
     return facts;
 }
 
@@ -57,11 +57,15 @@ DirectAnswer PosixDirectoryFiles::openDirectory(const std::string& path)
     return handleOrError(retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }), "open");
 }
 
-DirectAnswer PosixDirectoryFiles::openForReading(int directory, const std::string& name)
+std::uint32_t PosixDirectoryFiles::currentUser()
 {
-    return handleOrError(
-        retried([&] { return ::openat(directory, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }),
-        "openat");
+    return ::geteuid();
+}
+
+DirectAnswer PosixDirectoryFiles::openForReading(int directory, const std::string& name, LinkAtName link)
+{
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link == LinkAtName::notFollowed ? O_NOFOLLOW : 0);
+    return handleOrError(retried([&] { return ::openat(directory, name.c_str(), flags); }), "openat");
 }
 
 DirectAnswer PosixDirectoryFiles::openForWritingOver(int directory, const std::string& name)
@@ -102,7 +106,7 @@ FactsAnswer PosixDirectoryFiles::facts(int handle)
     struct stat status {};
     if (retried([&] { return ::fstat(handle, &status); }) != 0)
         return {{}, failed("fstat")};
-    return {factsOf(status), DirectAnswer::done()};
+    return {factsOf(status, user_), DirectAnswer::done()};
 }
 
 FactsAnswer PosixDirectoryFiles::factsAt(int directory, const std::string& name)
@@ -110,21 +114,22 @@ FactsAnswer PosixDirectoryFiles::factsAt(int directory, const std::string& name)
     struct stat status {};
     if (retried([&] { return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW); }) != 0)
         return {{}, failed("fstatat")};
-    return {factsOf(status), DirectAnswer::done()};
+    return {factsOf(status, user_), DirectAnswer::done()};
 }
 
 DirectAnswer PosixDirectoryFiles::readAt(int handle, std::span<char> buffer, std::uint64_t offset)
 {
     std::size_t done = 0;
     while (done < buffer.size()) {
-        ssize_t got = retried([&] {
-            return ::pread(handle, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
-        });
+        const std::size_t asked = buffer.size() - done;
+        ssize_t got = retried(
+            [&] { return ::pread(handle, buffer.data() + done, asked, static_cast<off_t>(offset + done)); });
         if (got < 0)
             return failed("pread");
-        if (got == 0)
-            break;
         done += static_cast<std::size_t>(got);
+        // A read of a file cut short has met its end.
+        if (static_cast<std::size_t>(got) < asked)
+            break;
     }
     return DirectAnswer::done(static_cast<std::int64_t>(done));
 }

@@ -8,7 +8,7 @@ namespace topscan::host {
 class PosixDirectoryFiles final : public DirectoryFiles {
 public:
     DirectAnswer openDirectory(const std::string& path) override;
-    DirectAnswer openForReading(int directory, const std::string& name) override;
+    DirectAnswer openForReading(int directory, const std::string& name, LinkAtName) override;
     DirectAnswer openForWritingOver(int directory, const std::string& name) override;
     DirectAnswer createUnnamed(int directory) override;
     DirectAnswer giveName(int handle, int directory, const std::string& name) override;
@@ -24,6 +24,8 @@ public:
     std::uint64_t fileSizeLimit() override;
 
 private:
+    const std::uint32_t user_ = currentUser();
+    static std::uint32_t currentUser();
     // Whether a process may link a file it made by its descriptor alone (Linux 6.10 on); else the
     // way through /proc is taken, and the descriptor way is not asked again.
     bool namesByDescriptor_ = true;

@@ -22,6 +22,8 @@ struct DirectAnswer {
     static DirectAnswer done(std::int64_t value = 0) { return {value, nullptr, 0}; }
 };
 
+enum class LinkAtName { followed, notFollowed };
+
 enum class FileKind { regular, directory, symbolicLink, other };
 
 struct FileFacts {
@@ -48,8 +50,10 @@ public:
     // A descriptor of the directory at `path` ("." for the current one).
     virtual DirectAnswer openDirectory(const std::string& path) = 0;
     // Opened for reading as the bundled copy opens a source: without waiting for a writer (a
-    // FIFO) and without taking a terminal; a link at the name is followed, as there.
-    virtual DirectAnswer openForReading(int directory, const std::string& name) = 0;
+    // FIFO) and without taking a terminal; a link at the name is followed, as there, unless
+    // asked otherwise (ELOOP).
+    virtual DirectAnswer openForReading(int directory, const std::string& name,
+                                        LinkAtName = LinkAtName::followed) = 0;
     // Opened for writing over, created when missing; a link at the name is not followed (ELOOP),
     // nor is a FIFO waited for.
     virtual DirectAnswer openForWritingOver(int directory, const std::string& name) = 0;
@@ -60,7 +64,7 @@ public:
     virtual FactsAnswer facts(int handle) = 0;
     // What the name itself is (a link is not followed).
     virtual FactsAnswer factsAt(int directory, const std::string& name) = 0;
-    // Up to `buffer.size()` bytes from `offset`, retried until the end of the file or the buffer.
+    // Up to `buffer.size()` bytes from `offset`; a read cut short is taken for the end of the file.
     virtual DirectAnswer readAt(int handle, std::span<char> buffer, std::uint64_t offset) = 0;
     virtual DirectAnswer writeAll(int handle, std::string_view bytes) = 0;
     // The whole of `source` from its start onto `target`'s current position; answers the bytes.
