@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,10 +282,16 @@ std::map<std::string, int> callsOfARun(const std::string& strace, int files, con
     while (std::getline(in, line)) {
         std::string name = line.substr(line.find_first_not_of("0123456789 "));
         name = name.substr(0, name.find('('));
-        // One name for the calls that ask a file's status, whichever the C library makes.
+        // One name for the calls that ask a file's status, whichever the C library makes; calls
+        // for memory and the like are not the files' work.
         if (name == "fstat" || name == "newfstatat" || name == "statx")
             name = "status";
-        ++calls[name];
+        static const std::set<std::string> fileCalls = {
+            "status",  "openat",   "open",      "close",     "read",    "pread64",   "write",
+            "pwrite64", "lseek",   "ftruncate", "unlink",    "unlinkat", "linkat",   "rename",
+            "renameat", "renameat2", "utimensat", "fchmod", "copy_file_range", "sendfile", "readahead"};
+        if (fileCalls.count(name))
+            ++calls[name];
     }
     return calls;
 }
@@ -296,8 +303,8 @@ std::map<std::string, int> callsPerFile(const std::string& strace, const std::st
     std::map<std::string, int> perFile;
     for (const auto& [name, calls] : many) {
         const int extra = calls - (few.count(name) ? few.at(name) : 0);
-        if (extra != 0)
-            perFile[name] = extra / 20;
+        if (const int rounded = (extra + 10) / 20; rounded != 0)
+            perFile[name] = rounded;
     }
     return perFile;
 }
