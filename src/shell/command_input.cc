@@ -1,6 +1,5 @@
 #include "shell/command_input.h"
 
-#include "base/ascii_case.h"
 #include "shell/command_line.h"
 #include "shell/interruption.h"
 #include "shell/session.h"
@@ -55,15 +54,6 @@ private:
     bool atEnd_ = false;
 };
 
-bool isExitCommand(const std::string& line)
-{
-    std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos)
-        return false;
-    std::size_t end = line.find_first_of(" \t", start);
-    return base::asciiLowerCased(line.substr(start, end == std::string::npos ? end : end - start)) == "exit";
-}
-
 void showPrompt()
 {
     std::string prompt = system::currentDirectory() + '>';
@@ -83,10 +73,12 @@ int runCommandsFromInput(Session& session, LineRunner runLine)
         auto line = reader.next();
         if (!line || endRequested.load(std::memory_order_relaxed))
             break;
-        if (isExitCommand(*line))
-            break;
-        if (!line->empty())
-            status = runLine(session, *line);
+        if (!line->empty()) {
+            const int lineStatus = runLine(session, *line);
+            if (session.exitRequested)
+                return session.exitStatus.value_or(status);
+            status = lineStatus;
+        }
         if (endRequested.load(std::memory_order_relaxed))
             break;
         interruptionRequested.store(false, std::memory_order_relaxed);

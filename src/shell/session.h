@@ -10,6 +10,7 @@
 #include "shell/output.h"
 
 #include <memory>
+#include <optional>
 
 namespace topscan::shell {
 
@@ -30,6 +31,10 @@ struct Session {
     // from one to the next. No command runs another command line, so one line serves them all.
     CommandLine line;
     CopyMemory copies;
+    // Set by "exit": no further command line is read. The status it gave, if any; without one the
+    // session ends with the status of the command before.
+    bool exitRequested = false;
+    std::optional<int> exitStatus;
 };
 
 }  // namespace topscan::shell
