@@ -62,6 +62,7 @@ bool canBeHandedBack(std::string_view name)
 }
 
 struct Matches {
+    NameCharacters characters;
     std::string prefix;
     NameList names;
     bool namesLeftOut = false;
@@ -109,7 +110,7 @@ void collect(Output& messages, Matches& matches, const std::string& namePattern,
         bool lookForDirectory = namedDirectory == NamedDirectory::listItsFiles && !hasWildcards(namePattern);
         while (auto name = reader.next()) {
             stopIfInterrupted();
-            if (!matchesNamePattern(namePattern, *name))
+            if (!matchesNamePattern(namePattern, *name, matches.characters))
                 continue;
             EntryKind kind = reader.kindOfCurrent();
             if (kind == EntryKind::file) {
@@ -127,8 +128,9 @@ void collect(Output& messages, Matches& matches, const std::string& namePattern,
 }
 
 // False when nothing could be listed for the pattern; the message is written here.
-bool listPattern(Output& messages, std::string_view pattern, ListingStyle style, std::string& listing)
+bool listPattern(Session& session, std::string_view pattern, ListingStyle style, std::string& listing)
 {
+    Output& messages = session.output;
     SplitPattern split = splitPattern(pattern);
     PathLookup directory = lookUpDirectory(split.directoryPart, CaseTwins::takeFirstInListing);
     if (directory.outcome != PathLookup::Outcome::found) {
@@ -136,7 +138,7 @@ bool listPattern(Output& messages, std::string_view pattern, ListingStyle style,
         messages.addMessage(texts::naming(unreadable ? texts::accessDenied : texts::pathNotFound, pattern));
         return false;
     }
-    Matches matches{directory.path, {}, false};
+    Matches matches{session.nameCharacters, directory.path, {}, false};
     collect(messages, matches, split.namePattern, NamedDirectory::listItsFiles);
     matches.names.sortForListing();
     if (matches.names.empty()) {
@@ -177,7 +179,7 @@ int runDir(Session& session, const CommandOutput& output)
     std::string listing;
     bool everyPatternListed = true;
     for (const auto& pattern : patterns) {
-        if (!listPattern(session.output, pattern, style, listing))
+        if (!listPattern(session, pattern, style, listing))
             everyPatternListed = false;
     }
     stopIfInterrupted();

@@ -7,6 +7,7 @@
 #include "shell/command_line.h"
 #include "shell/content_copy.h"
 #include "shell/copy_target.h"
+#include "shell/name_pattern.h"
 #include "shell/output.h"
 
 #include <memory>
@@ -25,8 +26,12 @@ struct CopyMemory {
     TargetFound foundLastTime = TargetFound::fileToReplace;
 };
 
+// One UTF-8 sequence under a locale that uses UTF-8, else one byte: what "?" matches.
+NameCharacters nameCharactersOfLocale();
+
 struct Session {
     Output output;
+    NameCharacters nameCharacters = nameCharactersOfLocale();
     // TopScan runs two commands per listed file: the parsed line keeps the storage of its words
     // from one to the next. No command runs another command line, so one line serves them all.
     CommandLine line;

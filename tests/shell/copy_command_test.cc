@@ -394,8 +394,9 @@ TEST_F(CopyCommand, WritesOverAScratchTargetInPlace)
         EXPECT_EQ(readFile("scratch"), c.source);
         struct stat after;
         ASSERT_EQ(::stat("scratch", &after), 0);
-        if (c.before)
+        if (c.before) {
             EXPECT_EQ(after.st_ino, inodeBefore);
+        }
         EXPECT_EQ(after.st_mode & 07777, 0666u & ~currentUmask());
     }
 }
