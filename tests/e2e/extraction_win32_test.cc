@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"CountTooLarge", "*.txt [1e39]", "\x9a" "berlauf", Statement::readCount, 6},
                       FailureCase{"CommandTooLong", std::string(105, 'q'), "Unzul\x84ssiger Funktionsaufruf",
                                   Statement::runListing, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // cmd expands "%NAME%" also between quotes and escapes with "^" outside them: such a selection
 // would list something else, and is refused before cmd sees it.

@@ -130,7 +130,7 @@ TEST_F(CopyCommand, GivesNewTargetsTheUsualModeAndKeepsReplacedOnes)
     ASSERT_EQ(::chmod("a.txt", 0600), 0);
     copy("a.txt new.txt");
     EXPECT_EQ(fs::status("new.txt").permissions(), static_cast<fs::perms>(0666 & ~currentUmask()));
-    for (mode_t mode : {0600, 0640, 0666}) {
+    for (mode_t mode : {0600u, 0640u, 0666u}) {
         writeFile("kept.txt", "old");
         ASSERT_EQ(::chmod("kept.txt", mode), 0);
         copy("a.txt kept.txt");
@@ -282,7 +282,7 @@ TEST_P(CopyFailingHalfway, LeavesNoScratchTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CopyFailingHalfway, ::testing::Values(&halfwayFailures[0], &halfwayFailures[1]),
-                         [](const auto& info) { return info.index == 0 ? "FullFileSystem" : "FileSizeLimit"; });
+                         [](const auto& tested) { return tested.index == 0 ? "FullFileSystem" : "FileSizeLimit"; });
 
 // A symbolic link planted at a target's name is replaced by a file of its own; what it points to,
 // or would point to, stays as it was. A target ending in "/" still goes into a linked directory.
