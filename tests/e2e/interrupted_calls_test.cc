@@ -79,7 +79,7 @@ TEST_P(InterruptedCallsTest, ARunWhoseCallsAreInterruptedWritesWhatAnUndisturbed
 
 INSTANTIATE_TEST_SUITE_P(Interpreters, InterruptedCallsTest,
                          ::testing::Values(InterpreterCase{"InThisProcess", false}, InterpreterCase{"AsAChild", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace topscan::e2e

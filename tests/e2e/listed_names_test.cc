@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A CR after a lone LF stays in the line by the DOS rules.
                       HostileLine{"LineFeedAndCarriageReturn", "a\n\rb", "a??b"},
                       HostileLine{"Escape", "a\x1b[2Jb", "a?[2Jb"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // With a listing of the file system's names, a file named to break out of the quotes is left out
 // in the same way.
