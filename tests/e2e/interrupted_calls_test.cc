@@ -61,7 +61,7 @@ TEST_P(InterruptedCallsTest, ARunWhoseCallsAreInterruptedWritesWhatAnUndisturbed
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed";
     const std::vector<std::string> environment =
-        GetParam().child ? withoutComspec({"COMSPEC=" + topscanCmd}) : withoutComspec();
+        GetParam().child ? withoutComspec({"COMSPEC=" + topscanCmd, "ASAN_OPTIONS=detect_leaks=0"}) : tracedEnvironment();
     TemporaryDirectory undisturbed, interrupted;
     writeFixture(undisturbed);
     writeFixture(interrupted);
