@@ -41,6 +41,8 @@ public:
 
     // The message writer's byte path: standard output, unchecked, never translated by the program.
     void writeStdoutBytes(std::string_view bytes);
+    // A line for standard error, after what is still to go to standard output.
+    void writeStandardErrorLine(std::string_view text);
     // After a report line end: the console cursor stands at column 1 of the next row.
     void cursorToNextRow() { cursorColumn_ = 1; }
     // A command has written to the terminal meanwhile; the console cursor counts as column 1.

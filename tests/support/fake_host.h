@@ -112,6 +112,7 @@ public:
     }
     // POSIX's rules unless a test sets Windows' through `characters`.
     host::InterpreterCharacters interpreterCharacters() const override { return characters; }
+    bool namesProgramInFull(std::string_view path) const override { return host::isSlashedFullPath(path); }
 
     std::uint16_t refusal = 0;
     host::CommandStatus childStatus = host::CommandStatus::succeeded;    // what every child reports
