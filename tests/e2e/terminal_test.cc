@@ -402,6 +402,30 @@ TEST_F(TerminalTest, EndRequestToABackgroundRunEndsItLikeABreak)
     expectTerminalAsBefore();
 }
 
+// Whoever sends SIGTERM or SIGHUP (kill, timeout) waits for the program to end, not for a key: the
+// run ends like a break on the terminal, without the prompt.
+class EndSignalOnTheTerminalTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndSignalOnTheTerminalTest, EndsTheRunWithoutThePrompt)
+{
+    writeFiles();
+    pid_t pid = startHeldInACommand();
+    if (HasFatalFailure() || HasFailure())
+        return;
+    ::kill(pid, GetParam());
+    letTheCommandGoOn();
+    EXPECT_EQ(waitForExit(), 130) << tmux->screen();
+    std::string screen = tmux->screen();
+    EXPECT_NE(screen.find(interrupted + "[exit 130]"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(keyPromptOnScreen), std::string::npos) << screen;
+    EXPECT_EQ(linesOfAPrefix(dir.read("topscan.out")), linesBeforeTheHeldFile());
+    EXPECT_EQ(dir.read("topscan.sng"), dir.read(heldFile)) << "the command in progress was finished first";
+    expectTerminalAsBefore();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalOnTheTerminalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "Terminate" : "HangUp"); });
+
 // A signal that ends the run ends the wait of the key prompt as a key would.
 class PromptSignalTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
 

@@ -76,6 +76,7 @@ public:
     void pressBreak() { (flags->paused ? flags->pauseRequest : flags->breakRequest) = 1, flags->eventPending = 1; }
     void pressPause() { if (!flags->paused) flags->pauseRequest = 1; flags->eventPending = 1; }
     void pressEcho() { flags->echoRequest = 1, flags->eventPending = 1; }
+    void requestEnd() { flags->endRequest = 1, flags->eventPending = 1; }
 
     host::KeyEventFlags* flags = nullptr;
     bool installed = false;
