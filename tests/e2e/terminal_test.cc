@@ -241,6 +241,25 @@ TEST_F(TerminalTest, BreakKeyEndsTheRunWithItsFilesClosedAndWaitsForAKey)
     expectTerminalAsBefore();
 }
 
+// Ctrl+\\ is the program's echo key: the terminal sends it to the interpreter that runs too, which
+// must not die of it (losing its copy), and the program does not see it while a command runs.
+TEST_F(TerminalTest, EchoKeyDuringAChildCommandKillsNothing)
+{
+    writeFiles();
+    pid_t pid = startHeldInACommand();
+    if (HasFatalFailure() || HasFailure())
+        return;
+    tmux->press("C-\\");
+    // The key has reached the job once the terminal shows it; the interpreter still holds.
+    EXPECT_TRUE(tmux->waitForScreen("^\\")) << tmux->screen();
+    EXPECT_TRUE(stillRunning(pid));
+    letTheCommandGoOn();
+    EXPECT_EQ(waitForExit(), 0) << tmux->screen();
+    EXPECT_EQ(dir.read("topscan.out"), wholeSummary());
+    EXPECT_FALSE(dir.exists("core"));
+    expectTerminalAsBefore();
+}
+
 // The key that ends a pause is consumed whole, also one that sends several bytes.
 class PauseKeyTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
 
