@@ -2,10 +2,26 @@
 # Cross-compiles TopScan and its tests for Windows with mingw-w64 and runs them under Wine, with
 # Wine's own cmd.exe as the command interpreter. The Wine prefix lives in the build directory
 # (build-windows/wine-prefix) and is made by the first build.
+#
+# Wine writes its own start-up noise (a missing rundll32.exe, fixme lines) that looks like a
+# failure but is none: each step's output is kept in a log and shown only when the step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+export WINEDEBUG=-all
 
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
-ninja -C build-windows
-ctest --test-dir build-windows --output-on-failure -j "$jobs"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+quietly() {
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log"
+    echo "Windows suite FAILED at: $*"
+    exit 1
+  fi
+}
+
+quietly cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+quietly ninja -C build-windows
+quietly ctest --test-dir build-windows --output-on-failure -j "$jobs"
+echo "Windows suite: $(grep -E 'tests passed' "$log" || echo 'passed')"

@@ -1,6 +1,8 @@
 #include "app/extraction.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "app/joined_text.h"
 #include "app/listed_name.h"
@@ -21,6 +23,24 @@ constexpr int listingFile = 1;
 constexpr int summaryFile = 2;
 constexpr int scratchCopy = 3;
 constexpr int excerptFile = 4;
+
+// Whether the listed name is left out: one that is no bare file name of the listed directory, or
+// one the listing held before, gets no command; the note on standard error says which, and the
+// result lacks a file. `repeats` is empty for a listing that cannot hold a name twice.
+bool leftOut(Run& run, std::string_view listedName, ListedRepeats* repeats)
+{
+    const host::NameFault fault = host::faultOfListedName(listedName, run.files.nameRules());
+    std::string note;
+    if (fault != host::NameFault::none)
+        note = noteOnListedName(fault, listedName);
+    else if (repeats != nullptr && repeats->seenBefore(listedName))
+        note = noteOnListedName(repeatedNameNote, listedName);
+    else
+        return false;
+    run.console.writeErrorLine(note);
+    run.commandResults = CommandResults::someFailed;
+    return true;
+}
 }  // namespace
 
 void extract(Run& run, MainVariables& v)
@@ -46,6 +66,10 @@ void extract(Run& run, MainVariables& v)
     // The bundled interpreter's dir lists files only, so a listing it made in this process needs
     // no look at each name for a directory; another interpreter's may name directories.
     const bool listingNamesFilesOnly = commandsRunInThisProcess(run);
+    // It lists each directory entry once, too; another interpreter may write two names as one.
+    std::optional<ListedRepeats> repeats;
+    if (!listingNamesFilesOnly)
+        repeats.emplace(files.nameRules().nameCase);
     runCommandLine(run, JoinedText({"dir ", v.fileSpec, " /b >topscan.tmp"}).text());
     statement(Statement::openListing);
     files.openFile(read, listingFile, listing);
@@ -58,10 +82,12 @@ void extract(Run& run, MainVariables& v)
             break;
         statement(Statement::readListedName);
         readLine(files, listingFile, v.listedName);
+        statement(Statement::testBareName);
+        if (leftOut(run, v.listedName.bytes(), repeats ? &*repeats : nullptr))
+            continue;
         // A DOS interpreter lists bare names; they are names in the selection's directory.
         statement(Statement::addSelectionDirectory);
-        if (!hasDirectory(v.listedName.bytes(), files.directoryNaming()))
-            assignConcat(v.listedName, v.selectionDirectory, v.listedName);
+        assignConcat(v.listedName, v.selectionDirectory, v.listedName);
         statement(Statement::testOwnFile);
         if (namesOwnFile(v.listedName.bytes(), files))
             continue;

@@ -1,6 +1,7 @@
 #include "app/selection.h"
 
 #include "app/listed_name.h"
+#include "base/byte_search.h"
 #include "host/directory_naming.h"
 
 namespace topscan {
@@ -10,6 +11,12 @@ bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
+
+// Outside double quotes every DOS interpreter reads "&" and "|" as command separators, "<" and
+// ">" as redirections, and cmd and COMMAND.COM take "," ";" and "=" for blanks between words,
+// where the bundled interpreter keeps them in the name: "a,b.txt" would examine "b.txt" with the
+// one and "a,b.txt" with the other.
+constexpr std::string_view readSpeciallyOutsideQuotes = "&|<>,;=";
 }  // namespace
 
 bool selectionChangesTheCommand(std::string_view fileSpec, host::InterpreterCharacters special)
@@ -20,7 +27,7 @@ bool selectionChangesTheCommand(std::string_view fileSpec, host::InterpreterChar
             return true;
         if (c == '"')
             quoted = !quoted;
-        else if (!quoted && (c == '&' || c == '|' || c == '<' || c == '>' ||
+        else if (!quoted && (base::isOneOf(c, readSpeciallyOutsideQuotes) ||
                              special.outsideQuotes.find(c) != std::string_view::npos))
             return true;
     }

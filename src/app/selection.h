@@ -10,7 +10,8 @@
 namespace topscan {
 
 // Whether the selection would make the listing command do more than list: a command separator,
-// a pipe or a redirection outside double quotes, a line feed anywhere, a double quote left open,
+// a pipe, a redirection or a byte that DOS's interpreters read as a blank ("," ";" "=") outside
+// double quotes, a line feed anywhere, a double quote left open,
 // which would take the command's own redirection into the quotes, or a byte that the host's
 // interpreter reads specially (cmd expands "%" also between quotes, and escapes with "^").
 bool selectionChangesTheCommand(std::string_view fileSpec, host::InterpreterCharacters);

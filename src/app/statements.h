@@ -71,6 +71,7 @@ enum class Statement : std::uint16_t {
     endAfterVersion,
     writeHelp,
     lockDirectory,
+    testBareName,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

@@ -1,6 +1,6 @@
 #include "host/console_device-posix.h"
 
-#include "host/write_all-posix.h"
+#include "host/system_calls-posix.h"
 
 #include <cerrno>
 #include <sys/ioctl.h>
@@ -45,7 +45,7 @@ bool PosixConsoleDevice::write(StandardHandle handle, std::string_view bytes)
         translated = base::codePage437ToUtf8(bytes);
         bytes = translated;
     }
-    return writeAllBytes(descriptor, bytes);
+    return posix::writeAll(descriptor, bytes).ok();
 }
 
 }  // namespace topscan::host

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "host/system_calls-win32.h"
 #include "host/wide_text-win32.h"
 
 namespace topscan::host {
@@ -14,19 +15,6 @@ bool isConsoleHandle(void* handle)
 }
 
 namespace {
-// Writes all bytes to a file or pipe handle; false when Windows refuses or stores nothing.
-bool writeAllBytes(void* handle, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
-        DWORD written = 0;
-        if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0)
-            return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
 bool writeToConsole(HANDLE console, std::string_view bytes)
 {
     std::wstring text = toWide(bytes, CodePage::dos437);
@@ -90,7 +78,7 @@ bool Win32ConsoleDevice::write(StandardHandle handle, std::string_view bytes)
         return false;
     if (handle != StandardHandle::printer && isConsoleHandle(target))
         return writeToConsole(target, bytes);
-    return writeAllBytes(target, bytes);
+    return win32::writeAll(target, bytes).ok();
 }
 
 }  // namespace topscan::host

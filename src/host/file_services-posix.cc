@@ -9,7 +9,6 @@
 #include <climits>
 #include <utility>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace topscan::host {
@@ -26,8 +25,8 @@ constexpr const char* directoryThatHoldsNothing = "/dev/null";
 // takes no new names (its link count is 0).
 bool namesDirectory(const std::string& path)
 {
-    const auto status = posix::stat(path.c_str());
-    return status.ok() && S_ISDIR(status.value.st_mode) && status.value.st_nlink > 0;
+    const auto status = posix::stat(path);
+    return status && status->kind == posix::FileKind::directory && status->links > 0;
 }
 
 // A name of the current directory itself, without a directory part.
@@ -47,12 +46,12 @@ std::string parentOf(const std::string& path)
 }
 
 // The answer for a failed call on the file named `path`.
-SystemAnswer answerForPath(HostError failure, FileOperation operation, const std::string& path)
+SystemAnswer answerForPath(CallError failure, FileOperation operation, const std::string& path)
 {
     MissingPart missing = MissingPart::file;
-    if (failure.error == ENOENT && !namesDirectory(parentOf(path)))
+    if (failure.code == ENOENT && !namesDirectory(parentOf(path)))
         missing = MissingPart::directory;
-    return answerForHostError(failure, operation, missing);
+    return answerForSystemError(failure, operation, missing);
 }
 
 int openFlags(Access access)
@@ -78,51 +77,52 @@ SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
     const FileOperation operation = creating ? FileOperation::creating : FileOperation::opening;
     // One replacement is enough unless someone keeps planting new nodes; then the name is refused.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto opened = posix::open(path.c_str(), flags | safely, 0666);
-        if (!opened.ok()) {
+        const auto opened = posix::openWithFlags(path, flags | safely, 0666);
+        if (!opened) {
             // A link at the name (ELOOP under O_NOFOLLOW), or a FIFO without a reader or a socket
             // (ENXIO) met by a writing opening.
-            if (opened.error() != ELOOP && opened.error() != ENXIO)
-                return answerForPath(opened.failure, operation, path);
-            const auto named = posix::lstat(path.c_str());
-            if (!named.ok() || S_ISREG(named.value.st_mode) || S_ISDIR(named.value.st_mode))
-                return answerForPath(opened.failure, operation, path);
+            if (opened.error().code != ELOOP && opened.error().code != ENXIO)
+                return answerForPath(opened.error(), operation, path);
+            const auto named = posix::lstat(path);
+            if (!named || named->kind == posix::FileKind::regular || named->kind == posix::FileKind::directory)
+                return answerForPath(opened.error(), operation, path);
             // A link elsewhere is not the program's to replace; it is not followed either.
             if (!inCurrentDirectory(path))
-                return SystemAnswer::refusal(refusal::accessDenied, 0, opened.failure);
+                return SystemAnswer::refusal(refusal::accessDenied, 0, opened.error());
             if (const SystemAnswer removed = takeAway(path); !removed.done() || !creating)
-                return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, opened.failure) : removed;
+                return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, opened.error()) : removed;
             continue;
         }
-        const int handle = opened.value;
+        const int handle = opened.value();
         const auto status = posix::fstat(handle);
-        if (!status.ok()) {
+        if (!status) {
             posix::close(handle);
-            return transferAnswer(status.failure, handle);
+            return transferAnswer(status.error(), handle);
         }
-        if (S_ISDIR(status.value.st_mode)) {
+        const bool regular = status->kind == posix::FileKind::regular;
+        if (status->kind == posix::FileKind::directory) {
             // A directory opens for reading here, but it is no file the program can read.
             posix::close(handle);
-            return SystemAnswer::refusal(refusal::accessDenied, 0, HostError{"open", EISDIR});
+            return SystemAnswer::refusal(refusal::accessDenied, 0, CallError{"open", EISDIR});
         }
-        if (!S_ISREG(status.value.st_mode) && inCurrentDirectory(path)) {
+        if (!regular && inCurrentDirectory(path)) {
             posix::close(handle);
             if (const SystemAnswer removed = takeAway(path); !removed.done() || !creating)
-                return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, HostError{"open", ENOENT}) : removed;
+                return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, CallError{"open", ENOENT}) : removed;
             continue;
         }
         // From here on the file is read and written the ordinary way. Of the flags F_SETFL can
         // change, the opening set O_NONBLOCK alone, which means nothing to a regular file.
-        if (!S_ISREG(status.value.st_mode))
-            posix::fcntl(handle, F_SETFL, 0);
+        if (!regular)
+            posix::clearStatusFlags(handle);
         std::optional<std::uint64_t> sizeAtOpening;
-        if (S_ISREG(status.value.st_mode))
-            sizeAtOpening = static_cast<std::uint64_t>(status.value.st_size);
-        remember(handle, OpenedFile{status.value.st_dev, status.value.st_ino, S_ISCHR(status.value.st_mode),
+        if (regular)
+            sizeAtOpening = status->size;
+        remember(handle, OpenedFile{status->device, status->inode, status->kind == posix::FileKind::characterDevice,
                                     sizeAtOpening, 0, std::nullopt});
         return SystemAnswer::openedAs(handle);
     }
-    return SystemAnswer::refusal(refusal::accessDenied, 0, HostError{"open", ELOOP});
+    return SystemAnswer::refusal(refusal::accessDenied, 0, CallError{"open", ELOOP});
 }
 
 // The program's own files are the names it opens in the current directory; a device or link
@@ -135,9 +135,9 @@ bool PosixFileServices::inCurrentDirectory(const std::string& path)
 
 SystemAnswer PosixFileServices::takeAway(const std::string& path)
 {
-    const auto removed = posix::unlink(path.c_str());
-    if (!removed.ok() && removed.error() != ENOENT)
-        return answerForPath(removed.failure, FileOperation::opening, path);
+    const auto removed = posix::unlink(path);
+    if (!removed && removed.error().code != ENOENT)
+        return answerForPath(removed.error(), FileOperation::opening, path);
     return SystemAnswer::success();
 }
 
@@ -189,12 +189,12 @@ bool PosixFileServices::isCharacterDevice(int handle) const
     if (const OpenedFile* file = openedFile(handle))
         return file->characterDevice;
     const auto status = posix::fstat(handle);
-    return status.ok() && S_ISCHR(status.value.st_mode);
+    return status && status->kind == posix::FileKind::characterDevice;
 }
 
-SystemAnswer PosixFileServices::transferAnswer(HostError failure, int handle) const
+SystemAnswer PosixFileServices::transferAnswer(CallError failure, int handle) const
 {
-    return answerForHostError(failure, FileOperation::transfer, MissingPart::file,
+    return answerForSystemError(failure, FileOperation::transfer, MissingPart::file,
                               isCharacterDevice(handle) ? DeviceKind::characterDevice : DeviceKind::disk);
 }
 
@@ -204,11 +204,11 @@ SystemAnswer PosixFileServices::makeDeferredPositioning(int handle)
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr || !file->deferredPosition)
         return SystemAnswer::success();
-    const auto offset = static_cast<off_t>(*file->deferredPosition);
+    const auto offset = static_cast<std::int64_t>(*file->deferredPosition);
     opened_[static_cast<std::size_t>(handle)]->deferredPosition.reset();
-    const auto position = posix::lseek(handle, offset, SEEK_SET);
-    if (!position.ok())
-        return answerForHostError(position.failure, FileOperation::positioning, MissingPart::file, DeviceKind::disk);
+    const auto position = posix::seek(handle, offset, posix::SeekFrom::start);
+    if (!position)
+        return answerForSystemError(position.error(), FileOperation::positioning, MissingPart::file, DeviceKind::disk);
     return SystemAnswer::success();
 }
 
@@ -224,27 +224,27 @@ SystemAnswer PosixFileServices::cutAtCurrentPosition(int handle)
         const std::uint64_t position = *file->writtenFromStart;
         if (position >= *file->sizeAtOpening)
             return SystemAnswer::success();
-        const auto cut = posix::ftruncate(handle, static_cast<off_t>(position));
-        if (!cut.ok())
-            return transferAnswer(cut.failure, handle);
+        const auto cut = posix::ftruncate(handle, position);
+        if (!cut)
+            return transferAnswer(cut.error(), handle);
         opened_[static_cast<std::size_t>(handle)]->sizeAtOpening = position;
         return SystemAnswer::success();
     }
     const auto status = posix::fstat(handle);
-    if (!status.ok())
-        return transferAnswer(status.failure, handle);
-    if (!S_ISREG(status.value.st_mode))
+    if (!status)
+        return transferAnswer(status.error(), handle);
+    if (status->kind != posix::FileKind::regular)
         return SystemAnswer::success();
-    const auto position = posix::lseek(handle, 0, SEEK_CUR);
-    if (!position.ok())
-        return transferAnswer(position.failure, handle);
+    const auto position = posix::seek(handle, 0, posix::SeekFrom::current);
+    if (!position)
+        return transferAnswer(position.error(), handle);
     // Nothing to cut at the end of the file. Worth the test: ext4 writes out at its closing any
     // file cut to zero length, and a new output file is cut before its first write.
-    if (status.value.st_size == position.value)
+    if (status->size == static_cast<std::uint64_t>(position.value()))
         return SystemAnswer::success();
-    const auto cut = posix::ftruncate(handle, position.value);
-    if (!cut.ok())
-        return transferAnswer(cut.failure, handle);
+    const auto cut = posix::ftruncate(handle, static_cast<std::uint64_t>(position.value()));
+    if (!cut)
+        return transferAnswer(cut.error(), handle);
     return SystemAnswer::success();
 }
 
@@ -286,7 +286,7 @@ SystemAnswer PosixFileServices::open(const std::string& path, Access access)
 OpeningAnswer PosixFileServices::openCreatingMissing(const std::string& path, Access access)
 {
     const SystemAnswer answer = openDescriptor(path, openFlags(access) | O_CREAT, true);
-    const bool makingFailed = !answer.done() && (answer.origin.error == ENOSPC || answer.origin.error == EDQUOT);
+    const bool makingFailed = !answer.done() && (answer.origin.code == ENOSPC || answer.origin.code == EDQUOT);
     return {answer, makingFailed ? OpeningStep::creating : OpeningStep::opening};
 }
 
@@ -295,8 +295,8 @@ SystemAnswer PosixFileServices::close(int handle)
     const DeviceKind device = isCharacterDevice(handle) ? DeviceKind::characterDevice : DeviceKind::disk;
     forget(handle);
     const auto closed = posix::close(handle);
-    if (!closed.ok())
-        return answerForHostError(closed.failure, FileOperation::transfer, MissingPart::file, device);
+    if (!closed)
+        return answerForSystemError(closed.error(), FileOperation::transfer, MissingPart::file, device);
     return SystemAnswer::success();
 }
 
@@ -305,10 +305,10 @@ SystemAnswer PosixFileServices::read(int handle, char* buffer, std::size_t size)
     if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
         return positioned;
     positionMoved(handle);
-    const auto count = posix::read(handle, buffer, size);
-    if (!count.ok())
-        return transferAnswer(count.failure, handle);
-    return SystemAnswer::transferred(count.value);
+    const auto count = posix::read(handle, std::span<char>(buffer, size));
+    if (!count)
+        return transferAnswer(count.error(), handle);
+    return SystemAnswer::transferred(count.value());
 }
 
 // One write, never repeated for the rest: on a regular file the system stores fewer bytes only
@@ -319,15 +319,15 @@ SystemAnswer PosixFileServices::write(int handle, const char* bytes, std::size_t
         return SystemAnswer::transferred(0);
     if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
         return positioned;
-    const auto count = posix::write(handle, bytes, size);
-    if (count.ok()) {
-        written(handle, count.value);
-        return SystemAnswer::transferred(count.value);
+    const auto count = posix::write(handle, std::string_view(bytes, size));
+    if (count) {
+        written(handle, count.value());
+        return SystemAnswer::transferred(count.value());
     }
     // A full disk or a file at its size limit (EFBIG, SIGXFSZ being ignored) stores nothing.
-    if (errorMeansDiskFull(count.error()))
+    if (errorMeansDiskFull(count.error().code))
         return SystemAnswer::transferred(0);
-    return transferAnswer(count.failure, handle);
+    return transferAnswer(count.error(), handle);
 }
 
 SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
@@ -341,23 +341,23 @@ SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin
         positionMoved(handle);
         return SystemAnswer::positionedAt(static_cast<std::int64_t>(*file->sizeAtOpening));
     }
-    int whence = SEEK_SET;
+    posix::SeekFrom from = posix::SeekFrom::start;
     if (origin == SeekOrigin::current) {
-        whence = SEEK_CUR;
+        from = posix::SeekFrom::current;
         if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
             return positioned;
     } else if (origin == SeekOrigin::end) {
-        whence = SEEK_END;
+        from = posix::SeekFrom::end;
     }
     // A positioning from the start or the end does not depend on where the handle stands.
     if (OpenedFile* file = openedFile(handle))
         file->deferredPosition.reset();
     positionMoved(handle);
-    const auto position = posix::lseek(handle, static_cast<off_t>(offset), whence);
-    if (!position.ok())
-        return answerForHostError(position.failure, FileOperation::positioning, MissingPart::file,
+    const auto position = posix::seek(handle, offset, from);
+    if (!position)
+        return answerForSystemError(position.error(), FileOperation::positioning, MissingPart::file,
                                   isCharacterDevice(handle) ? DeviceKind::characterDevice : DeviceKind::disk);
-    return SystemAnswer::positionedAt(position.value);
+    return SystemAnswer::positionedAt(position.value());
 }
 
 SystemAnswer PosixFileServices::deviceInformation(int handle)
@@ -367,9 +367,9 @@ SystemAnswer PosixFileServices::deviceInformation(int handle)
         characterDevice = file->characterDevice;
     } else {
         const auto status = posix::fstat(handle);
-        if (!status.ok())
-            return transferAnswer(status.failure, handle);
-        characterDevice = S_ISCHR(status.value.st_mode);
+        if (!status)
+            return transferAnswer(status.error(), handle);
+        characterDevice = status->kind == posix::FileKind::characterDevice;
     }
     std::int64_t bits = 0;
     if (characterDevice)
@@ -383,9 +383,9 @@ SystemAnswer PosixFileServices::deviceInformation(int handle)
 
 SystemAnswer PosixFileServices::remove(const std::string& path)
 {
-    const auto removed = posix::unlink(path.c_str());
-    if (!removed.ok())
-        return answerForPath(removed.failure, FileOperation::opening, path);
+    const auto removed = posix::unlink(path);
+    if (!removed)
+        return answerForPath(removed.error(), FileOperation::opening, path);
     return SystemAnswer::success();
 }
 
@@ -401,16 +401,16 @@ SystemAnswer PosixFileServices::lockCurrentDirectory()
 {
     if (directoryLock_ < 0) {
         // Close-on-exec, so that a child left running does not keep the directory locked.
-        const auto opened = posix::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (!opened.ok())
+        const auto opened = posix::open(".", posix::OpenMode::readDirectory);
+        if (!opened)
             return SystemAnswer::success();  // nothing to lock with: the run goes on
-        directoryLock_ = opened.value;
+        directoryLock_ = opened.value();
     }
-    const auto locked = posix::flock(directoryLock_, LOCK_EX | LOCK_NB);
-    if (locked.ok())
+    const auto locked = posix::lockExclusively(directoryLock_);
+    if (locked)
         return SystemAnswer::success();
-    if (locked.error() == EWOULDBLOCK)
-        return SystemAnswer::refusal(refusal::accessDenied, extended_error::lockViolation, locked.failure);
+    if (locked.error().code == EWOULDBLOCK)
+        return SystemAnswer::refusal(refusal::accessDenied, extended_error::lockViolation, locked.error());
     return SystemAnswer::success();  // ENOLCK, EOPNOTSUPP and the like: no locks here
 }
 
@@ -428,8 +428,7 @@ bool PosixFileServices::sameFile(int handle, int otherHandle)
         return one->device == other->device && one->inode == other->inode;
     const auto oneStatus = posix::fstat(handle);
     const auto otherStatus = posix::fstat(otherHandle);
-    return oneStatus.ok() && otherStatus.ok() && oneStatus.value.st_dev == otherStatus.value.st_dev
-        && oneStatus.value.st_ino == otherStatus.value.st_ino;
+    return oneStatus && otherStatus && oneStatus->isSameFileAs(otherStatus.value());
 }
 
 }  // namespace topscan::host

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <sys/types.h>
 #include <vector>
 
 namespace topscan::host {
@@ -32,6 +31,7 @@ public:
     SystemAnswer remove(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
     DirectoryNaming directoryNaming() const override { return posixDirectoryNaming; }
+    NameRules nameRules() const override { return posixNameRules; }
     SystemAnswer lockCurrentDirectory() override;
     bool sameFile(int handle, int otherHandle) override;
 
@@ -39,8 +39,8 @@ private:
     // What an opening learnt of its file, kept so that the questions asked of an open handle later
     // (its kind, whether two handles reach one file) take no further system call each.
     struct OpenedFile {
-        dev_t device;
-        ino_t inode;
+        std::uint64_t device;
+        std::uint64_t inode;
         bool characterDevice;
         // A regular file's size when it was opened, or where a cut through this handle left it.
         std::optional<std::uint64_t> sizeAtOpening;
@@ -63,7 +63,7 @@ private:
     // Makes a deferred positioning; a refusal when the system refuses it.
     SystemAnswer makeDeferredPositioning(int handle);
     bool isCharacterDevice(int handle) const;
-    SystemAnswer transferAnswer(HostError, int handle) const;
+    SystemAnswer transferAnswer(CallError, int handle) const;
     // Removes what stands at `path`, a name the program may not open as it is.
     SystemAnswer takeAway(const std::string& path);
     bool inCurrentDirectory(const std::string& path);

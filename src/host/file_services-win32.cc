@@ -4,6 +4,7 @@
 
 #include "base/ascii_case.h"
 #include "host/system_answers-win32.h"
+#include "host/system_calls-win32.h"
 #include "host/wide_text-win32.h"
 
 namespace topscan::host {
@@ -92,12 +93,6 @@ DWORD desiredAccess(Access access)
     return GENERIC_READ | GENERIC_WRITE;
 }
 
-// What Windows reported for the call just made.
-HostError lastError(std::string_view call)
-{
-    return {call, static_cast<int>(::GetLastError())};
-}
-
 SystemAnswer invalidHandleAnswer()
 {
     return SystemAnswer::refusal(invalidHandle, invalidHandle, {"handle table", ERROR_INVALID_HANDLE});
@@ -129,7 +124,7 @@ const Win32FileServices::OpenedFile* Win32FileServices::openedFile(int handle) c
     return &*opened_[slot];
 }
 
-SystemAnswer Win32FileServices::transferAnswer(HostError error, const OpenedFile& file) const
+SystemAnswer Win32FileServices::transferAnswer(CallError error, const OpenedFile& file) const
 {
     return answerForSystemError(error, ServiceCall::transfer, kindOf(file.characterDevice));
 }
@@ -138,9 +133,10 @@ SystemAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t 
                                          bool creating)
 {
     const std::wstring name = windowsPathOf(path);
-    HANDLE handle = ::CreateFileW(name.c_str(), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return answerForSystemError(lastError("CreateFileW"), creating ? ServiceCall::creating : ServiceCall::opening);
+    const auto opened = win32::createFile(name, access, sharing, disposition, FILE_ATTRIBUTE_NORMAL);
+    if (!opened)
+        return answerForSystemError(opened.error(), creating ? ServiceCall::creating : ServiceCall::opening);
+    HANDLE handle = opened.value();
     const DWORD type = ::GetFileType(handle);
     OpenedFile file{handle, type == FILE_TYPE_CHAR, type == FILE_TYPE_DISK};
     std::size_t slot = 0;
@@ -185,8 +181,8 @@ SystemAnswer Win32FileServices::close(int handle)
         return invalidHandleAnswer();
     const OpenedFile closing = *file;
     opened_[static_cast<std::size_t>(handle - firstHandle)].reset();
-    if (!::CloseHandle(closing.handle))
-        return transferAnswer(lastError("CloseHandle"), closing);
+    if (const auto closed = win32::closeHandle(closing.handle); !closed)
+        return transferAnswer(closed.error(), closing);
     return SystemAnswer::success();
 }
 
@@ -195,16 +191,15 @@ SystemAnswer Win32FileServices::read(int handle, char* buffer, std::size_t size)
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr)
         return invalidHandleAnswer();
-    const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
-    DWORD count = 0;
-    if (!::ReadFile(file->handle, buffer, wanted, &count, nullptr)) {
-        const HostError error = lastError("ReadFile");
+    const auto count = win32::readFile(file->handle, std::span<char>(buffer, size));
+    if (!count) {
+        const CallError error = count.error();
         // The writer of a pipe has gone: that is its end, not a refusal.
-        if (error.error == ERROR_BROKEN_PIPE || error.error == ERROR_HANDLE_EOF)
+        if (error.code == ERROR_BROKEN_PIPE || error.code == ERROR_HANDLE_EOF)
             return SystemAnswer::transferred(0);
         return transferAnswer(error, *file);
     }
-    return SystemAnswer::transferred(count);
+    return SystemAnswer::transferred(count.value());
 }
 
 // Devices and pipes have nothing to cut.
@@ -215,8 +210,8 @@ SystemAnswer Win32FileServices::cutAtCurrentPosition(int handle)
         return invalidHandleAnswer();
     if (!file->disk)
         return SystemAnswer::success();
-    if (!::SetEndOfFile(file->handle))
-        return transferAnswer(lastError("SetEndOfFile"), *file);
+    if (const auto cut = win32::setEndOfFile(file->handle); !cut)
+        return transferAnswer(cut.error(), *file);
     return SystemAnswer::success();
 }
 
@@ -227,20 +222,18 @@ SystemAnswer Win32FileServices::write(int handle, const char* bytes, std::size_t
         return invalidHandleAnswer();
     std::size_t stored = 0;
     while (stored < size) {
-        const std::size_t left = size - stored;
-        const DWORD chunk = left > MAXDWORD ? MAXDWORD : static_cast<DWORD>(left);
-        DWORD count = 0;
-        if (!::WriteFile(file->handle, bytes + stored, chunk, &count, nullptr)) {
-            const HostError error = lastError("WriteFile");
+        const auto count = win32::writeFile(file->handle, std::string_view(bytes + stored, size - stored));
+        if (!count) {
+            const CallError error = count.error();
             // A full disk is a short write: what was stored stays stored, and the caller sees how
             // much that was.
-            if (error.error == ERROR_DISK_FULL || error.error == ERROR_HANDLE_DISK_FULL)
+            if (error.code == ERROR_DISK_FULL || error.code == ERROR_HANDLE_DISK_FULL)
                 break;
             return transferAnswer(error, *file);
         }
-        if (count == 0)
+        if (count.value() == 0)
             break;
-        stored += count;
+        stored += count.value();
     }
     return SystemAnswer::transferred(stored);
 }
@@ -253,17 +246,15 @@ SystemAnswer Win32FileServices::seek(int handle, std::int64_t offset, SeekOrigin
     // Pipes and devices have no position; Windows leaves the answer for them undefined.
     if (!file->disk)
         return SystemAnswer::refusal(invalidFunction, invalidFunction, {"GetFileType", ERROR_INVALID_FUNCTION});
-    DWORD method = FILE_BEGIN;
+    win32::SeekFrom from = win32::SeekFrom::start;
     if (origin == SeekOrigin::current)
-        method = FILE_CURRENT;
+        from = win32::SeekFrom::current;
     else if (origin == SeekOrigin::end)
-        method = FILE_END;
-    LARGE_INTEGER distance{};
-    distance.QuadPart = offset;
-    LARGE_INTEGER position{};
-    if (!::SetFilePointerEx(file->handle, distance, &position, method))
-        return transferAnswer(lastError("SetFilePointerEx"), *file);
-    return SystemAnswer::positionedAt(position.QuadPart);
+        from = win32::SeekFrom::end;
+    const auto position = win32::setFilePointer(file->handle, offset, from);
+    if (!position)
+        return transferAnswer(position.error(), *file);
+    return SystemAnswer::positionedAt(position.value());
 }
 
 SystemAnswer Win32FileServices::deviceInformation(int handle)
@@ -277,8 +268,8 @@ SystemAnswer Win32FileServices::deviceInformation(int handle)
 SystemAnswer Win32FileServices::remove(const std::string& path)
 {
     const std::wstring name = windowsPathOf(path);
-    if (!::DeleteFileW(name.c_str()))
-        return answerForSystemError(lastError("DeleteFileW"), ServiceCall::opening);
+    if (const auto removed = win32::deleteFile(name); !removed)
+        return answerForSystemError(removed.error(), ServiceCall::opening);
     return SystemAnswer::success();
 }
 
@@ -297,14 +288,14 @@ SystemAnswer Win32FileServices::lockCurrentDirectory()
 {
     if (directoryLock_ != nullptr)
         return SystemAnswer::success();
-    HANDLE lock = ::CreateFileW(L".", FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (lock != INVALID_HANDLE_VALUE) {
-        directoryLock_ = lock;
+    const auto lock = win32::createFile(L".", FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS);
+    if (lock) {
+        directoryLock_ = lock.value();
         return SystemAnswer::success();
     }
-    const HostError error = lastError("CreateFileW");
-    if (error.error == ERROR_SHARING_VIOLATION)
+    const CallError error = lock.error();
+    if (error.code == ERROR_SHARING_VIOLATION)
         return SystemAnswer::refusal(refusal::accessDenied, extended_error::lockViolation, error);
     return SystemAnswer::success();
 }

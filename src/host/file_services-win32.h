@@ -31,6 +31,7 @@ public:
     SystemAnswer remove(const std::string& path) override;
     bool isDirectory(const std::string& name) override;
     DirectoryNaming directoryNaming() const override { return windowsDirectoryNaming; }
+    NameRules nameRules() const override { return windowsNameRules; }
     bool sameFile(int handle, int otherHandle) override;
     // Held until the file services end. Where Windows cannot give one (a directory the user may
     // not add files to, a file system without sharing) the answer is done and the run goes on.
@@ -47,7 +48,7 @@ private:
 
     SystemAnswer openPath(const std::string& path, std::uint32_t access, std::uint32_t disposition, bool creating);
     const OpenedFile* openedFile(int handle) const;
-    SystemAnswer transferAnswer(HostError error, const OpenedFile&) const;
+    SystemAnswer transferAnswer(CallError error, const OpenedFile&) const;
 
     std::vector<std::optional<OpenedFile>> opened_;  // by handle less firstHandle
     void* directoryLock_ = nullptr;

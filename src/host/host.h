@@ -12,9 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "host/call_result.h"
 #include "host/directory_naming.h"
 #include "host/full_path.h"
 #include "host/interpreter_characters.h"
+#include "host/name_rules.h"
 
 namespace topscan::host {
 
@@ -24,14 +26,6 @@ enum class StandardHandle : int { input = 0, output = 1, error = 2, printer = 4 
 struct OperatingSystemVersion {
     int major = 0;
     int minor = 0;
-};
-
-// What the host itself reported for a call it could not make: the name of the system call and
-// the host's error number (errno on POSIX). Kept with every refusal and device failure so that a
-// failure report's number can be traced back to the call that met it.
-struct HostError {
-    std::string_view call;  // a name with static storage, "" when nothing failed
-    int error = 0;
 };
 
 // How the operating system answered one file service call. A refusal carries the operating
@@ -47,7 +41,9 @@ struct SystemAnswer {
     std::uint16_t code = 0;
     std::uint16_t extendedError = 0;
     bool onCharacterDevice = false;
-    HostError origin;  // the host's own report behind a refusal or a device failure
+    // The call the host could not make, with its error, behind a refusal or a device failure: so
+    // that a failure report's number can be traced back to the call that met it.
+    CallError origin;
 
     bool done() const { return outcome == Outcome::done; }
 
@@ -62,7 +58,7 @@ struct SystemAnswer {
     static SystemAnswer transferred(std::size_t byteCount) { return withResult(static_cast<std::int64_t>(byteCount)); }
     static SystemAnswer positionedAt(std::int64_t position) { return withResult(position); }
     static SystemAnswer deviceInformation(std::int64_t bits) { return withResult(bits); }
-    static SystemAnswer refusal(std::uint16_t code, std::uint16_t extendedError = 0, HostError origin = {})
+    static SystemAnswer refusal(std::uint16_t code, std::uint16_t extendedError = 0, CallError origin = {})
     {
         SystemAnswer answer;
         answer.outcome = Outcome::refused;
@@ -71,7 +67,7 @@ struct SystemAnswer {
         answer.origin = origin;
         return answer;
     }
-    static SystemAnswer deviceFailure(std::uint16_t criticalCode, bool onCharacterDevice = false, HostError origin = {})
+    static SystemAnswer deviceFailure(std::uint16_t criticalCode, bool onCharacterDevice = false, CallError origin = {})
     {
         SystemAnswer answer;
         answer.outcome = Outcome::deviceFailure;
@@ -164,6 +160,8 @@ public:
     virtual bool isDirectory(const std::string& name) = 0;
     // What ends the directory part of a name as this host's command interpreter reads it.
     virtual DirectoryNaming directoryNaming() const = 0;
+    // Which listed names this host's interpreter can be handed back as files of the listed directory.
+    virtual NameRules nameRules() const = 0;
     // Takes an exclusive lock on the current directory, held until the program ends, that
     // another run in the same directory sees: refused (5, lock violation) while another run holds
     // it. Where the file system has no locks the answer is done: the run goes on.

@@ -5,6 +5,7 @@
 #include "host/signal_action-posix.h"
 #include "host/start_signals-posix.h"
 #include "host/system_calls-posix.h"
+#include "host/terminal_calls-posix.h"
 #include "host/terminal_key-posix.h"
 
 #include <algorithm>
@@ -138,10 +139,10 @@ bool readWholeKey(int descriptor)
     std::array<char, 32> bytes{};
     std::size_t have = 0;
     do {
-        const auto read = posix::read(descriptor, bytes.data() + have, bytes.size() - have);
-        if (!read.ok() || read.value == 0)
+        const auto read = posix::read(descriptor, std::span<char>(bytes.data() + have, bytes.size() - have));
+        if (!read || read.value() == 0)
             return have > 0;
-        have += read.value;
+        have += read.value();
     } while (!keyIsComplete(std::string_view(bytes.data(), have)) && have < bytes.size());
     return true;
 }
@@ -214,8 +215,8 @@ int PosixKeyboard::terminalDescriptor()
         if (::isatty(STDIN_FILENO) == 1) {
             terminal_ = STDIN_FILENO;
         } else {
-            const auto opened = posix::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
-            terminal_ = opened.ok() ? opened.value : -1;
+            const auto opened = posix::open("/dev/tty", posix::OpenMode::readTerminal);
+            terminal_ = opened ? opened.value() : -1;
         }
         if (terminal_ >= 0 && terminal_ != STDIN_FILENO && ::isatty(terminal_) != 1) {
             posix::close(terminal_);
@@ -243,7 +244,7 @@ bool PosixKeyboard::waitForKeyWhilePaused()
                    && setSingleKeyMode(descriptor, found, KeySignals::raise);
     pollfd wanted{descriptor, POLLIN, 0};
     const auto ready = posix::ppoll(&wanted, descriptor >= 0 ? 1 : 0, &previous);
-    const bool keyTyped = ready.ok() && ready.value > 0 && (wanted.revents & POLLIN) != 0 && readWholeKey(descriptor);
+    const bool keyTyped = ready && ready.value() > 0 && (wanted.revents & POLLIN) != 0 && readWholeKey(descriptor);
     if (keyMode)
         posix::tcsetattr(descriptor, TCSANOW, found);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -278,12 +279,12 @@ void PosixKeyboard::readOneKey()
     while (key_hook::endingSignals.load() == endingSignalsBefore) {
         pollfd wanted{STDIN_FILENO, POLLIN, 0};
         const auto ready = posix::ppoll(&wanted, 1, &previous);
-        if (ready.ok() && ready.value > 0) {
+        if (ready && ready.value() > 0) {
             if ((wanted.revents & POLLIN) != 0)
                 readWholeKey(STDIN_FILENO);
             break;  // a key, or a terminal that is gone
         }
-        if (!ready.ok() && ready.error() != EINTR)
+        if (!ready && ready.error().code != EINTR)
             break;
     }
     if (keyMode)

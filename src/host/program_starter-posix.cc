@@ -29,11 +29,11 @@ std::uint16_t refusalFor(int error)
 // has nobody to wake it).
 bool jobControlMakesSense()
 {
-    const auto terminal = posix::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (!terminal.ok())
+    const auto terminal = posix::open("/dev/tty", posix::OpenMode::readTerminal);
+    if (!terminal)
         return false;
-    bool foreground = ::tcgetpgrp(terminal.value) == ::getpgrp();
-    posix::close(terminal.value);
+    bool foreground = ::tcgetpgrp(terminal.value()) == ::getpgrp();
+    posix::close(terminal.value());
     return foreground && ::getsid(0) != ::getpid();
 }
 
@@ -44,8 +44,8 @@ bool jobControlMakesSense()
 void followStoppedChild(pid_t child)
 {
     int status = 0;
-    const auto changed = posix::waitpid(child, &status, WNOHANG | WCONTINUED);
-    if (!changed.ok() || changed.value != 0 || !jobControlMakesSense())
+    const auto changed = posix::waitpid(child, status, WNOHANG | WCONTINUED);
+    if (!changed || changed.value() != 0 || !jobControlMakesSense())
         return;
     ::raise(SIGSTOP);
     ::kill(child, SIGCONT);
@@ -57,7 +57,7 @@ CommandStatus waitForChild(pid_t child)
 {
     while (true) {
         int status = 0;
-        if (!posix::waitpid(child, &status, WUNTRACED).ok())
+        if (!posix::waitpid(child, status, WUNTRACED))
             return CommandStatus::succeeded;  // reaped elsewhere; nothing left to wait for
         if (WIFEXITED(status))
             return WEXITSTATUS(status) == 0 ? CommandStatus::succeeded : CommandStatus::failed;

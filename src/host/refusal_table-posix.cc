@@ -9,7 +9,7 @@ namespace {
 constexpr std::uint16_t invalidFunction = 1;
 }  // namespace
 
-SystemAnswer answerForHostError(HostError failure, FileOperation operation, MissingPart missing, DeviceKind device)
+SystemAnswer answerForSystemError(CallError failure, FileOperation operation, MissingPart missing, DeviceKind device)
 {
     const bool onCharacterDevice = device == DeviceKind::characterDevice;
     auto refused = [&](std::uint16_t code, std::uint16_t extendedError = 0) {
@@ -18,11 +18,11 @@ SystemAnswer answerForHostError(HostError failure, FileOperation operation, Miss
     auto deviceFailure = [&](std::uint16_t criticalCode) {
         return SystemAnswer::deviceFailure(criticalCode, onCharacterDevice, failure);
     };
-    if (operation == FileOperation::positioning && (failure.error == ESPIPE || failure.error == EINVAL)) {
+    if (operation == FileOperation::positioning && (failure.code == ESPIPE || failure.code == EINVAL)) {
         // Pipes and bad offsets are refused positionings, as DOS refuses an invalid function.
         return refused(invalidFunction);
     }
-    switch (failure.error) {
+    switch (failure.code) {
     case ENOENT:
         return refused(missing == MissingPart::file ? refusal::fileNotFound : refusal::pathNotFound);
     case ENOTDIR:

@@ -18,7 +18,7 @@ enum class MissingPart { file, directory };
 enum class DeviceKind { disk, characterDevice };
 
 // The answer for `failure` (a call's name and errno). The answer keeps `failure` as its origin.
-SystemAnswer answerForHostError(HostError failure, FileOperation, MissingPart = MissingPart::file,
+SystemAnswer answerForSystemError(CallError failure, FileOperation, MissingPart = MissingPart::file,
                                 DeviceKind = DeviceKind::disk);
 
 // Whether a write that met `error` found the disk full: then it is a short write (what was stored

@@ -21,9 +21,9 @@ std::uint16_t sixteenBits(std::uint32_t error)
 }
 }  // namespace
 
-SystemAnswer answerForSystemError(HostError failure, ServiceCall call, DeviceKindOfHandle device)
+SystemAnswer answerForSystemError(CallError failure, ServiceCall call, DeviceKindOfHandle device)
 {
-    const auto error = static_cast<std::uint32_t>(failure.error);
+    const auto error = static_cast<std::uint32_t>(failure.code);
     switch (error) {
     case extended_error::sharingViolation:
     case extended_error::lockViolation:

@@ -17,6 +17,6 @@ enum class DeviceKindOfHandle { disk, characterDevice };
 
 // The answer for `failure` (a call's name and GetLastError's number); the answer keeps it as its
 // origin.
-SystemAnswer answerForSystemError(HostError failure, ServiceCall, DeviceKindOfHandle = DeviceKindOfHandle::disk);
+SystemAnswer answerForSystemError(CallError failure, ServiceCall, DeviceKindOfHandle = DeviceKindOfHandle::disk);
 
 }  // namespace topscan::host

@@ -1,12 +1,19 @@
 #include "host/system_calls-posix.h"
 
 #include "host/ending_signal-posix.h"
+#include "host/terminal_calls-posix.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,144 +22,538 @@ namespace topscan::host::posix {
 namespace {
 
 // Whether a call that a signal interrupted is made again when that signal asked the process to
-// end. Only a call that can wait for ever on someone else gives up then; the others (a wait for
-// a child among them) are made again whatever interrupted them.
+// end. Only a call that can wait for ever on someone else (a write to a pipe) gives up then; every
+// other call (a wait for a child among them) is made again whatever interrupted it.
 enum class WhenEnding { retry, giveUp };
 
-// The one place where an interrupted call is made again. `call` returns the system call's raw
-// result, -1 with errno set on failure.
-template <typename T, typename Call>
-CallResult<T> retryingInterrupted(std::string_view name, Call call, WhenEnding whenEnding = WhenEnding::retry)
+// The one place where an interrupted call is made again. `call` returns -1 with errno set on
+// failure, as the system calls do.
+
+template <typename Call>
+auto retried(Call call, WhenEnding whenEnding = WhenEnding::retry)
 {
     while (true) {
-        const auto result = call();
-        if (result != -1)
-            return {static_cast<T>(result), {}};
-        if (errno != EINTR || (whenEnding == WhenEnding::giveUp && ending_signal::recorded.load()))
-            return {T{}, {name, errno}};
+        auto answer = call();
+        if (answer != -1 || errno != EINTR)
+            return answer;
+        if (whenEnding == WhenEnding::giveUp && ending_signal::recorded.load())
+            return answer;
     }
 }
 
-// Once the process is ending, a write to anything but a regular file waits for no reader: it is
-// made only when the descriptor has room now, and with no more than a pipe takes whole once it
-// has room, so the write cannot block. Otherwise it fails with EAGAIN.
-ssize_t writeWithoutWaitingOnceEnding(int descriptor, const void* bytes, std::size_t size)
+// Once the process is ending, a write to anything but a regular file is made only when the
+// descriptor has room now, and with no more than a pipe takes whole once it has room, so that it
+// cannot block; else it fails with EAGAIN.
+ssize_t writeWithoutWaitingOnceEnding(int fd, std::string_view bytes)
 {
     if (!ending_signal::recorded.load())
-        return ::write(descriptor, bytes, size);
-    struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
-        return ::write(descriptor, bytes, size);
-    pollfd room{descriptor, POLLOUT, 0};
-    const int ready = ::poll(&room, 1, 0);
+        return ::write(fd, bytes.data(), bytes.size());
+    struct stat found;
+    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode))
+        return ::write(fd, bytes.data(), bytes.size());
+    pollfd room{fd, POLLOUT, 0};
+    int ready = ::poll(&room, 1, 0);
     if (ready <= 0) {
         if (ready == 0)
             errno = EAGAIN;
         return -1;
     }
     // Also when poll reports an error on the descriptor: the write then tells what is wrong.
-    return ::write(descriptor, bytes, std::min<std::size_t>(size, PIPE_BUF));
+    return ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
 }
 
+// The status of a call that answers 0 or -1 with errno.
 template <typename Call>
-CallResult<Nothing> retryingInterruptedStatus(std::string_view name, Call call)
+Outcome statusOf(std::string_view name, Call call)
 {
-    const CallResult<int> result = retryingInterrupted<int>(name, call);
-    return {Nothing{}, result.failure};
+    if (retried(call) != 0)
+        return CallError{name, errno};
+    return Done{};
+}
+
+CallError lastError(std::string_view call)
+{
+    return CallError{call, errno};
+}
+
+FileKind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileKind::regular;
+    if (S_ISDIR(mode))
+        return FileKind::directory;
+    if (S_ISLNK(mode))
+        return FileKind::symbolicLink;
+    if (S_ISCHR(mode))
+        return FileKind::characterDevice;
+    return FileKind::other;
+}
+
+FileStatus statusFrom(const struct stat& found)
+{
+    FileStatus status;
+    status.device = static_cast<std::uint64_t>(found.st_dev);
+    status.inode = static_cast<std::uint64_t>(found.st_ino);
+    status.kind = kindOf(found.st_mode);
+    status.permissions = static_cast<std::uint32_t>(found.st_mode & 07777);
+    status.size = static_cast<std::uint64_t>(found.st_size);
+    status.modified = static_cast<std::int64_t>(found.st_mtime);
+    status.links = static_cast<std::uint64_t>(found.st_nlink);
+    return status;
+}
+
+int flagsFor(OpenMode mode)
+{
+    constexpr int always = O_CLOEXEC | O_NOCTTY;
+    switch (mode) {
+    case OpenMode::readWithoutWaiting:
+        return always | O_RDONLY | O_NONBLOCK;
+    case OpenMode::createNew:
+        return always | O_WRONLY | O_CREAT | O_EXCL;
+    case OpenMode::createOrTruncate:
+        return always | O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+    case OpenMode::createOrAppend:
+        return always | O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
+    case OpenMode::createOrOverwrite:
+        return always | O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
+    case OpenMode::readDirectory:
+        return always | O_RDONLY | O_DIRECTORY;
+    case OpenMode::readTerminal:
+        return always | O_RDONLY;
+    }
+    return always | O_RDONLY;
+}
+
+DIR* asStream(void* stream)
+{
+    return static_cast<DIR*>(stream);
 }
 
 }  // namespace
 
-CallResult<int> open(const char* path, int flags, mode_t mode)
+Result<int> open(const std::string& path, OpenMode mode, std::uint32_t permissions)
 {
-    return retryingInterrupted<int>("open", [&] { return ::open(path, flags, mode); });
+    return openWithFlags(path, flagsFor(mode), permissions);
 }
 
-CallResult<std::size_t> read(int descriptor, void* buffer, std::size_t size)
+Result<int> openWithFlags(const std::string& path, int flags, std::uint32_t permissions)
 {
-    return retryingInterrupted<std::size_t>("read", [&] { return ::read(descriptor, buffer, size); });
+    int fd = retried([&] { return ::open(path.c_str(), flags, static_cast<mode_t>(permissions)); });
+    if (fd < 0)
+        return lastError("open");
+    return fd;
 }
 
-CallResult<std::size_t> write(int descriptor, const void* bytes, std::size_t size)
+Outcome close(int fd)
 {
-    return retryingInterrupted<std::size_t>(
-        "write", [&] { return writeWithoutWaitingOnceEnding(descriptor, bytes, size); }, WhenEnding::giveUp);
+    // Not made again after EINTR: on Linux the descriptor is gone either way, and a second close
+    // could close a descriptor that another thread has just been given.
+    if (::close(fd) != 0 && errno != EINTR)
+        return lastError("close");
+    return Done{};
 }
 
-CallResult<Nothing> close(int descriptor)
+Result<std::size_t> read(int fd, std::span<char> buffer, WhenInterrupted whenInterrupted)
 {
-    if (::close(descriptor) != 0 && errno != EINTR)
-        return {Nothing{}, {"close", errno}};
-    return {};
+    ssize_t got = whenInterrupted == WhenInterrupted::retry
+                      ? retried([&] { return ::read(fd, buffer.data(), buffer.size()); })
+                      : ::read(fd, buffer.data(), buffer.size());
+    if (got < 0)
+        return lastError("read");
+    return static_cast<std::size_t>(got);
 }
 
-CallResult<off_t> lseek(int descriptor, off_t offset, int whence)
+Result<std::size_t> readAt(int fd, std::span<char> buffer, std::uint64_t offset)
 {
-    return retryingInterrupted<off_t>("lseek", [&] { return ::lseek(descriptor, offset, whence); });
+    ssize_t got = retried([&] { return ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset)); });
+    if (got < 0)
+        return lastError("pread");
+    return static_cast<std::size_t>(got);
 }
 
-CallResult<struct stat> fstat(int descriptor)
+Result<std::size_t> write(int fd, std::string_view bytes)
 {
-    struct stat status {};
-    const CallResult<int> result = retryingInterrupted<int>("fstat", [&] { return ::fstat(descriptor, &status); });
-    return {status, result.failure};
+    ssize_t written = retried([&] { return writeWithoutWaitingOnceEnding(fd, bytes); }, WhenEnding::giveUp);
+    if (written < 0)
+        return lastError("write");
+    return static_cast<std::size_t>(written);
 }
 
-CallResult<struct stat> stat(const char* path)
+Outcome writeAll(int fd, std::string_view bytes)
 {
-    struct stat status {};
-    const CallResult<int> result = retryingInterrupted<int>("stat", [&] { return ::stat(path, &status); });
-    return {status, result.failure};
+    while (!bytes.empty()) {
+        auto written = write(fd, bytes);
+        if (!written)
+            return written.error();
+        if (written.value() == 0)
+            return CallError{"write", ENOSPC};
+        bytes.remove_prefix(written.value());
+    }
+    return Done{};
 }
 
-CallResult<struct stat> lstat(const char* path)
+Result<FileStatus> stat(const std::string& path)
 {
-    struct stat status {};
-    const CallResult<int> result = retryingInterrupted<int>("lstat", [&] { return ::lstat(path, &status); });
-    return {status, result.failure};
+    struct stat found;
+    if (retried([&] { return ::stat(path.c_str(), &found); }) != 0)
+        return lastError("stat");
+    return statusFrom(found);
 }
 
-CallResult<int> fcntl(int descriptor, int command, int argument)
+Result<FileStatus> fstat(int fd)
 {
-    return retryingInterrupted<int>("fcntl", [&] { return ::fcntl(descriptor, command, argument); });
+    struct stat found;
+    if (retried([&] { return ::fstat(fd, &found); }) != 0)
+        return lastError("fstat");
+    return statusFrom(found);
 }
 
-CallResult<Nothing> flock(int descriptor, int operation)
+Result<FileStatus> lstat(const std::string& path)
 {
-    return retryingInterruptedStatus("flock", [&] { return ::flock(descriptor, operation); });
+    struct stat found;
+    if (retried([&] { return ::lstat(path.c_str(), &found); }) != 0)
+        return lastError("lstat");
+    return statusFrom(found);
 }
 
-CallResult<Nothing> ftruncate(int descriptor, off_t length)
+Outcome unlink(const std::string& path)
 {
-    return retryingInterruptedStatus("ftruncate", [&] { return ::ftruncate(descriptor, length); });
+    return statusOf("unlink", [&] { return ::unlink(path.c_str()); });
 }
 
-CallResult<Nothing> unlink(const char* path)
+Outcome rename(const std::string& from, const std::string& to)
 {
-    return retryingInterruptedStatus("unlink", [&] { return ::unlink(path); });
+    return statusOf("rename", [&] { return ::rename(from.c_str(), to.c_str()); });
 }
 
-CallResult<pid_t> waitpid(pid_t child, int* status, int options)
+Outcome fchmod(int fd, std::uint32_t permissions)
 {
-    return retryingInterrupted<pid_t>("waitpid", [&] { return ::waitpid(child, status, options); });
+    return statusOf("fchmod", [&] { return ::fchmod(fd, static_cast<mode_t>(permissions)); });
 }
 
-CallResult<Nothing> tcsetattr(int descriptor, int when, const termios& settings)
+Outcome ftruncate(int fd, std::uint64_t length)
 {
-    return retryingInterruptedStatus("tcsetattr", [&] { return ::tcsetattr(descriptor, when, &settings); });
+    return statusOf("ftruncate", [&] { return ::ftruncate(fd, static_cast<off_t>(length)); });
 }
 
-CallResult<Nothing> tcflush(int descriptor, int queue)
+Result<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from)
 {
-    return retryingInterruptedStatus("tcflush", [&] { return ::tcflush(descriptor, queue); });
+    const int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
+    const off_t position = retried([&] { return ::lseek(fd, static_cast<off_t>(offset), whence); });
+    if (position < 0)
+        return lastError("lseek");
+    return static_cast<std::int64_t>(position);
 }
 
-CallResult<int> ppoll(pollfd* descriptors, nfds_t count, const sigset_t* maskWhileWaiting)
+Outcome rewind(int fd)
+{
+    const auto position = seek(fd, 0, SeekFrom::start);
+    if (!position)
+        return position.error();
+    return Done{};
+}
+
+Outcome clearStatusFlags(int fd)
+{
+    return statusOf("fcntl", [&] { return ::fcntl(fd, F_SETFL, 0); });
+}
+
+Outcome lockExclusively(int fd)
+{
+    return statusOf("flock", [&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+}
+
+static_assert(sizeof(pid_t) == sizeof(int));
+
+Result<int> waitpid(int child, int& status, int options)
+{
+    const pid_t changed = retried([&] { return ::waitpid(static_cast<pid_t>(child), &status, options); });
+    if (changed < 0)
+        return lastError("waitpid");
+    return static_cast<int>(changed);
+}
+
+Outcome tcsetattr(int descriptor, int when, const termios& settings)
+{
+    return statusOf("tcsetattr", [&] { return ::tcsetattr(descriptor, when, &settings); });
+}
+
+Outcome tcflush(int descriptor, int queue)
+{
+    return statusOf("tcflush", [&] { return ::tcflush(descriptor, queue); });
+}
+
+Result<int> ppoll(pollfd* descriptors, nfds_t count, const sigset_t* maskWhileWaiting)
 {
     const int ready = ::ppoll(descriptors, count, nullptr, maskWhileWaiting);
     if (ready < 0)
-        return {0, {"ppoll", errno}};
-    return {ready, {}};
+        return lastError("ppoll");
+    return ready;
+}
+
+Outcome touch(int fd)
+{
+    return statusOf("futimens", [&] { return ::futimens(fd, nullptr); });
+}
+
+namespace {
+
+// An unnamed file is named by its descriptor where the system lets a process link a file it made
+// itself (Linux 6.10 on; before, that needs a privilege and fails with ENOENT), else through its
+// /proc/self/fd entry, which costs a walk through /proc for each file. Without /proc the
+// descriptor way is not counted on.
+std::string procPathOf(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool unnamedFilesCanBeNamed()
+{
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    return procMounted;
+}
+
+}  // namespace
+
+Result<int> openUnnamed(const std::string& directory)
+{
+    if (!unnamedFilesCanBeNamed())
+        return CallError{"open", EOPNOTSUPP};
+    std::string path = directory.empty() ? std::string(".") : directory;
+    int fd = retried([&] { return ::open(path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+    if (fd < 0) {
+        // A kernel without O_TMPFILE sees O_DIRECTORY with a write mode: EISDIR.
+        if (errno == EISDIR || errno == EINVAL || errno == ENOTSUP)
+            return CallError{"open", EOPNOTSUPP};
+        return lastError("open");
+    }
+    return fd;
+}
+
+Outcome giveName(int fd, const std::string& path)
+{
+    static bool byDescriptor = true;
+    if (byDescriptor) {
+        if (retried([&] { return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH); }) == 0)
+            return Done{};
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return lastError("linkat");
+    }
+    std::string source = procPathOf(fd);
+    if (retried([&] { return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW); }) != 0)
+        return lastError("linkat");
+    // The way through /proc did what the descriptor way refused: it is not asked again.
+    byDescriptor = false;
+    return Done{};
+}
+
+std::uint32_t newFilePermissions()
+{
+    // umask can only be read by setting it.
+    static const std::uint32_t permissions = [] {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<std::uint32_t>(0666 & ~mask);
+    }();
+    return permissions;
+}
+
+int processId()
+{
+    return static_cast<int>(::getpid());
+}
+
+bool isTerminal(int fd)
+{
+    return ::isatty(fd) == 1;
+}
+
+std::optional<std::tm> localTime(std::int64_t when)
+{
+    std::time_t moment = static_cast<std::time_t>(when);
+    std::tm local{};
+    if (!::localtime_r(&moment, &local))
+        return std::nullopt;
+    return local;
+}
+
+std::string currentDirectory()
+{
+    char directory[PATH_MAX];
+    return ::getcwd(directory, sizeof directory) ? std::string(directory) : std::string();
+}
+
+Result<Directory> Directory::open(const std::string& path)
+{
+    const auto opened = posix::open(path, OpenMode::readDirectory);
+    if (!opened)
+        return opened.error();
+    const int fd = opened.value();
+    // fdopendir asks fstat about the descriptor, which a signal may interrupt too.
+    DIR* stream = nullptr;
+    if (retried([&] { return (stream = ::fdopendir(fd)) ? 0 : -1; }) != 0) {
+        CallError error = lastError("fdopendir");
+        ::close(fd);
+        return error;
+    }
+    return Directory(stream);
+}
+
+Directory::Directory(Directory&& other) noexcept : stream_(other.stream_)
+{
+    other.stream_ = nullptr;
+}
+
+Directory& Directory::operator=(Directory&& other) noexcept
+{
+    if (this != &other) {
+        if (stream_)
+            ::closedir(asStream(stream_));
+        stream_ = other.stream_;
+        other.stream_ = nullptr;
+    }
+    return *this;
+}
+
+Directory::~Directory()
+{
+    if (stream_)
+        ::closedir(asStream(stream_));
+}
+
+Result<std::optional<DirectoryEntry>> Directory::next()
+{
+    while (true) {
+        // readdir tells the end from an error only through errno.
+        errno = 0;
+        dirent* entry = ::readdir(asStream(stream_));
+        if (!entry) {
+            if (errno == EINTR)
+                continue;
+            if (errno != 0)
+                return lastError("readdir");
+            return std::optional<DirectoryEntry>();
+        }
+        EntryType type = EntryType::other;
+        if (entry->d_type == DT_REG)
+            type = EntryType::regular;
+        else if (entry->d_type == DT_DIR)
+            type = EntryType::directory;
+        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            type = EntryType::unknown;
+        return std::optional<DirectoryEntry>(DirectoryEntry{std::string_view(entry->d_name), type});
+    }
+}
+
+Result<FileStatus> Directory::statusOf(std::string_view entryName)
+{
+    std::string name(entryName);
+    struct stat found;
+    int fd = ::dirfd(asStream(stream_));
+    if (retried([&] { return ::fstatat(fd, name.c_str(), &found, 0); }) != 0)
+        return lastError("fstatat");
+    return statusFrom(found);
+}
+
+namespace {
+
+// Large enough that a big file costs few calls, small enough that the break key is seen soon.
+constexpr std::uint64_t rangeCopyChunk = std::uint64_t{64} << 20;
+
+// The error numbers with which a file system says it does not do this kind of copy at all.
+bool meansNotOffered(int error)
+{
+    return error == EOPNOTSUPP || error == ENOTTY || error == EXDEV || error == EINVAL || error == ENOSYS ||
+           error == ETXTBSY || error == EPERM;
+}
+
+// Clears `offered` when the file systems do not do the copy at all; nothing was moved then.
+Result<std::uint64_t, CopyError> copyInKernel(int source, std::uint64_t size, int target, void (*betweenChunks)(),
+                                              bool& offered)
+{
+    std::uint64_t copied = 0;
+    while (copied < size) {
+        std::uint64_t chunk = size - copied < rangeCopyChunk ? size - copied : rangeCopyChunk;
+        ssize_t moved = retried([&] { return ::copy_file_range(source, nullptr, target, nullptr, chunk, 0); });
+        if (moved < 0) {
+            if (copied == 0 && meansNotOffered(errno)) {
+                offered = false;
+                return copied;
+            }
+            return CopyError{lastError("copy_file_range"), CopySide::target};
+        }
+        if (moved == 0)
+            break;  // the source became shorter since it was opened
+        copied += static_cast<std::uint64_t>(moved);
+        betweenChunks();
+    }
+    return copied;
+}
+
+CopyOutcome copyByReading(int source, int target, std::span<char> buffer, void (*betweenChunks)())
+{
+    std::uint64_t copied = 0;
+    while (true) {
+        auto got = read(source, buffer);
+        if (!got)
+            return CopyError{got.error(), CopySide::source};
+        if (got.value() == 0)
+            return copied;
+        auto written = writeAll(target, std::string_view(buffer.data(), got.value()));
+        if (!written)
+            return CopyError{written.error(), CopySide::target};
+        copied += got.value();
+        betweenChunks();
+    }
+}
+
+}  // namespace
+
+CopyOutcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans means,
+                     KernelCopyWays& offered, void (*betweenChunks)())
+{
+    if (sourceSize == 0 || means == CopyMeans::readAndWriteOnly)
+        return copyByReading(source, target, buffer, betweenChunks);
+    if (offered.reflink) {
+        if (retried([&] { return ::ioctl(target, FICLONE, source); }) == 0) {
+            // The clone took the source as it is now, which may differ from the size it was opened with.
+            auto cloned = fstat(source);
+            if (!cloned)
+                return CopyError{cloned.error(), CopySide::source};
+            return cloned->size;
+        }
+        if (meansNotOffered(errno))
+            offered.reflink = false;
+    }
+    if (offered.rangeCopy) {
+        auto copied = copyInKernel(source, sourceSize, target, betweenChunks, offered.rangeCopy);
+        if (!copied || offered.rangeCopy)
+            return copied;
+    }
+    return copyByReading(source, target, buffer, betweenChunks);
+}
+
+void installHandler(Signal signal, void (*handler)(int))
+{
+    int number = signal == Signal::interrupt ? SIGINT : signal == Signal::terminate ? SIGTERM : SIGHUP;
+    struct sigaction found {};
+    ::sigaction(number, nullptr, &found);
+    if (found.sa_handler == SIG_IGN)
+        return;
+    struct sigaction caught {};
+    caught.sa_handler = handler;
+    sigemptyset(&caught.sa_mask);
+    ::sigaction(number, &caught, nullptr);
+}
+
+void noteEndingSignal()
+{
+    ending_signal::recorded.store(true);
+}
+
+void ignoreFileSizeLimitSignal()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace topscan::host::posix

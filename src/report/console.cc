@@ -79,7 +79,7 @@ void Console::writeStdoutBytes(std::string_view bytes)
     emit(StandardHandle::output, bytes);
 }
 
-void Console::writeStandardErrorLine(std::string_view text)
+void Console::writeErrorLine(std::string_view text)
 {
     flushPending();
     std::string line(text);

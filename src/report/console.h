@@ -36,13 +36,15 @@ public:
     void consolePutByte(std::uint8_t byte);
     void consoleLineEnd();
 
+    // A note to the user on standard error, after what standard output holds so far: a line of
+    // its own, with the run's line end.
+    void writeErrorLine(std::string_view text);
+
     // Hands what the routes have collected to standard output.
     void flush() { flushPending(); }
 
     // The message writer's byte path: standard output, unchecked, never translated by the program.
     void writeStdoutBytes(std::string_view bytes);
-    // A line for standard error, after what is still to go to standard output.
-    void writeStandardErrorLine(std::string_view text);
     // After a report line end: the console cursor stands at column 1 of the next row.
     void cursorToNextRow() { cursorColumn_ = 1; }
     // A command has written to the terminal meanwhile; the console cursor counts as column 1.

@@ -6,6 +6,7 @@
 #include "shell/messages.h"
 #include "shell/path_parts.h"
 #include "shell/copy_target.h"
+#include "shell/session.h"
 
 #include <cerrno>
 #include <memory>
@@ -100,15 +101,16 @@ bool holdsExactly(int fd, std::string_view bytes, std::span<char> buffer)
 // over another makes the new one go to the disk at once. Only a plain file that has no other name
 // is kept so (a second name would not get a file of its own, as a replaced target does); anything
 // that differs or cannot be compared is replaced.
-bool holdsTheSourceAlready(const TargetPlace& target, const OpenSource& source)
+bool holdsTheSourceAlready(CopyMemory& memory, const TargetPlace& target, const OpenSource& source)
 {
     const auto& existing = target.existingFile;
     const std::uint64_t size = source.status.size;
     if (!existing || existing->links != 1 || existing->size != size || size == 0 || size > largestCompared)
         return false;
-    static std::unique_ptr<char[]> buffers(new char[2 * (largestCompared + 1)]);
-    std::span<char> sourceBytes(buffers.get(), largestCompared + 1);
-    std::span<char> targetBytes(buffers.get() + largestCompared + 1, largestCompared + 1);
+    if (!memory.comparison)
+        memory.comparison.reset(new char[2 * (largestCompared + 1)]);
+    std::span<char> sourceBytes(memory.comparison.get(), largestCompared + 1);
+    std::span<char> targetBytes(memory.comparison.get() + largestCompared + 1, largestCompared + 1);
     auto sourceRead = system::readAt(source.file.get(), sourceBytes.first(size + 1), 0);
     if (!sourceRead || sourceRead.value() != size)
         return false;
@@ -128,7 +130,7 @@ bool holdsTheSourceAlready(const TargetPlace& target, const OpenSource& source)
 // scratch name (a link, a FIFO, a file with more names) is taken away from it, and the copy then
 // goes the usual way onto a new file, as it does when the name cannot be opened at all. Returns
 // false for the usual way.
-bool overwriteInPlace(const OpenSource& source, const std::string& sourceName, const std::string& targetPath)
+bool overwriteInPlace(CopyMemory& memory, const OpenSource& source, const std::string& sourceName, const std::string& targetPath)
 {
     auto opened = system::open(targetPath, system::OpenMode::createOrOverwrite);
     if (!opened) {
@@ -148,8 +150,8 @@ bool overwriteInPlace(const OpenSource& source, const std::string& sourceName, c
         refuseCommand(texts::naming(texts::copyOntoItself, sourceName));
     const std::string targetDirectory = directoryOf(targetPath);
     const std::uint64_t copied =
-        copyContents(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size,
-                              target.get(), targetPath, targetDirectory});
+        memory.contents.copy(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size,
+                                      target.get(), targetPath, targetDirectory});
     if (status->size > copied) {
         if (auto cut = system::ftruncate(target.get(), copied); !cut)
             refuseWrite(cut.error().code, targetPath);
@@ -170,13 +172,14 @@ bool namesAnEntry(std::string_view path)
 // A copy onto a name where nothing is expected: an unnamed file, named once complete. False when
 // the name turns out to be taken (or no unnamed file can be made there); the source then stands at
 // its start again, for the usual way.
-bool copyOntoFreeName(const OpenSource& source, const std::string& sourceName, const std::string& targetPath)
+bool copyOntoFreeName(CopyMemory& memory, const OpenSource& source, const std::string& sourceName,
+                      const std::string& targetPath)
 {
-    CopyTarget written(targetPath, TargetFound::nothing, std::nullopt, TargetCreation::unnamedOnly);
+    CopyTarget written(memory.targets, targetPath, TargetFound::nothing, std::nullopt, TargetCreation::unnamedOnly);
     if (!written.holdsFile())
         return false;
-    copyContents(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size, written.fd(),
-                          targetPath, written.directory()});
+    memory.contents.copy(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size,
+                                  written.fd(), targetPath, written.directory()});
     if (written.commitUnderFreeName())
         return true;
     if (!system::rewind(source.file.get()))
@@ -184,27 +187,26 @@ bool copyOntoFreeName(const OpenSource& source, const std::string& sourceName, c
     return false;
 }
 
-void copyFile(const std::string& sourceName, const std::string& targetPath, TargetUse use)
+void copyFile(CopyMemory& memory, const std::string& sourceName, const std::string& targetPath, TargetUse use)
 {
+    OpenSource source;
+    openSource(sourceName, source);
+    if (use == TargetUse::scratch && overwriteInPlace(memory, source, sourceName, targetPath))
+        return;
     // Most copies of a run find at their target what the copy before found: a run over new files
     // finds no file, a rerun the file the run before made. After a copy that found nothing the
     // next one is made onto a new file at once, without a look at the name first; only when
     // naming the new file finds the name taken is the name looked at, and the copy made again.
-    static TargetFound foundLastTime = TargetFound::fileToReplace;
-    OpenSource source;
-    openSource(sourceName, source);
-    if (use == TargetUse::scratch && overwriteInPlace(source, sourceName, targetPath))
-        return;
-    if (foundLastTime == TargetFound::nothing && namesAnEntry(targetPath) &&
-        copyOntoFreeName(source, sourceName, targetPath))
+    if (memory.foundLastTime == TargetFound::nothing && namesAnEntry(targetPath) &&
+        copyOntoFreeName(memory, source, sourceName, targetPath))
         return;
     TargetPlace target = findTarget(targetPath, source, sourceName);
-    foundLastTime = target.found;
-    if (holdsTheSourceAlready(target, source))
+    memory.foundLastTime = target.found;
+    if (holdsTheSourceAlready(memory, target, source))
         return;
-    CopyTarget written(target.path, target.found, target.permissionsToKeep);
-    copyContents(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size, written.fd(),
-                          target.path, written.directory()});
+    CopyTarget written(memory.targets, target.path, target.found, target.permissionsToKeep);
+    memory.contents.copy(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size,
+                                  written.fd(), target.path, written.directory()});
     written.commit();
 }
 
@@ -230,9 +232,10 @@ private:
 
 }  // namespace
 
-int runCopy(const CommandLine& line, const CommandOutput& output, TargetUse use)
+int runCopy(Session& session, const CommandOutput& output, TargetUse use)
 {
-    static const std::string currentDirectory = ".";
+    const CommandLine& line = session.line;
+    const std::string currentDirectory = ".";
     const bool targetNamed = line.arguments.size() == 2;
     std::string convertedTarget;
     const std::string& targetPath = targetNamed ? hostPath(line.arguments[1], convertedTarget) : currentDirectory;
@@ -246,9 +249,9 @@ int runCopy(const CommandLine& line, const CommandOutput& output, TargetUse use)
         refuseCommand(std::string(texts::wrongParameterCount));
     std::string convertedSource;
     const std::string& sourceName = hostPath(line.arguments[0], convertedSource);
-    copyFile(sourceName, targetPath, use);
+    copyFile(session.copies, sourceName, targetPath, use);
     removal.copyCompleted();
-    writeTextLine(output.fd, texts::filesCopied);
+    session.output.writeTextLine(output.fd, texts::filesCopied);
     return 0;
 }
 

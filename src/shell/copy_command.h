@@ -20,6 +20,9 @@ enum class TargetUse {
     scratch,
 };
 
-int runCopy(const CommandLine&, const CommandOutput&, TargetUse = TargetUse::keptWhole);
+struct Session;
+
+// Copies for the session's parsed line.
+int runCopy(Session&, const CommandOutput&, TargetUse = TargetUse::keptWhole);
 
 }  // namespace topscan::shell

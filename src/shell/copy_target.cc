@@ -8,27 +8,6 @@
 
 namespace topscan::shell {
 
-namespace {
-
-// Not the process id per copy: the name only has to be unlikely to exist; creating it only when
-// nothing is there settles the rest.
-std::string uniquePart()
-{
-    static const std::string processPart = std::to_string(system::processId());
-    static unsigned counter = 0;
-    return processPart + "." + std::to_string(counter++);
-}
-
-// TopScan copies thousands of files into the same directory; a directory whose file system cannot
-// make an unnamed file is asked once, not for every file.
-std::optional<std::string>& directoryWithoutUnnamedFiles()
-{
-    static std::optional<std::string> directory;
-    return directory;
-}
-
-}  // namespace
-
 void refuseWrite(int error, const std::string& name)
 {
     switch (error) {
@@ -48,11 +27,11 @@ void refuseWrite(int error, const std::string& name)
     }
 }
 
-CopyTarget::CopyTarget(const std::string& targetPath, TargetFound found,
+CopyTarget::CopyTarget(TargetMemory& memory, const std::string& targetPath, TargetFound found,
                        std::optional<std::uint32_t> permissionsToKeep, TargetCreation creation)
-    : targetPath_(targetPath), directory_(directoryOf(targetPath)), found_(found)
+    : memory_(memory), targetPath_(targetPath), directory_(directoryOf(targetPath)), found_(found)
 {
-    auto& withoutUnnamed = directoryWithoutUnnamedFiles();
+    auto& withoutUnnamed = memory_.directoryWithoutUnnamedFiles;
     if (creation == TargetCreation::unnamedWhereOffered && withoutUnnamed != directory_) {
         auto created = system::openUnnamed(directory_);
         if (created) {
@@ -72,10 +51,18 @@ CopyTarget::CopyTarget(const std::string& targetPath, TargetFound found,
         system::fchmod(file_.get(), *permissionsToKeep);
 }
 
+// Not the process id per copy: the name only has to be unlikely to exist; creating it only when
+// nothing is there settles the rest.
+std::string CopyTarget::hiddenCandidate()
+{
+    return directory_ + ".topscan-cmd." + std::to_string(system::processId()) + "." +
+           std::to_string(memory_.hiddenNamesMade++) + ".tmp";
+}
+
 void CopyTarget::createHidden()
 {
     for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
-        std::string candidate = directory_ + ".topscan-cmd." + uniquePart() + ".tmp";
+        std::string candidate = hiddenCandidate();
         auto created = system::open(candidate, system::OpenMode::createNew);
         if (!created && created.error().code != EEXIST)
             refuseWrite(created.error().code, targetPath_);
@@ -93,7 +80,7 @@ void CopyTarget::createHidden()
 void CopyTarget::nameHidden()
 {
     for (int attempt = 0; attempt < 100 && hiddenPath_.empty(); ++attempt) {
-        std::string candidate = directory_ + ".topscan-cmd." + uniquePart() + ".tmp";
+        std::string candidate = hiddenCandidate();
         auto named = system::giveName(file_.get(), candidate);
         if (named)
             hiddenPath_ = std::move(candidate);

@@ -25,13 +25,22 @@ enum class TargetCreation {
     unnamedOnly,
 };
 
+// What making targets remembers from one copy to the next; a session owns it.
+struct TargetMemory {
+    // TopScan copies thousands of files into the same directory; a directory whose file system
+    // cannot make an unnamed file is asked once, not for every file.
+    std::optional<std::string> directoryWithoutUnnamedFiles;
+    // Counts the hidden names made, so that each one is new.
+    unsigned hiddenNamesMade = 0;
+};
+
 class CopyTarget {
 public:
     // `permissionsToKeep`: an existing file's permission bits, which the replacement keeps; without
     // them the target gets 0666 less the umask, as any newly created file. Refuses the command
     // when nothing can be created beside the target.
-    CopyTarget(const std::string& targetPath, TargetFound, std::optional<std::uint32_t> permissionsToKeep,
-               TargetCreation = TargetCreation::unnamedWhereOffered);
+    CopyTarget(TargetMemory&, const std::string& targetPath, TargetFound,
+               std::optional<std::uint32_t> permissionsToKeep, TargetCreation = TargetCreation::unnamedWhereOffered);
     ~CopyTarget();
     CopyTarget(const CopyTarget&) = delete;
     CopyTarget& operator=(const CopyTarget&) = delete;
@@ -50,7 +59,9 @@ private:
     void createHidden();
     void nameHidden();
     void forgetHidden();
+    std::string hiddenCandidate();
 
+    TargetMemory& memory_;
     std::string targetPath_;
     std::string directory_;
     TargetFound found_;

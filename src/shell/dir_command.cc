@@ -9,6 +9,7 @@
 #include "shell/name_list.h"
 #include "shell/name_pattern.h"
 #include "shell/path_parts.h"
+#include "shell/session.h"
 
 #include <array>
 
@@ -65,7 +66,7 @@ struct Matches {
     bool namesLeftOut = false;
 };
 
-void collect(Matches& matches, const std::string& namePattern, NamedDirectory namedDirectory)
+void collect(Output& messages, Matches& matches, const std::string& namePattern, NamedDirectory namedDirectory)
 {
     std::optional<std::string> directoryNamed;
     {
@@ -80,7 +81,7 @@ void collect(Matches& matches, const std::string& namePattern, NamedDirectory na
                 if (canBeHandedBack(*name)) {
                     matches.names.add(*name);
                 } else {
-                    addMessage(texts::naming(texts::unusableName, matches.prefix + std::string(*name)));
+                    messages.addMessage(texts::naming(texts::unusableName, matches.prefix + std::string(*name)));
                     matches.namesLeftOut = true;
                 }
             } else if (kind == EntryKind::directory && lookForDirectory) {
@@ -91,25 +92,25 @@ void collect(Matches& matches, const std::string& namePattern, NamedDirectory na
     }
     if (matches.names.empty() && !matches.namesLeftOut && directoryNamed) {
         matches.prefix += *directoryNamed + "/";
-        collect(matches, "*", NamedDirectory::ignore);
+        collect(messages, matches, "*", NamedDirectory::ignore);
     }
 }
 
 // False when nothing could be listed for the pattern; the message is written here.
-bool listPattern(std::string_view pattern, ListingStyle style, std::string& listing)
+bool listPattern(Output& messages, std::string_view pattern, ListingStyle style, std::string& listing)
 {
     SplitPattern split = splitPattern(pattern);
     auto directory = findDirectory(split.directoryPart);
     if (!directory) {
-        addMessage(texts::naming(texts::pathNotFound, pattern));
+        messages.addMessage(texts::naming(texts::pathNotFound, pattern));
         return false;
     }
     Matches matches{*directory, {}, false};
-    collect(matches, split.namePattern, NamedDirectory::listItsFiles);
+    collect(messages, matches, split.namePattern, NamedDirectory::listItsFiles);
     matches.names.sortForListing();
     if (matches.names.empty()) {
         if (!matches.namesLeftOut)
-            addMessage(texts::naming(texts::fileNotFound, pattern));
+            messages.addMessage(texts::naming(texts::fileNotFound, pattern));
         return false;
     }
     if (style == ListingStyle::full) {
@@ -127,8 +128,9 @@ bool listPattern(std::string_view pattern, ListingStyle style, std::string& list
 
 }  // namespace
 
-int runDir(const CommandLine& line, const CommandOutput& output)
+int runDir(Session& session, const CommandOutput& output)
 {
+    const CommandLine& line = session.line;
     ListingStyle style = ListingStyle::full;
     for (const auto& option : line.switches) {
         if (option != "b")
@@ -140,12 +142,12 @@ int runDir(const CommandLine& line, const CommandOutput& output)
     std::string listing;
     bool everyPatternListed = true;
     for (const auto& pattern : patterns) {
-        if (!listPattern(pattern, style, listing))
+        if (!listPattern(session.output, pattern, style, listing))
             everyPatternListed = false;
     }
     stopIfInterrupted();
     if (!listing.empty())
-        writeOutput(output, listing);
+        session.output.write(output, listing);
     return everyPatternListed ? 0 : 1;
 }
 

@@ -7,6 +7,9 @@
 
 namespace topscan::shell {
 
-int runDir(const CommandLine&, const CommandOutput&);
+struct Session;
+
+// Lists for the session's parsed line.
+int runDir(Session&, const CommandOutput&);
 
 }  // namespace topscan::shell

@@ -9,7 +9,7 @@
 #include "shell/messages.h"
 #include "shell/output.h"
 #include "shell/path_parts.h"
-#include "shell/session.h"
+#include "shell/command_input.h"
 #include "shell/system_calls-posix.h"
 
 #include <cerrno>
@@ -47,8 +47,9 @@ int openRedirection(const Redirection& redirection)
     }
 }
 
-int runParsed(const CommandLine& line, TargetUse use)
+int runParsed(Session& session, TargetUse use)
 {
+    const CommandLine& line = session.line;
     if (line.commandWord.empty() && !line.redirection)
         return 0;
     FileDescriptor redirected(line.redirection ? openRedirection(*line.redirection) : -1);
@@ -56,9 +57,9 @@ int runParsed(const CommandLine& line, TargetUse use)
     if (line.redirection)
         output = CommandOutput{redirected.get(), line.redirection->target};
     if (line.commandWord == "dir")
-        return runDir(line, output);
+        return runDir(session, output);
     if (line.commandWord == "copy")
-        return runCopy(line, output, use);
+        return runCopy(session, output, use);
     if (line.commandWord == "exit" || line.commandWord.empty())
         return 0;
     refuseCommand(texts::naming(texts::unknownCommand, line.commandWord));
@@ -76,28 +77,25 @@ void noteEndRequest(int)
     interruptionRequested.store(true, std::memory_order_relaxed);
 }
 
-}  // namespace
-
-int runCommandText(std::string_view commandText)
+int runLine(Session& session, std::string_view commandText)
 {
-    return runCommandText(commandText, TargetUse::keptWhole);
+    return runCommandText(session, commandText);
 }
 
-int runCommandText(std::string_view commandText, TargetUse use)
+}  // namespace
+
+int runCommandText(Session& session, std::string_view commandText, TargetUse use)
 {
     if (commandText.empty())
-        return runSession(&runCommandText);
-    // TopScan runs two commands per listed file: the parsed line keeps the storage of its words
-    // from one to the next. No command runs another command line, so one line serves them all.
-    static CommandLine line;
+        return runCommandsFromInput(session, &runLine);
     int status = 1;
     try {
-        parseCommandLine(commandText, line);
-        status = runParsed(line, use);
+        parseCommandLine(commandText, session.line);
+        status = runParsed(session, use);
     } catch (const CommandRefusal& refusal) {
-        addMessage(refusal.message);
+        session.output.addMessage(refusal.message);
     }
-    writeMessages();
+    session.output.writeMessages();
     return status;
 }
 
@@ -110,12 +108,13 @@ int interpreterMain(int argc, char** argv)
     system::installHandler(system::Signal::hangUp, noteEndRequest);
     system::ignoreFileSizeLimitSignal();
 
+    Session session;
     if (argc < 2)
-        return runSession(&runCommandText);
+        return runCommandsFromInput(session, &runLine);
     std::string_view option = argv[1];
     if (option != "/C" && option != "/c") {
-        addMessage(texts::naming(texts::invalidSwitch, option));
-        writeMessages();
+        session.output.addMessage(texts::naming(texts::invalidSwitch, option));
+        session.output.writeMessages();
         return 1;
     }
     std::string text;
@@ -124,7 +123,7 @@ int interpreterMain(int argc, char** argv)
             text += ' ';
         text += argv[i];
     }
-    return runCommandText(text);
+    return runCommandText(session, text);
 }
 
 }  // namespace topscan::shell

@@ -45,48 +45,29 @@ std::string asShownOn(int fd, std::string_view text)
     return std::string(text);
 }
 
-std::string& pendingMessages()
-{
-    static std::string messages;
-    return messages;
-}
-
 // A block of held lines is written once it reaches this size. Larger than a pipe's atomic write
 // (4096 bytes): a write to a pipe without that much room then fills what room there is and waits
 // for the rest, as single lines did, instead of waiting with the pipe part empty.
 constexpr std::size_t heldBlockSize = 8192;
 
-struct HeldLines {
-    bool holding = false;
-    std::string bytes;
-};
-
-HeldLines& heldLines()
-{
-    static HeldLines held;
-    return held;
-}
-
 }  // namespace
 
-void holdStandardOutputLines()
+void Output::holdStandardOutputLines()
 {
-    HeldLines& held = heldLines();
-    held.holding = !system::isTerminal(1);
-    if (held.holding)
-        held.bytes.reserve(heldBlockSize + 128);
+    holding_ = !system::isTerminal(1);
+    if (holding_)
+        held_.reserve(heldBlockSize + 128);
 }
 
-void writeHeldLines()
+void Output::writeHeldLines()
 {
-    HeldLines& held = heldLines();
-    if (held.bytes.empty())
+    if (held_.empty())
         return;
-    system::writeAll(1, held.bytes);
-    held.bytes.clear();
+    system::writeAll(1, held_);
+    held_.clear();
 }
 
-void writeOutput(const CommandOutput& output, std::string_view bytes)
+void Output::write(const CommandOutput& output, std::string_view bytes)
 {
     writeMessages();
     if (output.fd == 1)
@@ -95,7 +76,7 @@ void writeOutput(const CommandOutput& output, std::string_view bytes)
         refuseCommand(texts::naming(texts::writeFault, output.name.empty() ? "Standardausgabe" : output.name));
 }
 
-void writeTextLine(int fd, std::string_view text)
+void Output::writeTextLine(int fd, std::string_view text)
 {
     // A line as it is (every confirmation "1 Datei(en) kopiert") is put together on the stack: a
     // copy per listed file should not cost a string on the heap.
@@ -104,9 +85,9 @@ void writeTextLine(int fd, std::string_view text)
         text.copy(shortLine, text.size());
         texts::lineEnd.copy(shortLine + text.size(), texts::lineEnd.size());
         const std::string_view line(shortLine, text.size() + texts::lineEnd.size());
-        if (HeldLines& held = heldLines(); fd == 1 && held.holding) {
-            held.bytes += line;
-            if (held.bytes.size() >= heldBlockSize)
+        if (fd == 1 && holding_) {
+            held_ += line;
+            if (held_.size() >= heldBlockSize)
                 writeHeldLines();
             return;
         }
@@ -120,22 +101,20 @@ void writeTextLine(int fd, std::string_view text)
     system::writeAll(fd, line);
 }
 
-void addMessage(std::string_view text)
+void Output::addMessage(std::string_view text)
 {
-    std::string& messages = pendingMessages();
-    messages += text;
-    messages += texts::lineEnd;
+    pendingMessages_ += text;
+    pendingMessages_ += texts::lineEnd;
 }
 
-void writeMessages()
+void Output::writeMessages()
 {
-    std::string& messages = pendingMessages();
-    if (messages.empty())
+    if (pendingMessages_.empty())
         return;
     // Standard error and output often go to the same place: what was said before goes first.
     writeHeldLines();
-    system::writeAll(2, asShownOn(2, messages));
-    messages.clear();
+    system::writeAll(2, asShownOn(2, pendingMessages_));
+    pendingMessages_.clear();
 }
 
 }  // namespace topscan::shell

@@ -1,15 +1,35 @@
-// The interpreter without "/C": command lines from standard input, one after another, until
-// "exit" or the end of the input.
+// Everything the interpreter carries from one command to the next, in one place: the messages and
+// held lines, the parsed line whose storage the next one reuses, and what copies learn and keep for
+// the copies after them. Whoever runs the interpreter (topscan-cmd, or TopScan in its own process)
+// owns one session for as long as it runs commands and hands it to each command.
 #pragma once
 
-#include <string_view>
+#include "shell/command_line.h"
+#include "shell/content_copy.h"
+#include "shell/copy_target.h"
+#include "shell/output.h"
+
+#include <memory>
 
 namespace topscan::shell {
 
-// Runs one command line and returns its status; the session does not know how.
-using LineRunner = int (*)(std::string_view line);
+// What copy keeps between copies.
+struct CopyMemory {
+    ContentCopier contents;
+    TargetMemory targets;
+    // The source's and the target's bytes side by side, for a target that may hold the source's
+    // bytes already; made at the first such comparison.
+    std::unique_ptr<char[]> comparison;
+    // What the copy before found at its target.
+    TargetFound foundLastTime = TargetFound::fileToReplace;
+};
 
-// Returns the status of the last command run.
-int runSession(LineRunner);
+struct Session {
+    Output output;
+    // TopScan runs two commands per listed file: the parsed line keeps the storage of its words
+    // from one to the next. No command runs another command line, so one line serves them all.
+    CommandLine line;
+    CopyMemory copies;
+};
 
 }  // namespace topscan::shell

@@ -19,7 +19,7 @@ constexpr std::string_view interpreterNotInFull = "COMSPEC nennt keinen vollst\x
 // worked in, which may be anyone's.
 void refuseInterpreterNotNamedInFull(Run& run, const std::string& path)
 {
-    run.console.writeStandardErrorLine(std::string(interpreterNotInFull) + path);
+    run.console.writeErrorLine(std::string(interpreterNotInFull) + path);
     raiseFailure(failure::illegalFunctionCall);
 }
 

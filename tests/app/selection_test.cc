@@ -124,6 +124,13 @@ TEST(SelectionTest, WhatChangesTheListingCommand)
         {"a\"b\"c\"", true},
         {"\"a\"\"b\"", false},
         {"\"\"", false},
+        // DOS's interpreters read these as blanks outside quotes, the bundled one does not.
+        {"a,b.txt", true},
+        {"a;b.txt", true},
+        {"a=b.txt", true},
+        {"*.txt,", true},
+        {"\"a,b;c=d.txt\"", false},
+        {"\"a,b.txt\" c=d", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(selectionChangesTheCommand(c.fileSpec, host::posixInterpreterCharacters), c.changes) << c.fileSpec;

@@ -27,7 +27,7 @@ std::string describe(const SystemAnswer& answer, std::int64_t doneValue)
     const char* outcome = answer.done() ? "done" : answer.outcome == SystemAnswer::Outcome::refused ? "refused" : "device";
     return std::string(outcome) + " " + std::to_string(answer.done() ? doneValue : answer.code) + " "
         + std::to_string(answer.extendedError) + " " + std::string(answer.origin.call) + " "
-        + std::to_string(answer.origin.error);
+        + std::to_string(answer.origin.code);
 }
 
 // Runs in the child under strace: makes the one call named in the environment on the file named
@@ -100,7 +100,7 @@ protected:
 
 // A few real faults through the whole call, one per kind of outcome; the table itself is checked
 // row by row in process (refusal_table_test.cc).
-TEST_F(InjectedErrorTest, HostErrorsBecomeTheAnswersDosWouldGive)
+TEST_F(InjectedErrorTest, CallErrorsBecomeTheAnswersDosWouldGive)
 {
     struct Case {
         const char* call;

@@ -522,7 +522,7 @@ TEST_F(OwnNameTest, ALinkOutsideTheCurrentDirectoryIsNeitherFollowedNorRemoved)
     const SystemAnswer opened = files.open(path("elsewhere/link"), Access::writeOnly);
     EXPECT_EQ(opened.outcome, SystemAnswer::Outcome::refused);
     EXPECT_EQ(opened.code, refusal::accessDenied);
-    EXPECT_EQ(opened.origin.error, ELOOP);
+    EXPECT_EQ(opened.origin.code, ELOOP);
     EXPECT_TRUE(std::filesystem::is_symlink(path("elsewhere/link")));
     EXPECT_EQ(contents("elsewhere/victim"), "victim's bytes");
 }
@@ -541,7 +541,7 @@ TEST_F(PosixFileServicesTest, TheCurrentDirectoryIsLockedAgainstAnotherRun)
         EXPECT_EQ(refused.code, refusal::accessDenied);
         EXPECT_EQ(refused.extendedError, extended_error::lockViolation);
         EXPECT_EQ(refused.origin.call, "flock");
-        EXPECT_EQ(refused.origin.error, EWOULDBLOCK);
+        EXPECT_EQ(refused.origin.code, EWOULDBLOCK);
         // No new file appears for the lock, and a command started meanwhile does not inherit it.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 0);
         int held = 0;

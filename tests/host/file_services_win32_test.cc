@@ -112,7 +112,7 @@ TEST_F(Win32FileServicesTest, AZeroByteWriteCutsAtThePositionAndPositionsAreRepo
     EXPECT_EQ(before.outcome, SystemAnswer::Outcome::refused);
     EXPECT_EQ(before.code, 131) << "negative seek";
     EXPECT_EQ(before.origin.call, "SetFilePointerEx");
-    EXPECT_EQ(before.origin.error, 131);
+    EXPECT_EQ(before.origin.code, 131);
     files.close(handle);
     EXPECT_EQ(dir.read("a.txt"), "012345");
 }

@@ -24,13 +24,13 @@ struct Row {
 
 class RefusalTableTest : public ::testing::TestWithParam<Row> {};
 
-TEST_P(RefusalTableTest, HostErrorBecomesTheAnswerDosWouldGive)
+TEST_P(RefusalTableTest, CallErrorBecomesTheAnswerDosWouldGive)
 {
     const Row& row = GetParam();
-    const SystemAnswer answer = answerForHostError(HostError{"open", row.error}, row.operation);
+    const SystemAnswer answer = answerForSystemError(CallError{"open", row.error}, row.operation);
     EXPECT_EQ(describe(answer), row.answer);
     EXPECT_EQ(answer.origin.call, "open") << "the answer keeps the call";
-    EXPECT_EQ(answer.origin.error, row.error) << "and its error number";
+    EXPECT_EQ(answer.origin.code, row.error) << "and its error number";
     EXPECT_FALSE(answer.onCharacterDevice);
 }
 
@@ -62,15 +62,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusalTableTest, ::testing::Values(
 
 TEST(RefusalTable, AMissingNameIsAMissingFileOrAMissingDirectory)
 {
-    const HostError missing{"open", ENOENT};
-    EXPECT_EQ(describe(answerForHostError(missing, FileOperation::opening, MissingPart::file)), "refused 2 0");
-    EXPECT_EQ(describe(answerForHostError(missing, FileOperation::opening, MissingPart::directory)), "refused 3 0");
+    const CallError missing{"open", ENOENT};
+    EXPECT_EQ(describe(answerForSystemError(missing, FileOperation::opening, MissingPart::file)), "refused 2 0");
+    EXPECT_EQ(describe(answerForSystemError(missing, FileOperation::opening, MissingPart::directory)), "refused 3 0");
 }
 
 TEST(RefusalTable, ADeviceFailureSaysWhetherItMetACharacterDevice)
 {
     const SystemAnswer answer =
-        answerForHostError(HostError{"write", EIO}, FileOperation::transfer, MissingPart::file, DeviceKind::characterDevice);
+        answerForSystemError(CallError{"write", EIO}, FileOperation::transfer, MissingPart::file, DeviceKind::characterDevice);
     EXPECT_EQ(describe(answer), "device 12 0");
     EXPECT_TRUE(answer.onCharacterDevice);
 }

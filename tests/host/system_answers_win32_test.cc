@@ -33,7 +33,7 @@ TEST_P(SystemErrorTest, Answer)
     EXPECT_EQ(answer.extendedError, c.extendedError);
     EXPECT_EQ(answer.onCharacterDevice, c.onCharacterDevice);
     EXPECT_EQ(answer.origin.call, "CreateFileW");
-    EXPECT_EQ(answer.origin.error, static_cast<int>(c.error));
+    EXPECT_EQ(answer.origin.code, static_cast<int>(c.error));
 }
 
 constexpr auto refused = SystemAnswer::Outcome::refused;

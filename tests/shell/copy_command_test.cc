@@ -60,13 +60,14 @@ protected:
         // A copy that waited on a FIFO or read a device endlessly would hang here; the alarm
         // turns that into a failed test run.
         ::alarm(60);
-        status_ = runCommandText("copy " + arguments, use);
+        status_ = runCommandText(session_, "copy " + arguments, use);
         ::alarm(0);
         errors_ = error.text();
         output_ = output.text();
     }
 
     ScratchDirectory scratch_;
+    Session session_;
     int status_ = -1;
     std::string output_;
     std::string errors_;
@@ -315,7 +316,7 @@ TEST_F(CopyCommand, ReplacesALinkAtTheTargetInsteadOfWritingThroughIt)
         CapturedHandle output(1);
         CapturedHandle error(2);
         ::alarm(60);  // a FIFO opened by mistake would wait here for ever
-        EXPECT_EQ(runCommandText(c.command), 0);
+        EXPECT_EQ(runCommandText(session_, c.command), 0);
         ::alarm(0);
         EXPECT_EQ(error.text(), "");
         EXPECT_FALSE(fs::is_symlink("link"));
@@ -530,13 +531,13 @@ TEST_F(CopyCommand, AHiddenNameStandsInWhereNoUnnamedFileCanBeMade)
         if (found == TargetFound::fileToReplace)
             writeFile("target", "old");
         {
-            CopyTarget abandoned("target", found, std::nullopt, TargetCreation::hiddenName);
+            CopyTarget abandoned(session_.copies.targets, "target", found, std::nullopt, TargetCreation::hiddenName);
             ASSERT_TRUE(system::writeAll(abandoned.fd(), "partial"));
             EXPECT_EQ(temporaryFilesIn("."), 1);
         }
         EXPECT_EQ(temporaryFilesIn("."), 0);
         EXPECT_EQ(fs::exists("target"), found == TargetFound::fileToReplace);
-        CopyTarget completed("target", found, std::nullopt, TargetCreation::hiddenName);
+        CopyTarget completed(session_.copies.targets, "target", found, std::nullopt, TargetCreation::hiddenName);
         ASSERT_TRUE(system::writeAll(completed.fd(), "whole"));
         completed.commit();
         EXPECT_EQ(readFile("target"), "whole");

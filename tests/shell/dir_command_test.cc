@@ -42,12 +42,13 @@ protected:
     std::string list(const std::string& arguments)
     {
         CapturedHandle error(2);
-        status_ = runCommandText("dir " + arguments + " /b >../listing");
+        status_ = runCommandText(session_, "dir " + arguments + " /b >../listing");
         errors_ = error.text();
         return readFile("../listing");
     }
 
     ScratchDirectory scratch_;
+    Session session_;
     int status_ = -1;
     std::string errors_;
 };
@@ -165,7 +166,7 @@ TEST_F(DirCommand, FullListingHasHeadingSizesAndCount)
     writeFile("a.txt", "12345");
     writeFile("b.txt", std::string(1234, 'x'));
     CapturedHandle output(1);
-    EXPECT_EQ(runCommandText("dir *.txt"), 0);
+    EXPECT_EQ(runCommandText(session_, "dir *.txt"), 0);
     std::string listing = output.text();
     EXPECT_NE(listing.find(" Verzeichnis von " + fs::current_path().string() + "\r\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("     5 a.txt\r\n"), std::string::npos) << listing;

@@ -82,7 +82,8 @@ TEST(SystemCalls, EveryWayOfCopyingGivesTheSourceBytes)
             std::string name = "source";
             std::string targetName = "target";
             std::string targetDirectory;
-            copyContents(CopyEnds{source.value(), name, system::fstat(source.value())->device, size, target.value(),
+            ContentCopier copier;
+            copier.copy(CopyEnds{source.value(), name, system::fstat(source.value())->device, size, target.value(),
                                   targetName, targetDirectory},
                          means);
             system::close(source.value());

@@ -1,9 +1,9 @@
-#include "shell/session.h"
+#include "shell/command_input.h"
 
 #include "base/ascii_case.h"
 #include "shell/command_line.h"
 #include "shell/interruption.h"
-#include "shell/output.h"
+#include "shell/session.h"
 #include "shell/system_calls-posix.h"
 
 #include <cerrno>
@@ -72,7 +72,7 @@ void showPrompt()
 
 }  // namespace
 
-int runSession(LineRunner runLine)
+int runCommandsFromInput(Session& session, LineRunner runLine)
 {
     bool interactive = system::isTerminal(0);
     LineReader reader;
@@ -86,12 +86,12 @@ int runSession(LineRunner runLine)
         if (isExitCommand(*line))
             break;
         if (!line->empty())
-            status = runLine(*line);
+            status = runLine(session, *line);
         if (endRequested.load(std::memory_order_relaxed))
             break;
         interruptionRequested.store(false, std::memory_order_relaxed);
         if (interactive)
-            writeTextLine(1, "");
+            session.output.writeTextLine(1, "");
     }
     return status;
 }

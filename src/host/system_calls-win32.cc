@@ -1,0 +1,93 @@
+#include "host/system_calls-win32.h"
+
+#include <windows.h>
+
+namespace topscan::host::win32 {
+
+namespace {
+
+// The most one ReadFile or WriteFile takes.
+DWORD chunkOf(std::size_t size)
+{
+    return size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+}
+
+Outcome doneOr(BOOL succeeded, std::string_view call)
+{
+    if (!succeeded)
+        return lastError(call);
+    return Done{};
+}
+
+}  // namespace
+
+CallError lastError(std::string_view call)
+{
+    return {call, static_cast<int>(::GetLastError())};
+}
+
+Result<Handle> createFile(const std::wstring& name, std::uint32_t access, std::uint32_t sharing,
+                          std::uint32_t disposition, std::uint32_t attributes)
+{
+    HANDLE handle = ::CreateFileW(name.c_str(), access, sharing, nullptr, disposition, attributes, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastError("CreateFileW");
+    return Handle{handle};
+}
+
+Outcome closeHandle(Handle handle)
+{
+    return doneOr(::CloseHandle(handle), "CloseHandle");
+}
+
+Result<std::size_t> readFile(Handle handle, std::span<char> buffer)
+{
+    DWORD count = 0;
+    if (!::ReadFile(handle, buffer.data(), chunkOf(buffer.size()), &count, nullptr))
+        return lastError("ReadFile");
+    return std::size_t{count};
+}
+
+Result<std::size_t> writeFile(Handle handle, std::string_view bytes)
+{
+    DWORD count = 0;
+    if (!::WriteFile(handle, bytes.data(), chunkOf(bytes.size()), &count, nullptr))
+        return lastError("WriteFile");
+    return std::size_t{count};
+}
+
+Outcome writeAll(Handle handle, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const auto written = writeFile(handle, bytes);
+        if (!written)
+            return written.error();
+        if (written.value() == 0)
+            return CallError{"WriteFile", ERROR_HANDLE_DISK_FULL};
+        bytes.remove_prefix(written.value());
+    }
+    return Done{};
+}
+
+Outcome setEndOfFile(Handle handle)
+{
+    return doneOr(::SetEndOfFile(handle), "SetEndOfFile");
+}
+
+Result<std::int64_t> setFilePointer(Handle handle, std::int64_t distance, SeekFrom from)
+{
+    const DWORD method = from == SeekFrom::start ? FILE_BEGIN : from == SeekFrom::current ? FILE_CURRENT : FILE_END;
+    LARGE_INTEGER wanted{};
+    wanted.QuadPart = distance;
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(handle, wanted, &position, method))
+        return lastError("SetFilePointerEx");
+    return std::int64_t{position.QuadPart};
+}
+
+Outcome deleteFile(const std::wstring& name)
+{
+    return doneOr(::DeleteFileW(name.c_str()), "DeleteFileW");
+}
+
+}  // namespace topscan::host::win32

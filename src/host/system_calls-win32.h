@@ -1,0 +1,43 @@
+// The Windows host's door to the system for its files and standard handles: one wrapper per call,
+// each answering its value or the call's name with GetLastError's number, so that no caller reads
+// the last error itself. Handles are HANDLE values, kept as void* so that this header needs no
+// <windows.h>.
+#pragma once
+
+#include "host/call_result.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace topscan::host::win32 {
+
+using host::CallError;
+using host::Done;
+using host::Outcome;
+using host::Result;
+
+using Handle = void*;
+
+// What Windows reported for the call just made, under the call's name.
+CallError lastError(std::string_view call);
+
+// CreateFileW; `access`, `sharing`, `disposition` and `attributes` as <windows.h> spells them.
+Result<Handle> createFile(const std::wstring& name, std::uint32_t access, std::uint32_t sharing,
+                          std::uint32_t disposition, std::uint32_t attributes);
+Outcome closeHandle(Handle);
+// One ReadFile of at most `buffer.size()` bytes (as many as one call takes); 0 at the end.
+Result<std::size_t> readFile(Handle, std::span<char> buffer);
+// One WriteFile of as many bytes as one call takes; the bytes it stored.
+Result<std::size_t> writeFile(Handle, std::string_view bytes);
+// Hands the rest over again after a short write; a write that stores nothing is
+// ERROR_HANDLE_DISK_FULL. What was written before a failure stays written.
+Outcome writeAll(Handle, std::string_view bytes);
+Outcome setEndOfFile(Handle);
+enum class SeekFrom { start, current, end };
+// SetFilePointerEx: the new position, counted from the file's start.
+Result<std::int64_t> setFilePointer(Handle, std::int64_t distance, SeekFrom);
+Outcome deleteFile(const std::wstring& name);
+
+}  // namespace topscan::host::win32
