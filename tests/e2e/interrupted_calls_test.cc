@@ -60,8 +60,10 @@ TEST_P(InterruptedCallsTest, ARunWhoseCallsAreInterruptedWritesWhatAnUndisturbed
     const std::string strace = programOnPath("strace");
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed";
-    const std::vector<std::string> environment =
-        GetParam().child ? withoutComspec({"COMSPEC=" + topscanCmd}) : withoutComspec();
+    // The leak checker of a sanitizer build cannot work under a tracer.
+    const std::vector<std::string> environment = GetParam().child
+        ? withoutComspec({"COMSPEC=" + topscanCmd, "ASAN_OPTIONS=detect_leaks=0"})
+        : withoutComspec({"ASAN_OPTIONS=detect_leaks=0"});
     TemporaryDirectory undisturbed, interrupted;
     writeFixture(undisturbed);
     writeFixture(interrupted);
