@@ -77,6 +77,7 @@ enum class Statement : std::uint16_t {
     readNameForExcerpts,
     reopenListing,
     testOwnExcerpt,
+    testCommandLengths,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

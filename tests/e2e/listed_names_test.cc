@@ -273,6 +273,21 @@ TEST_F(ListedNamesTest, NamesThatAreNoFilesGetNoCommand)
     EXPECT_EQ(run.exitCode, 2) << "two files the interpreter could not name are missing from the result";
 }
 
+// A listed name whose copy command would be longer than a text is refused before the scratch
+// copy is removed: the copy of the file before stays as it was.
+TEST_F(ListedNamesTest, ACopyCommandBeyondTheLongestTextChangesNothing)
+{
+    const std::string longName(32767 - std::string("copy \"\" topscan.sng").size() + 1, 'n');
+    tools.write("listing", "a.txt\r\n" + longName + "\r\n");
+    work.write("a.txt", "first of a\r\n");
+    auto run = runTopscan(work, "*.txt", standInEnvironment({"TOPSCAN_LISTING=" + (tools / "listing")}));
+    EXPECT_EQ(run.exitCode, 5) << run.standardOutput;
+    EXPECT_EQ(log(), "dir *.txt /b >topscan.tmp\n"
+                     "copy \"a.txt\" topscan.sng\n");
+    EXPECT_EQ(work.read("topscan.sng"), "first of a\r\n");
+    EXPECT_EQ(work.read("topscan.out"), "first of a\r\n");
+}
+
 TEST_F(ListedNamesTest, EachWordIsListedOnItsOwn)
 {
     work.write("a.txt", "first of a\r\n");
