@@ -73,7 +73,7 @@ void keyHook(int signalNumber)
                 flags->pauseRequest = 1;
             } else {
                 flags->breakRequest = 1;
-                ending_signal::recorded = true;
+                ending_signal::note();
             }
         }
         break;
@@ -83,7 +83,7 @@ void keyHook(int signalNumber)
         key_hook::endingSignals.fetch_add(1);
         if (flags != nullptr) {
             flags->endRequest = 1;
-            ending_signal::recorded = true;
+            ending_signal::note();
         }
         break;
     case SIGQUIT:
