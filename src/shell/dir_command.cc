@@ -85,6 +85,8 @@ void addFile(Output& messages, Matches& matches, std::string_view name)
 void collectByName(Output& messages, Matches& matches, const std::string& name, NamedDirectory namedDirectory)
 {
     auto status = system::stat(matches.prefix + name);
+    if (!status && status.error().code == EACCES)
+        refuseDirectory(EACCES, matches.prefix);
     if (!status)
         return;
     if (status->kind == system::FileKind::regular) {

@@ -11,6 +11,7 @@
 #include <random>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace topscan::shell {
@@ -582,6 +583,35 @@ TEST_F(CopyCommand, BreakKeyStopsWithoutAPartialTarget)
     EXPECT_EQ(readFile("target"), "old");
     EXPECT_FALSE(fs::exists("fresh"));
     EXPECT_EQ(temporaryFilesIn("."), 0);
+}
+
+// TopScan's scratch copy is written over in place: a sparse source leaves no earlier byte behind
+// in its holes, and the holes stay holes.
+TEST_F(CopyCommand, AScratchTargetWrittenOverKeepsTheSourcesHoles)
+{
+    constexpr off_t length = off_t{1} << 30;
+    {
+        int fd = ::open("sparse.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, length), 0);
+        ASSERT_EQ(::pwrite(fd, "end", 3, length - 3), 3);
+        ::close(fd);
+    }
+    struct stat source;
+    ASSERT_EQ(::stat("sparse.bin", &source), 0);
+    if (source.st_blocks * 512 > (off_t{16} << 20))
+        GTEST_SKIP() << "this file system keeps no holes";
+    writeFile("scratch", std::string(1 << 20, 'x'));
+    copy("sparse.bin scratch", TargetUse::scratch);
+    EXPECT_EQ(status_, 0);
+    struct stat copy;
+    ASSERT_EQ(::stat("scratch", &copy), 0);
+    EXPECT_EQ(copy.st_size, length);
+    EXPECT_LE(copy.st_blocks, source.st_blocks + 2048);
+    std::ifstream in("scratch", std::ios::binary);
+    std::string start(16, '?');
+    in.read(start.data(), 16);
+    EXPECT_EQ(start, std::string(16, '\0'));
 }
 
 }  // namespace
