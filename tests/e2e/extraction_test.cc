@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"EmptyFirstLine", "\r\nzwei\r\n", "[2]", "\r\n", "\r\nzwei\r\n"},
                       CountCase{"LastLineWithoutEnd", "a\r\nb", "[9]", "a\r\n", "a\r\nb\r\n"},
                       CountCase{"HugeCountStopsAtTheEnd", threeLines, "[1e30]", "a\r\n", threeLines}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(ExtractionTest, CountThatDoesNotCutKeepsTheBracketInTheSelection)
 {

@@ -61,10 +61,8 @@ TEST_P(InterruptedCallsTest, ARunWhoseCallsAreInterruptedWritesWhatAnUndisturbed
     const std::string strace = programOnPath("strace");
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed";
-    // The leak checker of a sanitizer build cannot work under a tracer.
-    const std::vector<std::string> environment = GetParam().child
-        ? withoutComspec({"COMSPEC=" + topscanCmd, "ASAN_OPTIONS=detect_leaks=0"})
-        : withoutComspec({"ASAN_OPTIONS=detect_leaks=0"});
+    const std::vector<std::string> environment =
+        GetParam().child ? withoutComspec({"COMSPEC=" + topscanCmd, "ASAN_OPTIONS=detect_leaks=0"}) : tracedEnvironment();
     TemporaryDirectory undisturbed, interrupted;
     writeFixture(undisturbed);
     writeFixture(interrupted);
@@ -82,7 +80,7 @@ TEST_P(InterruptedCallsTest, ARunWhoseCallsAreInterruptedWritesWhatAnUndisturbed
 
 INSTANTIATE_TEST_SUITE_P(Interpreters, InterruptedCallsTest,
                          ::testing::Values(InterpreterCase{"InThisProcess", false}, InterpreterCase{"AsAChild", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace topscan::e2e

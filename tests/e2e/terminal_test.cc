@@ -289,8 +289,8 @@ TEST_P(PauseKeyTest, PauseKeyHoldsTheRunUntilAKeyThatIsConsumed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PauseKeyTest, ::testing::Values("q", "Up", "F5", "M-x"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& tested) {
+                             std::string name = tested.param;
                              return name == "M-x" ? std::string("AltX") : name;
                          });
 
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "\xC3\x9C" "berlauf in Zeile", "\x9A" "berlauf in Zeile", "C-c"},
                       FailureCase{"AnsweredWithAnArrowKey", "'a|b'", 64, "Unzul\xC3\xA4ssiger Dateiname in Zeile",
                                   "Unzul\x84ssiger Dateiname in Zeile", "Up"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(TerminalTest, CodePage437ReadsAsUtf8OnTheScreenAndStaysBytesInAFile)
 {
@@ -442,7 +442,7 @@ TEST_P(EndSignalOnTheTerminalTest, EndsTheRunWithoutThePrompt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignalOnTheTerminalTest, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string(info.param == SIGTERM ? "Terminate" : "HangUp"); });
+                         [](const auto& tested) { return std::string(tested.param == SIGTERM ? "Terminate" : "HangUp"); });
 
 // A signal that ends the run ends the wait of the key prompt as a key would.
 class PromptSignalTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
@@ -459,8 +459,8 @@ TEST_P(PromptSignalTest, EndsTheWaitOfTheKeyPrompt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PromptSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGTERM ? "Terminate" : info.param == SIGHUP ? "HangUp" : "Interrupt");
+                         [](const auto& tested) {
+                             return std::string(tested.param == SIGTERM ? "Terminate" : tested.param == SIGHUP ? "HangUp" : "Interrupt");
                          });
 
 // A background job would be stopped by reading the terminal: it shows no prompt.

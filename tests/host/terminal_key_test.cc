@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TerminalKeyTest, ::testing::Values(
     KeyCase{"Latin1YWithDiaeresis", "\xff", complete, complete},
     KeyCase{"Euro", "\xe2\x82\xac", complete, complete},
     KeyCase{"EuroStarted", "\xe2\x82", wantsMore, complete}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 }  // namespace
 }  // namespace topscan::host
