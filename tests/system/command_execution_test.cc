@@ -75,14 +75,14 @@ TEST_F(CommandExecutionTest, AComspecThatIsNoFullPathIsFailure5BeforeAnyCommand)
         SCOPED_TRACE(path);
         testing::FakeHost fresh;
         fresh.environmentEntries = {"COMSPEC=" + path};
-        bool commandReturned = false;
+        bool ran = false;
         int exitCode = runFromStartToExit(fresh, [&](topscan::Run& r) {
             r.beforeStatement(somewhere);
             runCommandLine(r, Text("dir *.txt /b >topscan.tmp"));
-            commandReturned = true;
+            ran = true;
         });
         EXPECT_EQ(exitCode, 5);
-        EXPECT_FALSE(commandReturned);
+        EXPECT_FALSE(ran);
         EXPECT_TRUE(fresh.programStarter.programs.empty());
         EXPECT_TRUE(fresh.programStarter.bundled.empty());
         EXPECT_EQ(fresh.consoleDevice.standardOutput, failure5Report);
