@@ -1,8 +1,8 @@
 #include "app/direct_extraction.h"
 
 #include <cerrno>
+#include <optional>
 
-#include "app/joined_text.h"
 #include "app/listed_name.h"
 #include "app/number_operations.h"
 #include "app/statements.h"
@@ -16,9 +16,6 @@ constexpr std::size_t largestSource = std::size_t{64} << 10;
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
 constexpr unsigned char endMark = 26;
-// The constant pieces of the two copy commands around the listed name.
-constexpr std::size_t copyCommandPieces = std::string_view("copy \"\" topscan.sng").size();
-constexpr std::size_t excerptCommandPieces = std::string_view("copy topscan.ous \".lns\"").size();
 
 // A file's bytes taken apart into lines by the run's line rules, as reading them line by line
 // from a file would: a line ends at a CR that does not directly follow a stored LF (an LF right
@@ -88,7 +85,8 @@ bool holdsPlainOwnFile(host::DirectoryFiles& files, int directory, const char* n
     const host::FactsAnswer found = files.factsAt(directory, name);
     if (!found.answer)
         return found.answer.error == ENOENT;
-    return found.facts.kind == host::FileKind::regular && found.facts.links == 1 && found.facts.ownedByThisUser;
+    return found.facts.kind == host::FileKind::regular && found.facts.links == 1 && found.facts.ownedByThisUser &&
+           files.mayWrite(directory, name);
 }
 
 // A handle closed when it goes.
@@ -121,6 +119,7 @@ struct DirectExtraction::Prepared {
     std::string_view bareName;
     bool empty = false;
     std::size_t firstLineLength = 0;  // of the line in `nextExcerpt_`, line end included
+    std::uint32_t permissions = 0;    // the source's
 };
 
 std::unique_ptr<DirectExtraction> DirectExtraction::offer(Run& run)
@@ -139,7 +138,11 @@ std::unique_ptr<DirectExtraction> DirectExtraction::offer(Run& run)
 }
 
 DirectExtraction::DirectExtraction(Run& run, host::DirectoryFiles& files, int currentDirectory)
-    : run_(run), files_(files), currentDirectory_(currentDirectory), fileSizeLimit_(files.fileSizeLimit())
+    : run_(run),
+      files_(files),
+      currentDirectory_(currentDirectory),
+      fileSizeLimit_(files.fileSizeLimit()),
+      fileCreationMask_(files.fileCreationMask())
 {
     source_.resize(largestSource + 1);
 }
@@ -180,9 +183,7 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
 {
     prepared.bareName = bareName;
     const bool excerptWanted = v.lineCount > 1;
-    const std::size_t nameLength = directoryLength_ + bareName.size();
-    if (!isPlainBareName(bareName) || nameLength + copyCommandPieces > longestCommandText ||
-        (excerptWanted && nameLength + excerptCommandPieces > longestCommandText))
+    if (!isPlainBareName(bareName))
         return false;
 
     const std::string name(bareName);
@@ -194,6 +195,7 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
     if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.size > largestSource ||
         status.facts.size > fileSizeLimit_)
         return false;
+    prepared.permissions = status.facts.permissions;
     source_.resize(largestSource + 1);
     const host::DirectAnswer got = files_.readAt(source.get(), source_, 0);
     if (!got || static_cast<std::size_t>(got.value) > largestSource)
@@ -224,7 +226,8 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
     return nextExcerpt_.size() <= fileSizeLimit_;
 }
 
-DirectExtraction::Outcome DirectExtraction::examine(Run& run, const MainVariables& v, int summaryFile)
+DirectExtraction::Outcome DirectExtraction::examine(Run& run, const MainVariables& v, int summaryFile,
+                                                    ReadAccess& access, const std::function<void()>& excerptCopy)
 {
     const std::string_view listedName = v.listedName.bytes();
     Prepared prepared;
@@ -241,22 +244,25 @@ DirectExtraction::Outcome DirectExtraction::examine(Run& run, const MainVariable
     confirmCopy();
     scratchCopy_.swap(source_);
     scratchCopyHeld_ = true;
+    scratchCopyPermissions_ = copyPermissions(prepared.permissions);
+    access.learnSourceBits(prepared.permissions);
     if (prepared.empty)
         return Outcome::done;
 
     if (v.lineCount > 1) {
         excerpt_.swap(nextExcerpt_);
         excerptHeld_ = true;
+        excerptFilePermissions_ = access.excerptFileBits().value_or(newFilePermissions());
         if (writeExcerpt(std::string(prepared.bareName) + ".lns")) {
             confirmCopy();
         } else {
             // The copy command itself then says why, and leaves the target as it would.
             writeOut();
-            run.beforeStatement(locationOf(Statement::runExcerptCopy));
-            runCommandLine(run, JoinedText({"copy topscan.ous ", v.quoteChar, v.listedName, ".lns", v.quoteChar}).text());
-            run.beforeStatement(locationOf(Statement::writeSummaryLine));
+            excerptCopy();
         }
     }
+    run.beforeStatement(locationOf(Statement::narrowSummaryBits));
+    access.narrowSummary();
     run.location = locationOf(Statement::writeSummaryLine);
     const std::string& firstLine = v.lineCount > 1 ? excerpt_ : nextExcerpt_;
     FileChannel& summary = run.files.channel(summaryFile);
@@ -282,8 +288,8 @@ bool DirectExtraction::writeExcerpt(const std::string& name)
             return false;
         }
     }
-    const host::DirectAnswer opened =
-        files_.openForReading(selectionDirectory_, name, host::LinkAtName::notFollowed);
+    // Opened for writing too: a target that may not be written is the copy command's to refuse.
+    const host::DirectAnswer opened = files_.openForComparing(selectionDirectory_, name);
     if (!opened) {
         lastTargetMissing_ = opened.error == ENOENT;
         return lastTargetMissing_ && makeExcerpt(name) == Making::made;
@@ -296,9 +302,14 @@ bool DirectExtraction::writeExcerpt(const std::string& name)
         return false;
     compared_.resize(excerpt_.size() + 1);
     const host::DirectAnswer held = files_.readAt(target.get(), compared_, 0);
-    return held && static_cast<std::size_t>(held.value) == excerpt_.size() &&
-           std::string_view(compared_.data(), excerpt_.size()) == excerpt_ &&
-           files_.markWrittenNow(target.get());
+    if (!held || static_cast<std::size_t>(held.value) != excerpt_.size() ||
+        std::string_view(compared_.data(), excerpt_.size()) != excerpt_)
+        return false;
+    // A kept target gets the bits a new copy would get; one that cannot be given them is replaced.
+    const std::uint32_t permissions = copyPermissions(excerptFilePermissions_);
+    if (status.facts.permissions != permissions && !files_.changePermissions(target.get(), permissions))
+        return false;
+    return static_cast<bool>(files_.markWrittenNow(target.get()));
 }
 
 // Named only once complete, as the copy's target is.
@@ -308,7 +319,9 @@ DirectExtraction::Making DirectExtraction::makeExcerpt(const std::string& name)
     if (!created)
         return Making::failed;
     HeldHandle file(files_, static_cast<int>(created.value));
-    if (!files_.writeAll(file.get(), excerpt_))
+    const std::uint32_t permissions = copyPermissions(excerptFilePermissions_);
+    if ((permissions != newFilePermissions() && !files_.changePermissions(file.get(), permissions)) ||
+        !files_.writeAll(file.get(), excerpt_))
         return Making::failed;
     if (const host::DirectAnswer named = files_.giveName(file.get(), selectionDirectory_, name); !named)
         return named.error == EEXIST ? Making::nameTaken : Making::failed;
@@ -326,15 +339,31 @@ void DirectExtraction::confirmCopy()
     run_.console.commandFinished();
 }
 
-// Written over in place, as the steps write these files; anything but a plain file with no second
-// name at the name is taken away first and a new file made.
-void DirectExtraction::writeScratch(const char* name, const std::string& bytes)
+std::uint32_t DirectExtraction::copyPermissions(std::uint32_t sourcePermissions) const
+{
+    return sourcePermissions & 0777 & ~fileCreationMask_;
+}
+
+std::uint32_t DirectExtraction::newFilePermissions() const
+{
+    return 0666 & ~fileCreationMask_;
+}
+
+// Written over in place, as the steps write these files; anything but a plain file of this user
+// with no second name at the name, or one that cannot be given `permissions`, is taken away first
+// and a new file made. `permissions` none: a file found keeps its bits, a new one gets a new
+// file's. Answers the bits the file has.
+std::uint32_t DirectExtraction::writeScratch(const char* name, const std::string& bytes,
+                                             std::optional<std::uint32_t> permissions)
 {
     host::DirectAnswer opened = files_.openForWritingOver(currentDirectory_, name);
+    host::FactsAnswer status;
     if (opened) {
-        const host::FactsAnswer status = files_.facts(static_cast<int>(opened.value));
+        status = files_.facts(static_cast<int>(opened.value));
         if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.links != 1 ||
-            !status.facts.ownedByThisUser) {
+            !status.facts.ownedByThisUser ||
+            (permissions && status.facts.permissions != *permissions &&
+             !files_.changePermissions(static_cast<int>(opened.value), *permissions))) {
             files_.close(static_cast<int>(opened.value));
             opened = host::DirectAnswer{0, "fstat", EEXIST};
         }
@@ -342,28 +371,34 @@ void DirectExtraction::writeScratch(const char* name, const std::string& bytes)
     if (!opened) {
         files_.remove(currentDirectory_, name);
         opened = files_.openForWritingOver(currentDirectory_, name);
+        status = {};
+        if (opened && permissions && *permissions != newFilePermissions())
+            files_.changePermissions(static_cast<int>(opened.value), *permissions);
     }
     if (!opened) {
         run_.commandResults = CommandResults::someFailed;
-        return;
+        return newFilePermissions();
     }
     HeldHandle file(files_, static_cast<int>(opened.value));
-    const host::FactsAnswer status = files_.facts(file.get());
     if (!files_.writeAll(file.get(), bytes) ||
         (status.answer && status.facts.size > bytes.size() && !files_.cut(file.get(), bytes.size())) ||
         !files_.close(file.release()))
         run_.commandResults = CommandResults::someFailed;
+    if (permissions)
+        return *permissions;
+    return status.answer && status.facts.kind == host::FileKind::regular ? status.facts.permissions & 07777
+                                                                         : newFilePermissions();
 }
 
 void DirectExtraction::writeOut()
 {
     if (scratchCopyHeld_) {
         scratchCopyHeld_ = false;
-        writeScratch("topscan.sng", scratchCopy_);
+        writeScratch("topscan.sng", scratchCopy_, scratchCopyPermissions_);
     }
     if (excerptHeld_) {
         excerptHeld_ = false;
-        writeScratch("topscan.ous", excerpt_);
+        writeScratch("topscan.ous", excerpt_, excerptFilePermissions_);
     }
 }
 

@@ -8,16 +8,20 @@
 // A file is left to the steps themselves, untouched, whenever anything about it is not plain:
 // a source that cannot be opened or is no regular file, more than 64 KiB or than a file-size
 // limit lets a copy be, a request of the keys pending, a first byte 26, a line
-// too long, a name the copy command would read otherwise or that makes a command too long. An
+// too long, a name the copy command would read otherwise. An
 // excerpt target that is neither missing nor a plain file holding the excerpt already is left to
 // the excerpt copy command, once the scratch files are written out.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/main_program.h"
+#include "app/read_access.h"
 #include "host/directory_files.h"
 
 namespace topscan {
@@ -41,9 +45,12 @@ public:
         leftToSteps,  // nothing was done: the steps take the file from its copy on
     };
     // The copy and everything after it up to the summary line for the listed name in `v` (the
-    // selection's directory and the bare name), into the summary file `summaryFile`. An excerpt
-    // that cannot be written is left to the excerpt copy command, which says why.
-    Outcome examine(Run&, const MainVariables& v, int summaryFile);
+    // selection's directory and the bare name), into the summary file `summaryFile`, the bits of
+    // the files written following `access`. An excerpt that cannot be written here is left to
+    // `excerptCopy`, the steps from the excerpt file's bits to the excerpt copy command, which
+    // says why.
+    Outcome examine(Run&, const MainVariables& v, int summaryFile, ReadAccess& access,
+                    const std::function<void()>& excerptCopy);
 
 private:
     DirectExtraction(Run&, host::DirectoryFiles&, int currentDirectory);
@@ -56,7 +63,11 @@ private:
     Making makeExcerpt(const std::string& name);
     // Leaves the scratch files as the steps taken so far would have left them.
     void writeOut();
-    void writeScratch(const char* name, const std::string& bytes);
+    std::uint32_t writeScratch(const char* name, const std::string& bytes, std::optional<std::uint32_t> permissions);
+    // The bits a copy of a file with `sourcePermissions` gets, as cp gives them: less the umask,
+    // without the set-id bits; and the bits of a new file.
+    std::uint32_t copyPermissions(std::uint32_t sourcePermissions) const;
+    std::uint32_t newFilePermissions() const;
     void confirmCopy();
 
     Run& run_;
@@ -67,6 +78,9 @@ private:
     // Beyond it a scratch file could not be written: such a file is left to the steps, which fail.
     std::uint64_t fileSizeLimit_;
     bool lastTargetMissing_ = false;
+    std::uint32_t fileCreationMask_;
+    std::uint32_t scratchCopyPermissions_ = 0;  // what the held scratch copy is to have
+    std::uint32_t excerptFilePermissions_ = 0;  // what the held excerpt file is to have
     // The bytes topscan.sng and topscan.ous would hold now, when they differ from the files.
     std::string scratchCopy_;
     std::string excerpt_;

@@ -10,6 +10,7 @@
 #include "app/joined_text.h"
 #include "app/listed_name.h"
 #include "app/number_operations.h"
+#include "app/read_access.h"
 #include "app/selection.h"
 #include "app/statements.h"
 #include "app/text_operations.h"
@@ -59,6 +60,53 @@ void requireOwnFile(Run& run, int number)
         raiseFailure(failure::permissionDenied);
 }
 
+// The constant pieces of the three commands; the length of a command is known from them before
+// it is joined.
+constexpr char listingStart[] = "dir ";
+constexpr char listingEnd[] = " /b >topscan.tmp";
+constexpr char copyStart[] = "copy ";
+constexpr char copyEnd[] = " topscan.sng";
+constexpr char excerptCopyStart[] = "copy topscan.ous ";
+constexpr char excerptEnding[] = ".lns";
+
+template <std::size_t size>
+constexpr std::size_t lengthOf(const char (&)[size])
+{
+    return size - 1;
+}
+
+// Failure 5 before anything changes for the listed file when one of its commands (the copy, and
+// with excerpts the excerpt copy) is longer than the interpreter takes.
+void refuseCommandsBeyondTheLimit(Run& run, const MainVariables& v)
+{
+    const std::size_t name = v.listedName.length() + 2 * v.quoteChar.length();
+    refuseCommandBeyondTheLimit(run, lengthOf(copyStart) + name + lengthOf(copyEnd));
+    if (v.lineCount > 1)
+        refuseCommandBeyondTheLimit(run, lengthOf(excerptCopyStart) + name + lengthOf(excerptEnding));
+}
+
+// Failure 75 when a directory stands at one of the program's own names: a copy onto the scratch
+// copy would put the file into it, and nothing the program writes belongs in one.
+void refuseDirectoriesAtOwnNames(Run& run)
+{
+    for (const std::string_view own : {listingName, summaryName, scratchName, excerptName}) {
+        if (run.files.namesDirectory(Text(own)))
+            raiseFailure(failure::pathFileAccessError);
+    }
+}
+
+// Whether the excerpt of the listed file can be copied to its name: a directory there would get
+// the excerpt file put into it. One that cannot is named on standard error, and the result lacks it.
+bool excerptTargetTaken(Run& run, const MainVariables& v)
+{
+    const std::string target = std::string(v.listedName.bytes()) + excerptEnding;
+    if (!run.files.namesDirectory(Text(target)))
+        return false;
+    run.console.writeErrorLine(noteOnListedName(excerptTargetIsDirectoryNote, target));
+    run.commandResults = CommandResults::someFailed;
+    return true;
+}
+
 // Reads the listing open as the listing file through, once or twice, for the excerpts an earlier
 // run left beside the listed files, and opens it again for the names to be examined.
 ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
@@ -98,7 +146,7 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
     statement(Statement::removeListing);
     files.removeFile(Text(listingName));
     statement(Statement::runListing);
-    runCommandLine(run, JoinedText({"dir ", Text(word.listed), " /b >topscan.tmp"}).text());
+    runCommandLine(run, JoinedText({listingStart, Text(word.listed), listingEnd}).text());
     statement(Statement::openListing);
     files.openFile(Text("I"), listingFile, Text(listingName));
     requireOwnFile(run, listingFile);
@@ -107,7 +155,8 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
 // The files one listing names, examined in its order; the listing is open as file 1 and the
 // summary as file 2.
 // With `direct`, the files are read and their excerpts written here where the copies allow it.
-void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts, DirectExtraction* direct)
+void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts, ReadAccess& access,
+                        DirectExtraction* direct)
 {
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
@@ -121,6 +170,16 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
     std::optional<ListedRepeats> repeats;
     if (!listingNamesFilesOnly)
         repeats.emplace(files.nameRules().nameCase);
+    // From the excerpt file's bits to the excerpt copy command, once the excerpt file is closed.
+    const auto excerptCopy = [&] {
+        statement(Statement::setExcerptBits);
+        access.giveExcerptFileTheSourceBits();
+        statement(Statement::testExcerptTarget);
+        if (!excerptTargetTaken(run, v)) {
+            statement(Statement::runExcerptCopy);
+            runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
+        }
+    };
 
     for (;;) {
         statement(Statement::testListingEnd);
@@ -150,6 +209,8 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         }
         if (!listingNamesFilesOnly && files.namesDirectory(v.listedName))
             continue;
+        statement(Statement::testCommandLengths);
+        refuseCommandsBeyondTheLimit(run, v);
         // A copy that fails must not leave the previous file's copy to be examined again. A copy
         // in this process sees to that itself and writes over the copy in place, which costs no
         // new file per listed file; a child interpreter's copy is made onto no file at all.
@@ -157,15 +218,19 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         if (!commandsRunInThisProcess(run))
             files.removeFile(scratch);
         statement(Statement::runCopy);
-        if (direct && direct->examine(run, v, summaryFile) == DirectExtraction::Outcome::done) {
+        if (direct && direct->examine(run, v, summaryFile, access, excerptCopy) == DirectExtraction::Outcome::done) {
             statement(Statement::closeScratch);
             continue;
         }
-        runCommandLine(run, JoinedText({"copy ", v.quoteChar, v.listedName, v.quoteChar, " topscan.sng"}).text(),
+        runCommandLine(run, JoinedText({copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
                        host::CommandTarget::scratch);
+        statement(Statement::learnSourceBits);
+        access.learnSource(v.listedName.bytes());
         statement(Statement::openScratchRandom);
         files.openFile(random, scratchCopy, scratch);
         requireOwnFile(run, scratchCopy);
+        statement(Statement::checkScratchBits);
+        access.checkScratchCopy();
         statement(Statement::testScratchLength);
         if (files.fileLength(scratchCopy) > 0) {
             statement(Statement::closeScratchRandom);
@@ -177,6 +242,8 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
             if (v.lineCount > 1) {
                 statement(Statement::openExcerpt);
                 files.openFile(write, excerptFile, excerpt);
+                statement(Statement::narrowExcerptBits);
+                access.narrowExcerptFile();
             }
             statement(Statement::readFirstLine);
             readLine(files, scratchCopy, v.firstLine);
@@ -201,10 +268,10 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 }
                 statement(Statement::closeExcerpt);
                 files.closeFiles({excerptFile});
-                statement(Statement::runExcerptCopy);
-                runCommandLine(
-                    run, JoinedText({"copy topscan.ous ", v.quoteChar, v.listedName, ".lns", v.quoteChar}).text());
+                excerptCopy();
             }
+            statement(Statement::narrowSummaryBits);
+            access.narrowSummary();
             statement(Statement::writeSummaryLine);
             writeLine(files, summaryFile, v.firstLine);
         }
@@ -227,15 +294,26 @@ void extract(Run& run, MainVariables& v)
     // Each word is listed on its own, so that the names listed for it are found in its directory.
     statement(Statement::splitSelection);
     const std::vector<SelectionWord> words = selectionWords(v.fileSpec.bytes(), v.selectionAsWritten.bytes(), special);
+    for (const SelectionWord& word : words)
+        refuseCommandBeyondTheLimit(run, lengthOf(listingStart) + word.listed.size() + lengthOf(listingEnd));
     // Before anything in the directory changes: a second run there would mix its files with ours.
     statement(Statement::lockDirectory);
     files.lockCurrentDirectory();
-    // With the bundled interpreter in this process, each file the copies would have copied is read
-    // once, through a descriptor of its word's directory.
-    const std::unique_ptr<DirectExtraction> direct = DirectExtraction::offer(run);
+    statement(Statement::testOwnDirectories);
+    refuseDirectoriesAtOwnNames(run);
     bool summaryOpen = false;
+    ReadAccess access(run.host.permissions());
+    // With the bundled interpreter in this process, each file the copies would have copied is read
+    // once, through a descriptor of its word's directory; what runs the commands is known once the
+    // first listing has run.
+    std::unique_ptr<DirectExtraction> direct;
+    bool directOffered = false;
     for (const SelectionWord& word : words) {
         listSelectionWord(run, v, word);
+        if (!directOffered) {
+            direct = DirectExtraction::offer(run);
+            directOffered = true;
+        }
         if (direct)
             direct->enterWord(v.selectionDirectory.bytes());
         if (!summaryOpen) {
@@ -244,7 +322,7 @@ void extract(Run& run, MainVariables& v)
             summaryOpen = true;
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v);
-        examineListedFiles(run, v, excerpts, direct.get());
+        examineListedFiles(run, v, excerpts, access, direct.get());
         statement(Statement::closeListing);
         files.closeFiles({listingFile});
     }

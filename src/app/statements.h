@@ -77,6 +77,14 @@ enum class Statement : std::uint16_t {
     readNameForExcerpts,
     reopenListing,
     testOwnExcerpt,
+    testCommandLengths,
+    learnSourceBits,
+    checkScratchBits,
+    narrowExcerptBits,
+    setExcerptBits,
+    narrowSummaryBits,
+    testOwnDirectories,
+    testExcerptTarget,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

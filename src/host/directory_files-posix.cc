@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "host/system_calls-posix.h"
 #include <vector>
 
 namespace topscan::host {
@@ -46,6 +48,7 @@ FileFacts factsOf(const struct stat& status, std::uint32_t user)
     facts.device = static_cast<std::uint64_t>(status.st_dev);
     facts.inode = static_cast<std::uint64_t>(status.st_ino);
     facts.owner = status.st_uid;
+    facts.permissions = static_cast<std::uint32_t>(status.st_mode) & 07777;
     facts.ownedByThisUser = status.st_uid == user;
     return facts;
 }
@@ -66,6 +69,15 @@ DirectAnswer PosixDirectoryFiles::openForReading(int directory, const std::strin
 {
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link == LinkAtName::notFollowed ? O_NOFOLLOW : 0);
     return handleOrError(retried([&] { return ::openat(directory, name.c_str(), flags); }), "openat");
+}
+
+DirectAnswer PosixDirectoryFiles::openForComparing(int directory, const std::string& name)
+{
+    return handleOrError(retried([&] {
+                             return ::openat(directory, name.c_str(),
+                                             O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                         }),
+                         "openat");
 }
 
 DirectAnswer PosixDirectoryFiles::openForWritingOver(int directory, const std::string& name)
@@ -188,6 +200,23 @@ DirectAnswer PosixDirectoryFiles::markWrittenNow(int handle)
     if (retried([&] { return ::futimens(handle, nullptr); }) != 0)
         return failed("futimens");
     return DirectAnswer::done();
+}
+
+DirectAnswer PosixDirectoryFiles::changePermissions(int handle, std::uint32_t permissions)
+{
+    if (retried([&] { return ::fchmod(handle, static_cast<mode_t>(permissions)); }) != 0)
+        return failed("fchmod");
+    return DirectAnswer::done();
+}
+
+bool PosixDirectoryFiles::mayWrite(int directory, const std::string& name)
+{
+    return ::faccessat(directory, name.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+std::uint32_t PosixDirectoryFiles::fileCreationMask()
+{
+    return posix::fileCreationMask();
 }
 
 DirectAnswer PosixDirectoryFiles::remove(int directory, const std::string& name)

@@ -9,6 +9,7 @@ class PosixDirectoryFiles final : public DirectoryFiles {
 public:
     DirectAnswer openDirectory(const std::string& path) override;
     DirectAnswer openForReading(int directory, const std::string& name, LinkAtName) override;
+    DirectAnswer openForComparing(int directory, const std::string& name) override;
     DirectAnswer openForWritingOver(int directory, const std::string& name) override;
     DirectAnswer createUnnamed(int directory) override;
     DirectAnswer giveName(int handle, int directory, const std::string& name) override;
@@ -19,6 +20,9 @@ public:
     DirectAnswer copyAll(int source, int target) override;
     DirectAnswer cut(int handle, std::uint64_t length) override;
     DirectAnswer markWrittenNow(int handle) override;
+    DirectAnswer changePermissions(int handle, std::uint32_t permissions) override;
+    bool mayWrite(int directory, const std::string& name) override;
+    std::uint32_t fileCreationMask() override;
     DirectAnswer remove(int directory, const std::string& name) override;
     DirectAnswer close(int handle) override;
     std::uint64_t fileSizeLimit() override;

@@ -33,6 +33,7 @@ struct FileFacts {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint32_t owner = 0;
+    std::uint32_t permissions = 0;  // the permission bits, set-id and sticky bits included
     bool ownedByThisUser = false;
 
     bool isSameFileAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
@@ -54,6 +55,9 @@ public:
     // asked otherwise (ELOOP).
     virtual DirectAnswer openForReading(int directory, const std::string& name,
                                         LinkAtName = LinkAtName::followed) = 0;
+    // Opened for reading and writing, to be compared and kept: a link at the name is not followed
+    // (ELOOP), nor is a FIFO waited for; EACCES for a file this process may not write.
+    virtual DirectAnswer openForComparing(int directory, const std::string& name) = 0;
     // Opened for writing over, created when missing; a link at the name is not followed (ELOOP),
     // nor is a FIFO waited for.
     virtual DirectAnswer openForWritingOver(int directory, const std::string& name) = 0;
@@ -71,6 +75,11 @@ public:
     virtual DirectAnswer copyAll(int source, int target) = 0;
     virtual DirectAnswer cut(int handle, std::uint64_t length) = 0;
     virtual DirectAnswer markWrittenNow(int handle) = 0;
+    virtual DirectAnswer changePermissions(int handle, std::uint32_t permissions) = 0;
+    // Whether this process may write the file at the name (a link there is followed).
+    virtual bool mayWrite(int directory, const std::string& name) = 0;
+    // The bits a new file does not get (the umask).
+    virtual std::uint32_t fileCreationMask() = 0;
     virtual DirectAnswer remove(int directory, const std::string& name) = 0;
     virtual DirectAnswer close(int handle) = 0;
     // The largest file this process may write (a file-size limit), or the largest number.

@@ -6,6 +6,7 @@
 
 #include "host/console_device-posix.h"
 #include "host/directory_files-posix.h"
+#include "host/file_permissions-posix.h"
 #include "host/file_services-posix.h"
 #include "host/keyboard-posix.h"
 #include "host/modern_machine.h"
@@ -32,6 +33,7 @@ public:
     KeyboardDevice& keyboard() override { return keyboard_; }
     ProgramStarter& programs() override { return programs_; }
     DirectoryFiles* directoryFiles() override { return &directoryFiles_; }
+    FilePermissions& permissions() override { return permissions_; }
 
 private:
     std::vector<std::string> arguments_;
@@ -41,6 +43,7 @@ private:
     PosixKeyboard keyboard_;
     PosixProgramStarter programs_;
     PosixDirectoryFiles directoryFiles_;
+    PosixFilePermissions permissions_;
     HeldOutputWriter writeHeldOutput_;
 };
 

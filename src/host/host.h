@@ -15,6 +15,7 @@
 #include "host/call_result.h"
 #include "host/directory_files.h"
 #include "host/directory_naming.h"
+#include "host/file_permissions.h"
 #include "host/full_path.h"
 #include "host/interpreter_characters.h"
 #include "host/name_rules.h"
@@ -253,6 +254,9 @@ public:
     // The bytes that this host's interpreter reads specially in a command line, so that the
     // program never hands it a name it would change.
     virtual InterpreterCharacters interpreterCharacters() const = 0;
+    // Whether a COMSPEC value names its program in full, as this host spells a full path: a
+    // program looked for from the current directory could be one that someone else put there.
+    virtual bool namesProgramInFull(std::string_view path) const = 0;
 };
 
 // The processor's divide fault. A host that stands in for the trap throws it from the service
@@ -300,6 +304,7 @@ public:
     virtual ProgramStarter& programs() = 0;
     // Files reached through their directory's descriptor; null where the host offers none.
     virtual DirectoryFiles* directoryFiles() { return nullptr; }
+    virtual FilePermissions& permissions() = 0;
 };
 
 }  // namespace topscan::host

@@ -1,6 +1,7 @@
 #include "host/system_calls-posix.h"
 
 #include "host/ending_signal-posix.h"
+#include "host/reader_write-posix.h"
 #include "host/terminal_calls-posix.h"
 
 #include <algorithm>
@@ -21,45 +22,17 @@ namespace topscan::host::posix {
 
 namespace {
 
-// Whether a call that a signal interrupted is made again when that signal asked the process to
-// end. Only a call that can wait for ever on someone else (a write to a pipe) gives up then; every
-// other call (a wait for a child among them) is made again whatever interrupted it.
-enum class WhenEnding { retry, giveUp };
-
 // The one place where an interrupted call is made again. `call` returns -1 with errno set on
-// failure, as the system calls do.
-
+// failure, as the system calls do. A write too is made again: once the process is ending, it
+// waits for a reader only a bounded time (reader_write-posix.h).
 template <typename Call>
-auto retried(Call call, WhenEnding whenEnding = WhenEnding::retry)
+auto retried(Call call)
 {
     while (true) {
         auto answer = call();
         if (answer != -1 || errno != EINTR)
             return answer;
-        if (whenEnding == WhenEnding::giveUp && ending_signal::recorded.load())
-            return answer;
     }
-}
-
-// Once the process is ending, a write to anything but a regular file is made only when the
-// descriptor has room now, and with no more than a pipe takes whole once it has room, so that it
-// cannot block; else it fails with EAGAIN.
-ssize_t writeWithoutWaitingOnceEnding(int fd, std::string_view bytes)
-{
-    if (!ending_signal::recorded.load())
-        return ::write(fd, bytes.data(), bytes.size());
-    struct stat found;
-    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode))
-        return ::write(fd, bytes.data(), bytes.size());
-    pollfd room{fd, POLLOUT, 0};
-    int ready = ::poll(&room, 1, 0);
-    if (ready <= 0) {
-        if (ready == 0)
-            errno = EAGAIN;
-        return -1;
-    }
-    // Also when poll reports an error on the descriptor: the write then tells what is wrong.
-    return ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
 }
 
 // The status of a call that answers 0 or -1 with errno.
@@ -99,6 +72,7 @@ FileStatus statusFrom(const struct stat& found)
     status.size = static_cast<std::uint64_t>(found.st_size);
     status.modified = static_cast<std::int64_t>(found.st_mtime);
     status.links = static_cast<std::uint64_t>(found.st_nlink);
+    status.allocated = static_cast<std::uint64_t>(found.st_blocks) * 512;
     return status;
 }
 
@@ -116,6 +90,8 @@ int flagsFor(OpenMode mode)
         return always | O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
     case OpenMode::createOrOverwrite:
         return always | O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
+    case OpenMode::readAndWriteExisting:
+        return always | O_RDWR | O_NONBLOCK | O_NOFOLLOW;
     case OpenMode::readDirectory:
         return always | O_RDONLY | O_DIRECTORY;
     case OpenMode::readTerminal:
@@ -173,7 +149,7 @@ Result<std::size_t> readAt(int fd, std::span<char> buffer, std::uint64_t offset)
 
 Result<std::size_t> write(int fd, std::string_view bytes)
 {
-    ssize_t written = retried([&] { return writeWithoutWaitingOnceEnding(fd, bytes); }, WhenEnding::giveUp);
+    ssize_t written = retried([&] { return writeToAReader(fd, bytes); });
     if (written < 0)
         return lastError("write");
     return static_cast<std::size_t>(written);
@@ -347,15 +323,25 @@ Outcome giveName(int fd, const std::string& path)
     return Done{};
 }
 
-std::uint32_t newFilePermissions()
+std::uint32_t fileCreationMask()
 {
     // umask can only be read by setting it.
-    static const std::uint32_t permissions = [] {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<std::uint32_t>(0666 & ~mask);
+    static const std::uint32_t mask = [] {
+        mode_t found = ::umask(0);
+        ::umask(found);
+        return static_cast<std::uint32_t>(found);
     }();
-    return permissions;
+    return mask;
+}
+
+std::uint32_t newFilePermissions()
+{
+    return 0666 & ~fileCreationMask();
+}
+
+bool mayWrite(const std::string& path)
+{
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 int processId()
@@ -507,7 +493,63 @@ CopyOutcome copyByReading(int source, int target, std::span<char> buffer, void (
     }
 }
 
+// Writes all of `bytes` at `offset`.
+Outcome writeAllAt(int fd, std::string_view bytes, std::uint64_t offset)
+{
+    while (!bytes.empty()) {
+        ssize_t written = retried([&] { return ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+        if (written < 0)
+            return lastError("pwrite");
+        if (written == 0)
+            return CallError{"pwrite", ENOSPC};
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += static_cast<std::uint64_t>(written);
+    }
+    return Done{};
+}
+
 }  // namespace
+
+CopyOutcome copyKeepingHoles(int source, int target, std::span<char> buffer, void (*betweenChunks)())
+{
+    if (retried([&] { return ::ftruncate(target, 0); }) != 0)
+        return CopyError{lastError("ftruncate"), CopySide::target};
+    std::uint64_t at = 0;
+    while (true) {
+        const off_t data = ::lseek(source, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0 && errno != ENXIO)
+            return CopyError{lastError("lseek"), CopySide::source};
+        if (data < 0)
+            break;  // nothing but a hole up to the end
+        const off_t hole = ::lseek(source, data, SEEK_HOLE);
+        if (hole < 0)
+            return CopyError{lastError("lseek"), CopySide::source};
+        at = static_cast<std::uint64_t>(data);
+        while (at < static_cast<std::uint64_t>(hole)) {
+            const std::size_t wanted = static_cast<std::size_t>(
+                std::min<std::uint64_t>(buffer.size(), static_cast<std::uint64_t>(hole) - at));
+            auto got = readAt(source, buffer.first(wanted), at);
+            if (!got)
+                return CopyError{got.error(), CopySide::source};
+            if (got.value() == 0)
+                break;  // the source became shorter since its stretches were asked for
+            if (auto written = writeAllAt(target, std::string_view(buffer.data(), got.value()), at); !written)
+                return CopyError{written.error(), CopySide::target};
+            at += got.value();
+            betweenChunks();
+        }
+        if (at < static_cast<std::uint64_t>(hole))
+            break;
+    }
+    // The length as it is now, holes at the end included.
+    auto found = fstat(source);
+    if (!found)
+        return CopyError{found.error(), CopySide::source};
+    const std::uint64_t length = std::max(found->size, at);
+    if (retried([&] { return ::ftruncate(target, static_cast<off_t>(length)); }) != 0)
+        return CopyError{lastError("ftruncate"), CopySide::target};
+    return length;
+}
 
 CopyOutcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans means,
                      KernelCopyWays& offered, void (*betweenChunks)())
@@ -548,7 +590,7 @@ void installHandler(Signal signal, void (*handler)(int))
 
 void noteEndingSignal()
 {
-    ending_signal::recorded.store(true);
+    ending_signal::note();
 }
 
 void ignoreFileSizeLimitSignal()

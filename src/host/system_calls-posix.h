@@ -31,6 +31,7 @@ struct FileStatus {
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // seconds since 1970
     std::uint64_t links = 1;    // the names the file has
+    std::uint64_t allocated = 0;  // the bytes the file system keeps for it; below `size` with holes
 
     bool isSameFileAs(const FileStatus& other) const { return device == other.device && inode == other.inode; }
 };
@@ -47,6 +48,9 @@ enum class OpenMode {
     // As createOrTruncate, but what is there stays until it is written over, and a FIFO without a
     // reader refuses (ENXIO) instead of waiting for one.
     createOrOverwrite,
+    // Read and write, an existing file only, without waiting and not through a symbolic link
+    // (ELOOP): a file to be compared and perhaps kept, which the opening shows writable.
+    readAndWriteExisting,
     readDirectory,  // a directory, to hold (a lock) or to read
     readTerminal,   // a terminal such as /dev/tty, read the ordinary (waiting) way
 };
@@ -66,9 +70,10 @@ enum class WhenInterrupted { retry, giveBack };
 Result<std::size_t> read(int fd, std::span<char> buffer, WhenInterrupted = WhenInterrupted::retry);
 // From `offset` on, leaving the file's position as it was; 0 at the end of the file.
 Result<std::size_t> readAt(int fd, std::span<char> buffer, std::uint64_t offset);
-// Once a signal has asked the process to end (ending_signal-posix.h), a write is not made again
-// after EINTR, and one to anything but a regular file fails with EAGAIN rather than wait for room
-// (it may store fewer bytes than asked): the end must not wait for a reader that never comes.
+// To a pipe, a write hands over whole lines of at most PIPE_BUF bytes (it may store fewer bytes
+// than asked). Once a signal has asked the process to end (ending_signal-posix.h), a write to
+// anything but a regular file waits for room only while the reader takes something, two seconds
+// at a time, and then fails with EAGAIN: the end must not wait for a reader that never comes.
 Result<std::size_t> write(int fd, std::string_view bytes);
 // Hands the rest over again after a short write; a write that stores nothing is ENOSPC. What was
 // written before a failure stays written.
@@ -109,6 +114,11 @@ Outcome giveName(int fd, const std::string& path);
 
 // The permission bits a newly created file gets: 0666 less the umask (asked once per process).
 std::uint32_t newFilePermissions();
+// The process's umask (asked once per process, with newFilePermissions).
+std::uint32_t fileCreationMask();
+// Whether this process may write the file at `path` (following a link), as an opening for
+// writing would decide: its effective user and groups, a read-only file system.
+bool mayWrite(const std::string& path);
 int processId();
 bool isTerminal(int fd);
 // The local date and time of a moment in seconds since 1970; nullopt when it cannot be told.
@@ -164,6 +174,11 @@ struct CopyError : CallError {
 
 // The bytes that the target received.
 using CopyOutcome = Result<std::uint64_t, CopyError>;
+
+// Copies the source's bytes onto the target, which is cut to nothing first, keeping the source's
+// holes: only the stretches that hold data are read and written (through `buffer`), and the target
+// is given the source's length at the end, so a sparse file costs its data, not its length.
+CopyOutcome copyKeepingHoles(int source, int target, std::span<char> buffer, void (*betweenChunks)());
 
 // Copies the source's bytes onto the target from its start: a reflink, else the in-kernel copy, else plain
 // reads and writes through `buffer`. A source of size 0 is read to its end (generated files have

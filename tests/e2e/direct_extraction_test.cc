@@ -73,6 +73,20 @@ struct DirectCase {
     std::string selection;  // without the count
     std::vector<std::string> counts;
     Files changedBeforeRerun;  // written between the two runs; the run is made twice when set
+    std::map<std::string, ::mode_t> modes = {};  // given to files after they are written
+    ::mode_t umask = 022;                        // the runs' file creation mask
+};
+
+// The runs' file creation mask, for as long as it lives.
+class CreationMask {
+public:
+    explicit CreationMask(::mode_t mask) : before_(::umask(mask)) {}
+    ~CreationMask() { ::umask(before_); }
+    CreationMask(const CreationMask&) = delete;
+    CreationMask& operator=(const CreationMask&) = delete;
+
+private:
+    ::mode_t before_;
 };
 
 void PrintTo(const DirectCase& c, std::ostream* out)
@@ -102,6 +116,11 @@ TEST_P(DirectExtractionTest, InThisProcessEveryByteIsWhatTheCopiesLeave)
             TemporaryDirectory inProcess, child;
             writeFiles(inProcess, c.files);
             writeFiles(child, c.files);
+            for (const auto& [name, mode] : c.modes) {
+                ::chmod((inProcess.path() / name).c_str(), mode);
+                ::chmod((child.path() / name).c_str(), mode);
+            }
+            const CreationMask mask(c.umask);
             const int runs = c.changedBeforeRerun.empty() ? 1 : 2;
             for (int round = 0; round < runs; ++round) {
                 if (round == 1) {
@@ -156,6 +175,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "*.txt",
                    {"[2]", "[5]"},
                    {{"b.txt", "b1 changed\r\nb2\r\n"}, {"c.txt", "c1\r\nc2 more\r\n"}, {"d.txt", "D1\r\n"}}},
+        // Modes as cp gives them, under two masks: the scratch copy follows its source, an
+        // excerpt the excerpt file, a kept excerpt is given them too.
+        DirectCase{"Modes",
+                   {{"a.txt", "a1\r\na2\r\n"}, {"b.txt", "b1\r\n"}, {"c.txt", "c1\r\n"}, {"c.txt.lns", "c1\r\n"},
+                    {"topscan.ous", "earlier\r\n"}},
+                   "*.txt",
+                   {"[1]", "[2]"},
+                   {{"b.txt", "b1 again\r\n"}},
+                   {{"a.txt", 0640}, {"b.txt", 0600}, {"c.txt", 0604}, {"c.txt.lns", 0666}, {"topscan.ous", 0640}}},
+        DirectCase{"ModesUnderAStrictMask",
+                   {{"a.txt", "a1\r\na2\r\n"}, {"b.txt", "b1\r\n"}},
+                   "*.txt",
+                   {"[1]", "[2]"},
+                   {{"a.txt", "a1 again\r\n"}},
+                   {{"a.txt", 0644}, {"b.txt", 0640}},
+                   077},
         // Several words, each listed in its own directory; a decoy of the same name here.
         DirectCase{"WordsInDirectories",
                    {{"sub/a.txt", "sub a1\r\nsub a2\r\n"}, {"sub/b.txt", "sub b1\r\n"}, {"other/c.txt", "other c1\r\n"},
@@ -212,8 +247,9 @@ protected:
     std::string strace;
 };
 
-// The break comes as b's excerpt is named: b is done, and the run ends at the next step with the
-// scratch files holding b's copy and b's excerpt, as the copies would have left them.
+// The break comes as b's excerpt is named: the excerpt is made, and the run ends at the next step,
+// before b's summary line, with the scratch files holding b's copy and b's excerpt, as the copies
+// would have left them.
 TEST_F(HeldRunTest, ABreakAfterAFileLeavesItsScratchCopyAndExcerpt)
 {
     TemporaryDirectory dir;
@@ -221,7 +257,7 @@ TEST_F(HeldRunTest, ABreakAfterAFileLeavesItsScratchCopyAndExcerpt)
     auto run = runInjected(dir, "b.txt.lns", "inject=linkat:signal=SIGINT:when=1", tracedEnvironment());
     EXPECT_EQ(run.exitCode, 130) << run.standardOutput;
     EXPECT_EQ(run.standardOutput, bannerBytes + copied + copied + copied + copied + interrupted);
-    EXPECT_EQ(dir.read("topscan.out"), "a1\r\nb1\r\n");
+    EXPECT_EQ(dir.read("topscan.out"), "a1\r\n");
     EXPECT_EQ(dir.read("b.txt.lns"), "b1\r\nb2\r\n");
     EXPECT_EQ(dir.read("topscan.sng"), "b1\r\nb2\r\n");
     EXPECT_EQ(dir.read("topscan.ous"), "b1\r\nb2\r\n");
