@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "sub/*.txt other/c.txt",
                    {"[1]", "[2]"},
                    {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // The link is made by the test itself: the table's files are plain ones.
 TEST(DirectExtractionLinkTest, ALinkAtAnExcerptsNameIsReplacedAsTheCopyReplacesIt)
