@@ -43,9 +43,9 @@ void extract(Run& run, MainVariables& v)
     statement(Statement::removeListing);
     files.removeFile(listing);
     statement(Statement::runListing);
-    // The bundled interpreter's dir lists files only, so a listing it made in this process needs
-    // no look at each name for a directory; another interpreter's may name directories.
-    const bool listingNamesFilesOnly = commandsRunInThisProcess(run);
+    // A listing by an interpreter whose dir lists files only needs no look at each name for a
+    // directory; another interpreter's may name directories.
+    const bool listingNamesFilesOnly = interpreterGuarantees(run, InterpreterGuarantee::listsFilesOnly);
     runCommandLine(run, JoinedText({"dir ", v.fileSpec, " /b >topscan.tmp"}).text());
     statement(Statement::openListing);
     files.openFile(read, listingFile, listing);
@@ -75,15 +75,15 @@ void extract(Run& run, MainVariables& v)
         }
         if (!listingNamesFilesOnly && files.namesDirectory(v.listedName))
             continue;
-        // A copy that fails must not leave the previous file's copy to be examined again. A copy
-        // in this process sees to that itself and writes over the copy in place, which costs no
-        // new file per listed file; a child interpreter's copy is made onto no file at all.
+        // A copy that fails must not leave the previous file's copy to be examined again. An
+        // interpreter that removes a failed scratch copy itself writes over the copy in place,
+        // which costs no new file per listed file; any other's copy is made onto no file at all.
         statement(Statement::removeScratchCopy);
-        if (!commandsRunInThisProcess(run))
+        if (!interpreterGuarantees(run, InterpreterGuarantee::removesFailedScratchCopy))
             files.removeFile(scratch);
         statement(Statement::runCopy);
         runCommandLine(run, JoinedText({"copy ", v.quoteChar, v.listedName, v.quoteChar, " topscan.sng"}).text(),
-                       host::CommandTarget::scratch);
+                       CommandTarget::scratch);
         statement(Statement::openScratchRandom);
         files.openFile(random, scratchCopy, scratch);
         statement(Statement::testScratchLength);

@@ -8,12 +8,8 @@
 
 namespace topscan::host {
 
-PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
-                     std::atomic<bool>& interpreterInterrupted, HeldOutputWriter writeHeldOutput)
-    : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc),
-      console_(processEnvironment(), writeHeldOutput),
-      programs_(bundledInterpreter, interpreterInterrupted, writeHeldOutput),
-      writeHeldOutput_(writeHeldOutput)
+PosixHost::PosixHost(int argc, char** argv)
+    : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc), console_(processEnvironment())
 {
     noteSignalsFoundAtStart();
     // A closed pipe on standard output must not end the run: console output is not checked, and
@@ -23,12 +19,6 @@ PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterprete
     // as a full disk, instead of killing the program with its buffered data. Children get the
     // default back.
     std::signal(SIGXFSZ, SIG_IGN);
-}
-
-PosixHost::~PosixHost()
-{
-    if (writeHeldOutput_)
-        writeHeldOutput_();
 }
 
 std::string PosixHost::rawCommandTail()

@@ -2,8 +2,6 @@
 // and child processes for a named command interpreter.
 #pragma once
 
-#include <atomic>
-
 #include "host/console_device-posix.h"
 #include "host/file_services-posix.h"
 #include "host/keyboard-posix.h"
@@ -14,11 +12,7 @@ namespace topscan::host {
 
 class PosixHost final : public Host {
 public:
-    // `writeHeldOutput` writes what the bundled interpreter holds for standard output: before the
-    // program's own console output, before a child starts, and when the host goes at the end.
-    PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
-              std::atomic<bool>& interpreterInterrupted, HeldOutputWriter writeHeldOutput = nullptr);
-    ~PosixHost() override;
+    PosixHost(int argc, char** argv);
     PosixHost(const PosixHost&) = delete;
     PosixHost& operator=(const PosixHost&) = delete;
 
@@ -38,7 +32,6 @@ private:
     PosixConsoleDevice console_;
     PosixKeyboard keyboard_;
     PosixProgramStarter programs_;
-    HeldOutputWriter writeHeldOutput_;
 };
 
 }  // namespace topscan::host

@@ -205,15 +205,6 @@ public:
 // command only leaves the result incomplete.
 enum class CommandStatus { succeeded, failed };
 
-// What the program does with the file a command writes.
-enum class CommandTarget {
-    // A file the user reads: it appears only complete.
-    keptWhole,
-    // One of the program's own scratch files, read again only after a command that succeeded: the
-    // bundled interpreter may write it over in place.
-    scratch,
-};
-
 // How handing a command line to an interpreter went.
 struct InterpreterAnswer {
     std::uint16_t refusal = 0;  // 0: the interpreter ran; else why it could not be started
@@ -235,17 +226,6 @@ public:
     // 0 when it ran, otherwise 2 (not found), 5 (not runnable), 8 (not enough memory); its status
     // is what the interpreter said of the command: failed for a non-zero exit status.
     virtual InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) = 0;
-    // Runs the command text when no COMSPEC names an interpreter: the interpreter that ships with
-    // TopScan, in this process; its status is failed when the command failed (a selection that
-    // matches nothing, a file that cannot be read or copied, a full disk, a directory that cannot
-    // be read, a break). A host that ships none tries DOS's fixed path "\COMMAND.COM" and
-    // answers as runInterpreter does. A bundled copy that fails has left its target as it was,
-    // except a scratch target, which it has removed.
-    virtual InterpreterAnswer runBundledInterpreter(std::string_view commandText, CommandTarget) = 0;
-    // Whether runBundledInterpreter runs TopScan's own interpreter in this process: its copy knows
-    // what became of a scratch target (a child interpreter's failed copy can leave an earlier
-    // file at the target's name), and its dir lists files only.
-    virtual bool bundledInterpreterRunsInProcess() const = 0;
     // The bytes that this host's interpreter reads specially in a command line, so that the
     // program never hands it a name it would change.
     virtual InterpreterCharacters interpreterCharacters() const = 0;

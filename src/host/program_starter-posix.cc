@@ -88,12 +88,6 @@ private:
 
 }  // namespace
 
-PosixProgramStarter::PosixProgramStarter(BundledInterpreter interpreter, std::atomic<bool>& interruptionFlag,
-                                         HeldOutputWriter writeHeldOutput)
-    : interpreter_(interpreter), writeHeldOutput_(writeHeldOutput), interruptionFlag_(interruptionFlag)
-{
-}
-
 InterpreterAnswer PosixProgramStarter::runChildProgram(const std::string& path, const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
@@ -103,8 +97,6 @@ InterpreterAnswer PosixProgramStarter::runChildProgram(const std::string& path, 
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    if (writeHeldOutput_)
-        writeHeldOutput_();
     SignalsAroundChild signals;
     SpawnAttributes attributes(signals);
     pid_t child = 0;
@@ -122,12 +114,6 @@ InterpreterAnswer PosixProgramStarter::runInterpreter(const std::string& path, s
     if (commandTail.starts_with(runOnce))
         return runChildProgram(path, {"/C", std::string(commandTail.substr(runOnce.size()))});
     return runChildProgram(path, {std::string(commandTail)});
-}
-
-InterpreterAnswer PosixProgramStarter::runBundledInterpreter(std::string_view commandText, CommandTarget target)
-{
-    SignalsAroundBundledInterpreter signals(interruptionFlag_);
-    return InterpreterAnswer::ran(interpreter_(commandText, target) == 0 ? CommandStatus::succeeded : CommandStatus::failed);
 }
 
 }  // namespace topscan::host

@@ -187,11 +187,11 @@ bool copyOntoFreeName(CopyMemory& memory, const OpenSource& source, const std::s
     return false;
 }
 
-void copyFile(CopyMemory& memory, const std::string& sourceName, const std::string& targetPath, TargetUse use)
+void copyFile(CopyMemory& memory, const std::string& sourceName, const std::string& targetPath, CommandTarget use)
 {
     OpenSource source;
     openSource(sourceName, source);
-    if (use == TargetUse::scratch && overwriteInPlace(memory, source, sourceName, targetPath))
+    if (use == CommandTarget::scratch && overwriteInPlace(memory, source, sourceName, targetPath))
         return;
     // Most copies of a run find at their target what the copy before found: a run over new files
     // finds no file, a rerun the file the run before made. After a copy that found nothing the
@@ -232,14 +232,14 @@ private:
 
 }  // namespace
 
-int runCopy(Session& session, const CommandOutput& output, TargetUse use)
+int runCopy(Session& session, const CommandOutput& output, CommandTarget use)
 {
     const CommandLine& line = session.line;
     const std::string currentDirectory = ".";
     const bool targetNamed = line.arguments.size() == 2;
     std::string convertedTarget;
     const std::string& targetPath = targetNamed ? hostPath(line.arguments[1], convertedTarget) : currentDirectory;
-    ScratchRemoval removal(use == TargetUse::scratch && targetNamed ? &targetPath : nullptr);
+    ScratchRemoval removal(use == CommandTarget::scratch && targetNamed ? &targetPath : nullptr);
     for (const auto& option : line.switches) {
         // Every copy here is binary and nothing asks before overwriting.
         if (option != "b" && option != "y")

@@ -47,7 +47,7 @@ int openRedirection(const Redirection& redirection)
     }
 }
 
-int runParsed(Session& session, TargetUse use)
+int runParsed(Session& session, CommandTarget use)
 {
     const CommandLine& line = session.line;
     if (line.commandWord.empty() && !line.redirection)
@@ -84,7 +84,7 @@ int runLine(Session& session, std::string_view commandText)
 
 }  // namespace
 
-int runCommandText(Session& session, std::string_view commandText, TargetUse use)
+int runCommandText(Session& session, std::string_view commandText, CommandTarget use)
 {
     if (commandText.empty())
         return runCommandsFromInput(session, &runLine);

@@ -53,7 +53,7 @@ protected:
     CopyCommand() { interruptionRequested = false; }
     ~CopyCommand() override { interruptionRequested = false; }
 
-    void copy(const std::string& arguments, TargetUse use = TargetUse::keptWhole)
+    void copy(const std::string& arguments, CommandTarget use = CommandTarget::keptWhole)
     {
         CapturedHandle output(1);
         CapturedHandle error(2);
@@ -274,7 +274,7 @@ TEST_P(CopyFailingHalfway, LeavesNoScratchTarget)
         return;
     writeFile(directory / "scratch", "an earlier copy");
     std::string target = (directory / "scratch").string();
-    copy("big.bin \"" + target + "\"", TargetUse::scratch);
+    copy("big.bin \"" + target + "\"", CommandTarget::scratch);
     bool left = fs::exists(target);
     failure.tearDown(directory);
     EXPECT_FALSE(left);
@@ -361,7 +361,7 @@ TEST_F(CopyCommand, WritesOverAScratchTargetInPlace)
             inodeBefore = found.st_ino;
         }
         writeFile("a.txt", c.source);
-        copy("a.txt scratch", TargetUse::scratch);
+        copy("a.txt scratch", CommandTarget::scratch);
         EXPECT_EQ(status_, 0);
         EXPECT_EQ(output_, confirmation);
         EXPECT_EQ(readFile("scratch"), c.source);
@@ -398,7 +398,7 @@ TEST_F(CopyCommand, ReplacesWhatTookAScratchTargetsName)
         writeFile("elsewhere/victim", "victim\r\n");
         fs::remove("scratch");
         c.plant();
-        copy("a.txt scratch", TargetUse::scratch);
+        copy("a.txt scratch", CommandTarget::scratch);
         EXPECT_EQ(status_, 0);
         EXPECT_EQ(errors_, "");
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("scratch")));
@@ -419,7 +419,7 @@ TEST_F(CopyCommand, ARefusedCopyLeavesNoScratchTarget)
     for (const char* arguments : refused) {
         SCOPED_TRACE(arguments);
         writeFile("scratch", "an earlier copy");
-        copy(arguments, TargetUse::scratch);
+        copy(arguments, CommandTarget::scratch);
         EXPECT_NE(status_, 0);
         EXPECT_NE(errors_, "");
         EXPECT_FALSE(fs::exists("scratch"));
