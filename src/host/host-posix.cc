@@ -32,11 +32,6 @@ std::string PosixHost::rawCommandTail()
     return joined;
 }
 
-std::vector<std::string> PosixHost::environment()
-{
-    return processEnvironment();
-}
-
 void PosixHost::walkEnvironment(const std::function<bool(std::string_view entry)>& visit)
 {
     walkProcessEnvironment(visit);

@@ -17,7 +17,6 @@ public:
     PosixHost& operator=(const PosixHost&) = delete;
 
     std::string rawCommandTail() override;
-    std::vector<std::string> environment() override;
     void walkEnvironment(const std::function<bool(std::string_view entry)>& visit) override;
     MachineServices& machine() override { return machine_; }
     FileServices& files() override { return files_; }

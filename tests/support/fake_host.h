@@ -122,7 +122,13 @@ public:
             joined += (&argument == &commandLine.front() ? "" : " ") + argument;
         return joined;
     }
-    std::vector<std::string> environment() override { return environmentEntries; }
+    void walkEnvironment(const std::function<bool(std::string_view entry)>& visit) override
+    {
+        for (const std::string& entry : environmentEntries) {
+            if (visit(entry))
+                return;
+        }
+    }
     host::MachineServices& machine() override { return machineServices; }
     host::FileServices& files() override { return fileServices; }
     host::ConsoleDevice& console() override { return consoleDevice; }
