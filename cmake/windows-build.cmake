@@ -43,7 +43,7 @@ endif()
 enable_testing()
 # One test program per layer, mirroring src/. Files named *_posix_test.cc test the POSIX host;
 # the host and end-to-end folders hold the Windows tests in files named *_win32_test.cc, and the
-# host's rules that hold on both (full paths) in files of their own.
+# host's rules that hold on both (full paths, listed names) in files of their own.
 function(topscan_windows_tests name directory patterns)
   list(TRANSFORM patterns PREPEND ${CMAKE_SOURCE_DIR}/tests/${directory}/)
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
@@ -67,7 +67,7 @@ function(topscan_windows_tests name directory patterns)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 topscan_windows_tests(base_tests base "*.cc" topscan_base)
-topscan_windows_tests(host_tests host "*_win32_test.cc;full_path_test.cc" topscan_host topscan_report)
+topscan_windows_tests(host_tests host "*_win32_test.cc;full_path_test.cc;name_rules_test.cc" topscan_host topscan_report)
 topscan_windows_tests(report_tests report "*.cc" topscan_app)
 topscan_windows_tests(app_tests app "*.cc" topscan_app)
 topscan_windows_tests(files_tests files "*.cc" topscan_app)

@@ -23,8 +23,8 @@ public:
         const int status = shell::runCommandText(session_, commandText, target);
         return host::InterpreterAnswer::ran(status == 0 ? host::CommandStatus::succeeded : host::CommandStatus::failed);
     }
-    // Its dir lists files only, its copy removes a scratch target it could not fill, and both run
-    // in this process.
+    // Its dir lists files only and each entry once, its copy removes a scratch target it could not
+    // fill, and both run in this process.
     bool guarantees(InterpreterGuarantee) const override { return true; }
     void writeHeldOutput() override { session_.output.writeHeldLines(); }
 

@@ -1,5 +1,6 @@
 #include "app/listed_name.h"
 
+#include "base/ascii_case.h"
 #include "base/byte_search.h"
 
 namespace topscan {
@@ -36,9 +37,53 @@ bool interpreterWouldChange(std::string_view listedName, host::InterpreterCharac
     return base::findFirstOf(listedName, special.everywhere) != std::string_view::npos;
 }
 
-bool hasDirectory(std::string_view listedName, host::DirectoryNaming naming)
+std::string noteOnListedName(std::string_view text, std::string_view listedName)
 {
-    return !host::directoryPartOf(listedName, naming).empty();
+    std::string note(text);
+    note += " - ";
+    for (const char c : listedName)
+        note += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+    return note;
+}
+
+std::string noteOnListedName(host::NameFault fault, std::string_view listedName)
+{
+    switch (fault) {
+    case host::NameFault::none:
+        break;
+    case host::NameFault::unusable:
+        return noteOnListedName(unusableNameNote, listedName);
+    case host::NameFault::device:
+        return noteOnListedName(deviceNameNote, listedName);
+    }
+    return {};
+}
+
+bool ListedRepeats::seenBefore(std::string_view listedName)
+{
+    std::string key(listedName);
+    if (nameCase_ == host::NameCase::sameFileInAnyCase)
+        key = base::asciiUpperCased(key);
+    return !seen_.insert(std::move(key)).second;
+}
+
+void ListedExcerpts::noteName(std::string_view listedName)
+{
+    if (listedName.size() > excerptEnding.size() && listedName.ends_with(excerptEnding))
+        candidates_.emplace(listedName.substr(0, listedName.size() - excerptEnding.size()));
+}
+
+void ListedExcerpts::noteSource(std::string_view listedName)
+{
+    if (auto found = candidates_.find(std::string(listedName)); found != candidates_.end())
+        sources_.insert(*found);
+}
+
+bool ListedExcerpts::isExcerpt(std::string_view listedName) const
+{
+    if (sources_.empty() || listedName.size() <= excerptEnding.size() || !listedName.ends_with(excerptEnding))
+        return false;
+    return sources_.contains(std::string(listedName.substr(0, listedName.size() - excerptEnding.size())));
 }
 
 }  // namespace topscan

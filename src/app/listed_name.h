@@ -1,11 +1,14 @@
 // The names a listing holds, and which of them the extraction examines.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "files/file_table.h"
 #include "host/directory_naming.h"
 #include "host/interpreter_characters.h"
+#include "host/name_rules.h"
 
 namespace topscan {
 
@@ -32,8 +35,56 @@ bool holdsWildcard(std::string_view listedName);
 // or none would be examined in its place.
 bool interpreterWouldChange(std::string_view listedName, host::InterpreterCharacters);
 
-// Whether the name holds a directory part of its own as the host reads it: a "\" or "/", on
-// Windows also a leading drive.
-bool hasDirectory(std::string_view listedName, host::DirectoryNaming);
+// What the extraction says on standard error of a listed name it gives no command because the
+// name is no bare file name of the listed directory, "TEXT - NAME" as the bundled interpreter's
+// dir says it of a name it leaves out.
+inline constexpr std::string_view unusableNameNote =
+    "Name mit Anf\x81hrungszeichen, Steuerzeichen oder \\ ausgelassen";
+inline constexpr std::string_view deviceNameNote = "Ger\x84tename ausgelassen";
+inline constexpr std::string_view repeatedNameNote = "Name doppelt aufgef\x81hrt, ausgelassen";
+
+// The note for a listed name with `fault` (none for a name without one): "TEXT - NAME", with the
+// name's control bytes shown as "?" so that the note cannot move the cursor or ring the bell.
+std::string noteOnListedName(host::NameFault fault, std::string_view listedName);
+std::string noteOnListedName(std::string_view text, std::string_view listedName);
+
+// The names one listing has held. An interpreter that writes its listing in a code page turns
+// names that the code page cannot tell apart ("\xc4\x81.txt" and "a.txt") into the same bytes,
+// and a copy of that name would examine one file twice and the other never.
+class ListedRepeats {
+public:
+    explicit ListedRepeats(host::NameCase nameCase) : nameCase_(nameCase) {}
+
+    // Whether the listing held the name before; it is noted either way.
+    bool seenBefore(std::string_view listedName);
+
+private:
+    host::NameCase nameCase_;
+    std::unordered_set<std::string> seen_;
+};
+
+// The excerpts among the names of one listing: a name "NAME.lns" whose NAME the same listing
+// holds is what an earlier run wrote beside that file, not a file to examine (a rerun over "*"
+// would make "NAME.lns.lns" of it, and its lines would go into the summary twice). The listing is
+// looked at twice before it is worked through: once for the names ending in ".lns", and, only
+// when there are any, once more for the names they were made from; what is kept grows with the
+// excerpts listed, not with the whole listing.
+class ListedExcerpts {
+public:
+    static constexpr std::string_view excerptEnding = ".lns";
+
+    // The first look: every listed name in turn.
+    void noteName(std::string_view listedName);
+    // Whether a second look is needed: some name ends in ".lns".
+    bool anyCandidates() const { return !candidates_.empty(); }
+    // The second look: every listed name in turn again.
+    void noteSource(std::string_view listedName);
+    // After both looks: whether the listed name is the excerpt of another listed name.
+    bool isExcerpt(std::string_view listedName) const;
+
+private:
+    std::unordered_set<std::string> candidates_;  // NAME of each "NAME.lns" listed
+    std::unordered_set<std::string> sources_;     // those of them that are listed themselves
+};
 
 }  // namespace topscan

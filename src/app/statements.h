@@ -71,6 +71,13 @@ enum class Statement : std::uint16_t {
     endAfterVersion,
     writeHelp,
     lockDirectory,
+    testBareName,
+    splitSelection,
+    testListingEndForExcerpts,
+    readNameForExcerpts,
+    reopenListing,
+    testOwnExcerpt,
+    testCommandLengths,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

@@ -46,6 +46,7 @@ public:
     // nowhere is no directory.
     bool namesDirectory(const Text& name);
     host::DirectoryNaming directoryNaming() const { return files_.directoryNaming(); }
+    host::NameRules nameRules() const { return files_.nameRules(); }
     // Whether two names lead to one full path ("sub/../a.txt" and "a.txt"); nothing fails, and a
     // name no opening would take leads nowhere.
     bool namesSamePath(std::string_view name, std::string_view other);

@@ -31,6 +31,7 @@ public:
     SystemAnswer remove(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
     DirectoryNaming directoryNaming() const override { return posixDirectoryNaming; }
+    NameRules nameRules() const override { return posixNameRules; }
     SystemAnswer lockCurrentDirectory() override;
     bool sameFile(int handle, int otherHandle) override;
 

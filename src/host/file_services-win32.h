@@ -31,6 +31,7 @@ public:
     SystemAnswer remove(const std::string& path) override;
     bool isDirectory(const std::string& name) override;
     DirectoryNaming directoryNaming() const override { return windowsDirectoryNaming; }
+    NameRules nameRules() const override { return windowsNameRules; }
     bool sameFile(int handle, int otherHandle) override;
     // Held until the file services end. Where Windows cannot give one (a directory the user may
     // not add files to, a file system without sharing) the answer is done and the run goes on.

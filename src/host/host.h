@@ -16,6 +16,7 @@
 #include "host/directory_naming.h"
 #include "host/full_path.h"
 #include "host/interpreter_characters.h"
+#include "host/name_rules.h"
 
 namespace topscan::host {
 
@@ -175,6 +176,8 @@ public:
     virtual bool isDirectory(const std::string& name) = 0;
     // What ends the directory part of a name as this host's command interpreter reads it.
     virtual DirectoryNaming directoryNaming() const = 0;
+    // Which listed names this host's interpreter can be handed back as files of the listed directory.
+    virtual NameRules nameRules() const = 0;
     // Takes an exclusive lock on the current directory, held until the program ends, that
     // another run in the same directory sees: refused (5, lock violation) while another run holds
     // it. Where the file system has no locks the answer is done: the run goes on.

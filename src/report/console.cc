@@ -79,6 +79,14 @@ void Console::writeStdoutBytes(std::string_view bytes)
     emit(StandardHandle::output, bytes);
 }
 
+void Console::writeErrorLine(std::string_view text)
+{
+    flushPending();
+    std::string line(text);
+    line += lineEnd_;
+    emit(StandardHandle::error, line);
+}
+
 void Console::emit(StandardHandle handle, std::string_view bytes)
 {
     writeHeldOutput();

@@ -47,6 +47,10 @@ public:
     void consolePutByte(std::uint8_t byte);
     void consoleLineEnd();
 
+    // A note to the user on standard error, after what standard output holds so far: a line of
+    // its own, with the run's line end.
+    void writeErrorLine(std::string_view text);
+
     // Hands what the routes have collected to standard output.
     void flush() { flushPending(); }
     // From now on `other`'s held output is written before every write of the console's own.

@@ -65,10 +65,15 @@ bool interpreterGuarantees(Run& run, InterpreterGuarantee guarantee)
     return interpreterFor(run).guarantees(guarantee);
 }
 
+void refuseCommandBeyondTheLimit(Run& run, std::size_t length)
+{
+    if (length > run.host.programs().interpreterCharacters().longestCommandText)
+        raiseFailure(failure::illegalFunctionCall);
+}
+
 void runCommandLine(Run& run, const Text& commandText, CommandTarget target)
 {
-    if (commandText.length() > longestCommandText)
-        raiseFailure(failure::illegalFunctionCall);
+    refuseCommandBeyondTheLimit(run, commandText.length());
 
     InterpreterService& interpreter = interpreterFor(run);
     run.console.flush();

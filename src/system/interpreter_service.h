@@ -21,6 +21,8 @@ enum class InterpreterGuarantee {
     runsInThisProcess,
     // Its dir lists files only, never a directory.
     listsFilesOnly,
+    // Its dir lists each directory entry once, never two names as one.
+    listsEachEntryOnce,
     // A copy onto a scratch target that fails leaves nothing there, so that the file copied
     // before is never examined again (a child's failed copy can leave it behind).
     removesFailedScratchCopy,

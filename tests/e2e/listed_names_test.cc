@@ -180,7 +180,7 @@ TEST(BundledListedNamesTest, PercentAndCaretAreBytesOfTheName)
     work.write("x^y.txt", "first of x^y\r\nsecond\r\n");
     auto run = runTopscan(work, "*%*.txt x^y.txt [2]");
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
-    EXPECT_EQ(work.read("topscan.tmp"), "a%PATH%b.txt\r\nx^y.txt\r\n");
+    EXPECT_EQ(work.read("topscan.tmp"), "x^y.txt\r\n") << "the last word's listing";
     EXPECT_EQ(work.read("topscan.out"), "first of a%PATH%b\r\nfirst of x^y\r\n");
     EXPECT_EQ(work.read("a%PATH%b.txt.lns"), "first of a%PATH%b\r\nsecond\r\n");
     EXPECT_EQ(work.read("x^y.txt.lns"), "first of x^y\r\nsecond\r\n");
@@ -273,30 +273,140 @@ TEST_F(ListedNamesTest, NamesThatAreNoFilesGetNoCommand)
     EXPECT_EQ(run.exitCode, 2) << "two files the interpreter could not name are missing from the result";
 }
 
-TEST_F(ListedNamesTest, SeveralWordsAreUsedAsListed)
+// A listed name whose copy command would be longer than a text is refused before the scratch
+// copy is removed: the copy of the file before stays as it was.
+TEST_F(ListedNamesTest, ACopyCommandBeyondTheLongestTextChangesNothing)
+{
+    const std::string longName(32767 - std::string("copy \"\" topscan.sng").size() + 1, 'n');
+    tools.write("listing", "a.txt\r\n" + longName + "\r\n");
+    work.write("a.txt", "first of a\r\n");
+    auto run = runTopscan(work, "*.txt", standInEnvironment({"TOPSCAN_LISTING=" + (tools / "listing")}));
+    EXPECT_EQ(run.exitCode, 5) << run.standardOutput;
+    EXPECT_EQ(log(), "dir *.txt /b >topscan.tmp\n"
+                     "copy \"a.txt\" topscan.sng\n");
+    EXPECT_EQ(work.read("topscan.sng"), "first of a\r\n");
+    EXPECT_EQ(work.read("topscan.out"), "first of a\r\n");
+}
+
+TEST_F(ListedNamesTest, EachWordIsListedOnItsOwn)
 {
     work.write("a.txt", "first of a\r\n");
     work.write("sub/one.txt", "first of sub/one\r\n");
     work.write("one.txt", "first of one\r\n");
-    auto run = runTopscan(work, "a.txt sub\\*.txt", standInEnvironment());
+    auto run = runTopscan(work, "a.txt /b sub\\*.txt", standInEnvironment());
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
-    EXPECT_EQ(log(), "dir a.txt sub\\*.txt /b >topscan.tmp\n"
+    EXPECT_EQ(log(), "dir a.txt /b /b >topscan.tmp\n"
                      "copy \"a.txt\" topscan.sng\n"
-                     "copy \"one.txt\" topscan.sng\n");
-    EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of one\r\n");
+                     "dir /b sub\\*.txt /b >topscan.tmp\n"
+                     "copy \"sub\\one.txt\" topscan.sng\n");
+    EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of sub/one\r\n");
 }
 
-TEST_F(ListedNamesTest, ANameWithItsOwnDirectoryKeepsIt)
+// Whoever wrote the listing, each line is a bare name of the selection's directory: a line
+// that would end the copy command's quotes, point out of the directory or hold a control byte
+// gets no command, and the run says so and ends incomplete. Each hostile line stands between two
+// plain names, so that the commands around it show that the run went on.
+struct HostileLine {
+    const char* name;
+    std::string line;  // as the listing holds it, without its line end
+    std::string shown;  // as the note names it
+};
+
+class HostileListingTest : public ListedNamesTest, public ::testing::WithParamInterface<HostileLine> {};
+
+TEST_P(HostileListingTest, GetsNoCommandAndChangesNothingOutside)
 {
-    // The bundled interpreter of earlier versions, and others, list names with their directory.
-    tools.write("listing", "sub/one.txt\r\n");
-    work.write("sub/one.txt", "first of sub/one\r\n");
-    auto run = runTopscan(work, "other\\*.txt [2]", standInEnvironment({"TOPSCAN_LISTING=" + (tools / "listing")}));
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
-    EXPECT_EQ(log(), "dir other\\*.txt /b >topscan.tmp\n"
-                     "copy \"sub/one.txt\" topscan.sng\n"
-                     "copy topscan.ous \"sub/one.txt.lns\"\n");
-    EXPECT_EQ(work.read("sub/one.txt.lns"), "first of sub/one\r\n");
+    const HostileLine& c = GetParam();
+    TemporaryDirectory victim;
+    victim.write("victim.txt", "the victim's own\r\n");
+    const auto withVictim = [&victim](std::string text) {
+        for (std::string::size_type at; (at = text.find("VICTIM")) != std::string::npos;)
+            text.replace(at, 6, victim.path().string());
+        return text;
+    };
+    const std::string line = withVictim(c.line);
+    tools.write("listing", "before.txt\r\n" + line + "\r\nafter.txt\r\n");
+    work.write("sub/before.txt", "first of before\r\nsecond\r\n");
+    work.write("sub/after.txt", "first of after\r\nsecond\r\n");
+    // What the names would reach if they were used as they stand.
+    work.write("a", "outside a\r\n");
+    work.write("b", "outside b\r\n");
+    work.write("outside.txt", "outside the selected directory\r\n");
+    auto run = runTopscan(work, "sub\\*.txt [2]", standInEnvironment({"TOPSCAN_LISTING=" + (tools / "listing")}));
+
+    EXPECT_EQ(run.exitCode, 2) << run.standardOutput;
+    EXPECT_EQ(log(), "dir sub\\*.txt /b >topscan.tmp\n"
+                     "copy \"sub\\before.txt\" topscan.sng\n"
+                     "copy topscan.ous \"sub\\before.txt.lns\"\n"
+                     "copy \"sub\\after.txt\" topscan.sng\n"
+                     "copy topscan.ous \"sub\\after.txt.lns\"\n");
+    EXPECT_EQ(run.standardError, "Name mit Anf\x81hrungszeichen, Steuerzeichen oder \\ ausgelassen - " + withVictim(c.shown) + "\r\n");
+    EXPECT_EQ(work.read("topscan.out"), "first of before\r\nfirst of after\r\n");
+    EXPECT_EQ(work.read("a"), "outside a\r\n");
+    EXPECT_EQ(work.read("b"), "outside b\r\n");
+    EXPECT_EQ(work.read("outside.txt"), "outside the selected directory\r\n");
+    EXPECT_EQ(victim.read("victim.txt"), "the victim's own\r\n");
+    // Nothing new beside the files either: the work directory holds what it held, the scratch
+    // files, sub and its two excerpts.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(work.path()))
+        names.push_back(std::filesystem::relative(entry.path(), work.path()).string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "outside.txt", "sub", "sub/after.txt", "sub/after.txt.lns",
+                                               "sub/before.txt", "sub/before.txt.lns", "topscan.ous", "topscan.out",
+                                               "topscan.sng", "topscan.tmp"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(victim.path()), {}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HostileListingTest,
+    ::testing::Values(HostileLine{"QuoteRedirectionQuote", "a\">\"b", "a\">\"b"},
+                      HostileLine{"QuoteRedirection", "a\">", "a\">"},
+                      HostileLine{"QuoteAmpersand", "a\"&b", "a\"&b"},
+                      HostileLine{"AbsoluteBackslashes", "\\abs\\path", "\\abs\\path"},
+                      HostileLine{"AbsoluteToAVictim", "VICTIM/victim.txt\">", "VICTIM/victim.txt\">"},
+                      HostileLine{"UpAndOut", "..\\outside.txt", "..\\outside.txt"},
+                      HostileLine{"Up", "..", ".."},
+                      HostileLine{"Here", ".", "."},
+                      HostileLine{"Tab", "a\tb", "a?b"},
+                      // A CR after a lone LF stays in the line by the DOS rules.
+                      HostileLine{"LineFeedAndCarriageReturn", "a\n\rb", "a??b"},
+                      HostileLine{"Escape", "a\x1b[2Jb", "a?[2Jb"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With a listing of the file system's names, a file named to break out of the quotes is left out
+// in the same way.
+TEST_F(ListedNamesTest, AFileNamedToBreakOutOfTheQuotesIsLeftOut)
+{
+    work.write("plain.txt", "first of plain\r\n");
+    work.write("nothing\">\"victim.txt", "hostile\r\n");
+    work.write("victim.txt", "the victim's own\r\n");
+    auto run = runTopscan(work, "*.txt", standInEnvironment());
+    EXPECT_EQ(run.exitCode, 2) << run.standardOutput;
+    EXPECT_EQ(log(), "dir *.txt /b >topscan.tmp\n"
+                     "copy \"plain.txt\" topscan.sng\n"
+                     "copy \"victim.txt\" topscan.sng\n");
+    EXPECT_EQ(work.read("victim.txt"), "the victim's own\r\n");
+    EXPECT_EQ(run.standardError,
+              "Name mit Anf\x81hrungszeichen, Steuerzeichen oder \\ ausgelassen - nothing\">\"victim.txt\r\n");
+}
+
+// An interpreter may list one name twice (two names its code page cannot tell apart come out
+// alike): it is examined once, and the run ends incomplete.
+TEST_F(ListedNamesTest, ANameListedTwiceIsExaminedOnce)
+{
+    tools.write("listing", "a.txt\r\nb.txt\r\na.txt\r\n");
+    work.write("a.txt", "first of a\r\nsecond\r\n");
+    work.write("b.txt", "first of b\r\n");
+    auto run = runTopscan(work, "*.txt [2]", standInEnvironment({"TOPSCAN_LISTING=" + (tools / "listing")}));
+    EXPECT_EQ(run.exitCode, 2) << run.standardOutput;
+    EXPECT_EQ(log(), "dir *.txt /b >topscan.tmp\n"
+                     "copy \"a.txt\" topscan.sng\n"
+                     "copy topscan.ous \"a.txt.lns\"\n"
+                     "copy \"b.txt\" topscan.sng\n"
+                     "copy topscan.ous \"b.txt.lns\"\n");
+    EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of b\r\n");
+    EXPECT_EQ(run.standardError, "Name doppelt aufgef\x81hrt, ausgelassen - a.txt\r\n");
 }
 
 }  // namespace

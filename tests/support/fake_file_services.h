@@ -253,8 +253,9 @@ public:
         return directories_.contains(path);
     }
 
-    // POSIX's rules unless a test sets Windows' through `naming`.
+    // POSIX's rules unless a test sets Windows' through `naming` and `rules`.
     host::DirectoryNaming directoryNaming() const override { return naming; }
+    host::NameRules nameRules() const override { return rules; }
 
     // Recorded under the current directory's path; script it to play another run holding it.
     host::SystemAnswer lockCurrentDirectory() override
@@ -274,6 +275,7 @@ public:
     }
 
     host::DirectoryNaming naming = host::posixDirectoryNaming;
+    host::NameRules rules = host::posixNameRules;
 
 private:
     static constexpr std::uint16_t invalidFunction = 1;

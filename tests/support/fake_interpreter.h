@@ -39,9 +39,9 @@ public:
     std::vector<CommandTarget> targets;  // what each command was told of its target
     host::CommandStatus status = host::CommandStatus::succeeded;
     // What the bundled interpreter guarantees unless a test says otherwise: everything.
-    std::vector<InterpreterGuarantee> given = {InterpreterGuarantee::runsInThisProcess,
-                                               InterpreterGuarantee::listsFilesOnly,
-                                               InterpreterGuarantee::removesFailedScratchCopy};
+    std::vector<InterpreterGuarantee> given = {
+        InterpreterGuarantee::runsInThisProcess, InterpreterGuarantee::listsFilesOnly,
+        InterpreterGuarantee::listsEachEntryOnce, InterpreterGuarantee::removesFailedScratchCopy};
     std::function<void(const std::string&)> whenCommandRuns;
     // Output held back for standard output, written to `device` when the console asks.
     std::string held;
