@@ -15,9 +15,9 @@
 namespace topscan {
 namespace {
 
-constexpr InterpreterGuarantee everyGuarantee[] = {InterpreterGuarantee::runsInThisProcess,
-                                                   InterpreterGuarantee::listsFilesOnly,
-                                                   InterpreterGuarantee::removesFailedScratchCopy};
+constexpr InterpreterGuarantee everyGuarantee[] = {
+    InterpreterGuarantee::runsInThisProcess, InterpreterGuarantee::listsFilesOnly,
+    InterpreterGuarantee::listsEachEntryOnce, InterpreterGuarantee::removesFailedScratchCopy};
 
 class InterpreterServiceTest : public ::testing::Test {
 protected:
