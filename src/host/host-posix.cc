@@ -4,12 +4,15 @@
 
 #include <csignal>
 
+#include "base/code_page.h"
 #include "host/start_signals-posix.h"
 
 namespace topscan::host {
 
 PosixHost::PosixHost(int argc, char** argv)
-    : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc), console_(processEnvironment())
+    : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc),
+      console_(processEnvironment()),
+      keyboard_(base::localeUsesUtf8(processEnvironment()) ? KeyEncoding::utf8 : KeyEncoding::singleBytes)
 {
     noteSignalsFoundAtStart();
     // A closed pipe on standard output must not end the run: console output is not checked, and

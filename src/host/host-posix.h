@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/console_device-posix.h"
+#include "host/file_permissions-posix.h"
 #include "host/file_services-posix.h"
 #include "host/keyboard-posix.h"
 #include "host/modern_machine.h"
@@ -23,6 +24,7 @@ public:
     ConsoleDevice& console() override { return console_; }
     KeyboardDevice& keyboard() override { return keyboard_; }
     ProgramStarter& programs() override { return programs_; }
+    FilePermissions& permissions() override { return permissions_; }
 
 private:
     std::vector<std::string> arguments_;
@@ -31,6 +33,7 @@ private:
     PosixConsoleDevice console_;
     PosixKeyboard keyboard_;
     PosixProgramStarter programs_;
+    PosixFilePermissions permissions_;
 };
 
 }  // namespace topscan::host

@@ -12,6 +12,7 @@ public:
     // the command text is quoted or escaped, so its own quotes reach the interpreter.
     InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
     InterpreterCharacters interpreterCharacters() const override { return windowsInterpreterCharacters; }
+    bool namesProgramInFull(std::string_view path) const override { return isDrivePrefixedFullPath(path); }
 };
 
 // The command line for the interpreter at `path` with `commandTail` (OEM code page bytes).

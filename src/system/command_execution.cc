@@ -12,15 +12,27 @@ namespace {
 constexpr std::string_view interpreterVariable = "COMSPEC=";
 constexpr int floatingPointNotLoaded = 2;
 
+// Said on standard error before failure 5, since the report itself cannot tell why.
+constexpr std::string_view interpreterNotInFull = "COMSPEC nennt keinen vollst\x84ndigen Pfad: ";
+
+// A relative COMSPEC would start whatever program of that name lies in the directory being
+// worked in, which may be anyone's.
+void refuseInterpreterNotNamedInFull(Run& run, const std::string& path)
+{
+    run.console.writeErrorLine(std::string(interpreterNotInFull) + path);
+    raiseFailure(failure::illegalFunctionCall);
+}
+
 // The first entry that begins with exactly "COMSPEC=": the name is matched in upper case only,
-// as the environment holds it.
+// as the environment holds it. An empty value names nothing.
 std::optional<std::string> interpreterNamedByEnvironment(host::Host& host)
 {
     std::optional<std::string> path;
     host.walkEnvironment([&path](std::string_view entry) {
         if (!entry.starts_with(interpreterVariable))
             return false;
-        path.emplace(entry.substr(interpreterVariable.size()));
+        if (entry.size() > interpreterVariable.size())
+            path.emplace(entry.substr(interpreterVariable.size()));
         return true;
     });
     return path;
@@ -31,6 +43,8 @@ InterpreterService& interpreterFor(Run& run)
     InterpreterChoice& choice = run.interpreter;
     if (choice.chosen == nullptr) {
         std::optional<std::string> path = interpreterNamedByEnvironment(run.host);
+        if (path && !run.host.programs().namesProgramInFull(*path))
+            refuseInterpreterNotNamedInFull(run, *path);
         if (!path && choice.bundled == nullptr)
             path.emplace(fixedInterpreterPath);
         if (path)

@@ -33,12 +33,12 @@ class Run {
 public:
     // `bundledInterpreter`, where the program has one, runs the commands unless COMSPEC names
     // another interpreter.
-    explicit Run(host::Host& host, InterpreterService* bundledInterpreter = nullptr)
-        : host(host),
-          console(host.console()),
+    explicit Run(host::Host& platform, InterpreterService* bundledInterpreter = nullptr)
+        : host(platform),
+          console(platform.console()),
           messages(console),
-          files(host.files(), host.machine()),
-          statementCheck(host.keyboard(), console, messages)
+          files(platform.files(), platform.machine()),
+          statementCheck(platform.keyboard(), console, messages)
     {
         interpreter.bundled = bundledInterpreter;
         if (bundledInterpreter != nullptr)
