@@ -90,6 +90,8 @@ int flagsFor(OpenMode mode)
         return always | O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
     case OpenMode::createOrOverwrite:
         return always | O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
+    case OpenMode::readAndWriteExisting:
+        return always | O_RDWR | O_NONBLOCK | O_NOFOLLOW;
     case OpenMode::readDirectory:
         return always | O_RDONLY | O_DIRECTORY;
     case OpenMode::readTerminal:

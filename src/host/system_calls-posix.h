@@ -48,6 +48,9 @@ enum class OpenMode {
     // As createOrTruncate, but what is there stays until it is written over, and a FIFO without a
     // reader refuses (ENXIO) instead of waiting for one.
     createOrOverwrite,
+    // Read and write, an existing file only, without waiting and not through a symbolic link
+    // (ELOOP): a file to be compared and perhaps kept, which the opening shows writable.
+    readAndWriteExisting,
     readDirectory,  // a directory, to hold (a lock) or to read
     readTerminal,   // a terminal such as /dev/tty, read the ordinary (waiting) way
 };
