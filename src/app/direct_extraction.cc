@@ -125,7 +125,8 @@ struct DirectExtraction::Prepared {
 std::unique_ptr<DirectExtraction> DirectExtraction::offer(Run& run)
 {
     host::DirectoryFiles* files = run.host.directoryFiles();
-    if (files == nullptr || run.confirmBundledCopy == nullptr || !commandsRunInThisProcess(run))
+    if (files == nullptr || !interpreterGuarantees(run, InterpreterGuarantee::runsInThisProcess) ||
+        !interpreterGuarantees(run, InterpreterGuarantee::lendsItsCopy))
         return nullptr;
     const host::DirectAnswer current = files->openDirectory(".");
     if (!current)
@@ -334,9 +335,7 @@ DirectExtraction::Making DirectExtraction::makeExcerpt(const std::string& name)
 
 void DirectExtraction::confirmCopy()
 {
-    run_.console.flush();
-    run_.confirmBundledCopy();
-    run_.console.commandFinished();
+    confirmCopyMadeInItsPlace(run_);
 }
 
 std::uint32_t DirectExtraction::copyPermissions(std::uint32_t sourcePermissions) const
