@@ -41,6 +41,15 @@ bool leftOut(Run& run, std::string_view listedName, ListedRepeats* repeats)
     run.commandResults = CommandResults::someFailed;
     return true;
 }
+
+// A file's line in the summary: its first line, after its name and a TAB when names are asked for.
+void writeSummaryLine(FileTable& files, const MainVariables& v, const Text& firstLine)
+{
+    if (v.summaryLines == SummaryLines::namedFirstLines)
+        writeNamedLine(files, summaryFile, v.listedName, firstLine);
+    else
+        writeLine(files, summaryFile, firstLine);
+}
 }  // namespace
 
 void extract(Run& run, MainVariables& v)
@@ -72,8 +81,10 @@ void extract(Run& run, MainVariables& v)
         repeats.emplace(files.nameRules().nameCase);
     runCommandLine(run, JoinedText({"dir ", v.fileSpec, " /b >topscan.tmp"}).text());
     statement(Statement::openListing);
+    run.messages.recordSubject(listingName);
     files.openFile(read, listingFile, listing);
     statement(Statement::openSummary);
+    run.messages.recordSubject(summaryName);
     files.openFile(write, summaryFile, summary);
 
     for (;;) {
@@ -81,6 +92,7 @@ void extract(Run& run, MainVariables& v)
         if (files.endOfFile(listingFile) != 0)
             break;
         statement(Statement::readListedName);
+        run.messages.recordSubject(listingName);
         readLine(files, listingFile, v.listedName);
         statement(Statement::testBareName);
         if (leftOut(run, v.listedName.bytes(), repeats ? &*repeats : nullptr))
@@ -105,6 +117,7 @@ void extract(Run& run, MainVariables& v)
         // in this process sees to that itself and writes over the copy in place, which costs no
         // new file per listed file; a child interpreter's copy is made onto no file at all.
         statement(Statement::removeScratchCopy);
+        run.messages.recordSubject(v.listedName.bytes());
         if (!commandsRunInThisProcess(run))
             files.removeFile(scratch);
         statement(Statement::runCopy);
@@ -151,15 +164,20 @@ void extract(Run& run, MainVariables& v)
                     run, JoinedText({"copy topscan.ous ", v.quoteChar, v.listedName, ".lns", v.quoteChar}).text());
             }
             statement(Statement::writeSummaryLine);
-            writeLine(files, summaryFile, v.firstLine);
+            writeSummaryLine(files, v, v.firstLine);
+        } else if (v.summaryLines == SummaryLines::namedFirstLines) {
+            statement(Statement::writeEmptyFileLine);
+            writeSummaryLine(files, v, Text());
         }
         statement(Statement::closeScratch);
         files.closeFiles({scratchCopy});
     }
 
     statement(Statement::closeListing);
+    run.messages.recordSubject(listingName);
     files.closeFiles({listingFile});
     statement(Statement::closeSummary);
+    run.messages.recordSubject(summaryName);
     files.closeFiles({summaryFile});
     statement(Statement::closeAll);
     files.closeFiles({});

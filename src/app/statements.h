@@ -72,6 +72,9 @@ enum class Statement : std::uint16_t {
     writeHelp,
     lockDirectory,
     testBareName,
+    writeUnknownOption,
+    endAfterUnknownOption,
+    writeEmptyFileLine,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

@@ -204,4 +204,14 @@ void writeLine(FileTable& files, int number, const Text& text)
     files.putLine(channel, text.bytes(), files.lineRules() == LineRules::dosText ? dosLineEnd : unixLineEnd);
 }
 
+void writeNamedLine(FileTable& files, int number, const Text& name, const Text& text)
+{
+    FileChannel& channel = files.channel(number);
+    if (channel.mode == FileMode::input)
+        raiseFailure(failure::badFileMode);
+    files.putBytes(channel, name.bytes());
+    files.putBytes(channel, "\t");
+    files.putLine(channel, text.bytes(), files.lineRules() == LineRules::dosText ? dosLineEnd : unixLineEnd);
+}
+
 }  // namespace topscan

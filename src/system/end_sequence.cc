@@ -11,6 +11,7 @@ namespace {
 constexpr int exitAfterIncompleteResult = 2;
 constexpr int exitAfterBreak = 130;
 constexpr int exitAfterStartupReport = 1;
+constexpr int exitAfterRefusedCommandLine = 1;
 constexpr int exitAfterFatalReport = 255;
 
 bool promptsForKey(Ending ending)
@@ -80,6 +81,8 @@ int exitCodeFor(Ending ending, FailureCode lastFailure, CommandResults commandRe
         return exitAfterStartupReport;
     case Ending::fatalReport:
         return exitAfterFatalReport;
+    case Ending::commandLineRefused:
+        return exitAfterRefusedCommandLine;
     }
     return 1;
 }

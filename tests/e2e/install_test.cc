@@ -19,7 +19,7 @@ using testing::TemporaryDirectory;
 
 const fs::path buildDirectory = fs::path(topscan).parent_path();
 const fs::path sourceDirectory = TOPSCAN_SOURCE_DIR;
-const std::string versionBytes = "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n";
+const std::string versionBytes = "TopScan (C) the TopScan developers, version 1.1 of 7 October 2007\r\n";
 
 std::optional<std::string> programOnPath(const std::string& name)
 {
