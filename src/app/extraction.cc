@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/joined_text.h"
 #include "app/listed_name.h"
@@ -50,28 +51,61 @@ void writeSummaryLine(FileTable& files, const MainVariables& v, const Text& firs
     else
         writeLine(files, summaryFile, firstLine);
 }
-}  // namespace
 
-void extract(Run& run, MainVariables& v)
+// Reads the listing open as the listing file through, once or twice, for the excerpts an earlier
+// run left beside the listed files, and opens it again for the names to be examined.
+ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
+{
+    auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
+    auto& files = run.files;
+    const Text read("I"), listing(listingName);
+    ListedExcerpts excerpts;
+    auto lookThrough = [&](auto note) {
+        for (;;) {
+            statement(Statement::testListingEndForExcerpts);
+            if (files.endOfFile(listingFile) != 0)
+                break;
+            statement(Statement::readNameForExcerpts);
+            readLine(files, listingFile, v.listedName);
+            note(v.listedName.bytes());
+        }
+        statement(Statement::reopenListing);
+        files.closeFiles({listingFile});
+        files.openFile(read, listingFile, listing);
+    };
+    lookThrough([&excerpts](std::string_view name) { excerpts.noteName(name); });
+    if (excerpts.anyCandidates())
+        lookThrough([&excerpts](std::string_view name) { excerpts.noteSource(name); });
+    return excerpts;
+}
+
+// Lists one word of the selection into the listing file and opens it as file 1.
+void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
+{
+    auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
+    auto& files = run.files;
+    statement(Statement::setSelectionDirectory);
+    run.messages.recordSubject(word.asWritten);
+    v.selectionDirectory = Text(selectionDirectory(word.asWritten, files));
+    // A listing command that writes nothing must not leave an earlier listing to be read.
+    statement(Statement::removeListing);
+    files.removeFile(Text(listingName));
+    statement(Statement::runListing);
+    runCommandLine(run, JoinedText({"dir ", Text(word.listed), " /b >topscan.tmp"}).text());
+    statement(Statement::openListing);
+    run.messages.recordSubject(listingName);
+    files.openFile(Text("I"), listingFile, Text(listingName));
+}
+
+// The files one listing names, examined in its order; the listing is open as file 1 and the
+// summary as file 2.
+void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts)
 {
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
     const Text read("I"), write("O"), random("R");
-    const Text listing(listingName), summary(summaryName), scratch(scratchName), excerpt(excerptName);
-
-    statement(Statement::checkSelection);
+    const Text scratch(scratchName), excerpt(excerptName);
     const host::InterpreterCharacters special = run.host.programs().interpreterCharacters();
-    if (selectionChangesTheCommand(v.fileSpec.bytes(), special))
-        raiseFailure(failure::badFileName);
-    statement(Statement::setSelectionDirectory);
-    v.selectionDirectory = Text(selectionDirectory(v.selectionAsWritten.bytes(), files));
-    // Before anything in the directory changes: a second run there would mix its files with ours.
-    statement(Statement::lockDirectory);
-    files.lockCurrentDirectory();
-    // A listing command that writes nothing must not leave an earlier run's listing to be read.
-    statement(Statement::removeListing);
-    files.removeFile(listing);
-    statement(Statement::runListing);
     // The bundled interpreter's dir lists files only, so a listing it made in this process needs
     // no look at each name for a directory; another interpreter's may name directories.
     const bool listingNamesFilesOnly = commandsRunInThisProcess(run);
@@ -79,13 +113,6 @@ void extract(Run& run, MainVariables& v)
     std::optional<ListedRepeats> repeats;
     if (!listingNamesFilesOnly)
         repeats.emplace(files.nameRules().nameCase);
-    runCommandLine(run, JoinedText({"dir ", v.fileSpec, " /b >topscan.tmp"}).text());
-    statement(Statement::openListing);
-    run.messages.recordSubject(listingName);
-    files.openFile(read, listingFile, listing);
-    statement(Statement::openSummary);
-    run.messages.recordSubject(summaryName);
-    files.openFile(write, summaryFile, summary);
 
     for (;;) {
         statement(Statement::testListingEnd);
@@ -96,6 +123,9 @@ void extract(Run& run, MainVariables& v)
         readLine(files, listingFile, v.listedName);
         statement(Statement::testBareName);
         if (leftOut(run, v.listedName.bytes(), repeats ? &*repeats : nullptr))
+            continue;
+        statement(Statement::testOwnExcerpt);
+        if (excerpts.isExcerpt(v.listedName.bytes()))
             continue;
         // A DOS interpreter lists bare names; they are names in the selection's directory.
         statement(Statement::addSelectionDirectory);
@@ -172,10 +202,42 @@ void extract(Run& run, MainVariables& v)
         statement(Statement::closeScratch);
         files.closeFiles({scratchCopy});
     }
+}
 
-    statement(Statement::closeListing);
-    run.messages.recordSubject(listingName);
-    files.closeFiles({listingFile});
+}  // namespace
+
+void extract(Run& run, MainVariables& v)
+{
+    auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
+    auto& files = run.files;
+
+    statement(Statement::checkSelection);
+    const host::InterpreterCharacters special = run.host.programs().interpreterCharacters();
+    if (selectionChangesTheCommand(v.fileSpec.bytes(), special))
+        raiseFailure(failure::badFileName);
+    // Each word is listed on its own, so that the names listed for it are found in its directory.
+    statement(Statement::splitSelection);
+    const std::vector<SelectionWord> words = selectionWords(v.fileSpec.bytes(), v.selectionAsWritten.bytes(), special);
+    // Before anything in the directory changes: a second run there would mix its files with ours.
+    statement(Statement::lockDirectory);
+    files.lockCurrentDirectory();
+    bool summaryOpen = false;
+    for (const SelectionWord& word : words) {
+        listSelectionWord(run, v, word);
+        if (!summaryOpen) {
+            statement(Statement::openSummary);
+            run.messages.recordSubject(summaryName);
+            files.openFile(Text("O"), summaryFile, Text(summaryName));
+            run.messages.recordSubject(listingName);
+            summaryOpen = true;
+        }
+        const ListedExcerpts excerpts = findListedExcerpts(run, v);
+        examineListedFiles(run, v, excerpts);
+        statement(Statement::closeListing);
+        run.messages.recordSubject(listingName);
+        files.closeFiles({listingFile});
+    }
+
     statement(Statement::closeSummary);
     run.messages.recordSubject(summaryName);
     files.closeFiles({summaryFile});

@@ -10,17 +10,23 @@
 
 namespace topscan::host {
 
+// How an interpreter tells a switch from a name in a word that begins with "/": the bundled one
+// takes such a word for switches only when every piece of it ("/b/w") is a switch its command
+// knows, and for a path otherwise ("/var/log/*.log"); cmd takes every such word for switches.
+enum class SwitchWords { knownPiecesOnly, everySlashWord };
+
 struct InterpreterCharacters {
     // Read specially wherever they stand, between double quotes too: cmd puts the value of an
     // environment variable in place of "%NAME%".
     std::string_view everywhere;
     // Read specially outside double quotes only: cmd's "^" takes the byte after it as it is.
     std::string_view outsideQuotes;
+    SwitchWords switches = SwitchWords::knownPiecesOnly;
 };
 
 // The bundled interpreter takes every byte of a name as it stands.
-inline constexpr InterpreterCharacters posixInterpreterCharacters{"", ""};
+inline constexpr InterpreterCharacters posixInterpreterCharacters{"", "", SwitchWords::knownPiecesOnly};
 // cmd.exe, which expands "%" even in a quoted name and escapes with "^" outside quotes.
-inline constexpr InterpreterCharacters windowsInterpreterCharacters{"%", "^"};
+inline constexpr InterpreterCharacters windowsInterpreterCharacters{"%", "^", SwitchWords::everySlashWord};
 
 }  // namespace topscan::host

@@ -177,16 +177,27 @@ TEST(ExtractionTest, AShorterExcerptLeavesNoBytesOfTheLongerOneBefore)
     EXPECT_EQ(dir.read("topscan.ous"), "b\r\n");
 }
 
-TEST(ExtractionTest, OwnScratchFilesOfAnEarlierRunAreNotExamined)
+TEST(ExtractionTest, OwnFilesOfEarlierRunsAreNotExamined)
 {
+    // The second and third listings also hold the scratch files and a.txt.lns, made by the first
+    // run: neither is examined, so every rerun gives the first run's result.
     TemporaryDirectory dir;
     dir.write("a.txt", "line of a\r\nsecond\r\n");
-    ASSERT_EQ(runTopscan(dir, "*.* [2]").exitCode, 0);
-    auto again = runTopscan(dir, "*.* [2]");
-    EXPECT_EQ(again.exitCode, 0);
-    // The second listing also holds a.txt.lns, made by the first run.
-    EXPECT_EQ(dir.read("topscan.out"), "line of a\r\nline of a\r\n");
-    EXPECT_EQ(dir.read("topscan.tmp"), "a.txt\r\na.txt.lns\r\ntopscan.ous\r\ntopscan.out\r\ntopscan.sng\r\ntopscan.tmp\r\n");
+    dir.write("b.lns", "not an excerpt: there is no b\r\n");
+    for (const char* environment : {"in process", "child"}) {
+        const auto variables = std::string(environment) == "child" ? withoutComspec({"COMSPEC=" + topscanCmd})
+                                                                    : withoutComspec();
+        for (int run = 1; run <= 3; ++run) {
+            auto result = runTopscan(dir, "*.* [2]", variables);
+            EXPECT_EQ(result.exitCode, 0) << environment << " run " << run << "\n" << result.standardOutput;
+            EXPECT_EQ(dir.read("topscan.out"), "line of a\r\nnot an excerpt: there is no b\r\n")
+                << environment << " run " << run;
+            EXPECT_EQ(dir.read("a.txt.lns"), "line of a\r\nsecond\r\n");
+            EXPECT_FALSE(dir.exists("a.txt.lns.lns")) << environment << " run " << run;
+        }
+        EXPECT_EQ(dir.read("topscan.tmp"), "a.txt\r\na.txt.lns\r\nb.lns\r\nb.lns.lns\r\ntopscan.ous\r\ntopscan.out\r\n"
+                                           "topscan.sng\r\ntopscan.tmp\r\n");
+    }
 }
 
 TEST(ExtractionTest, SelectionThatWouldChangeTheCommandIsFailure64)
