@@ -15,26 +15,26 @@ function(topscan_compress source output)
   list(APPEND TOPSCAN_COMPRESSED ${output})
   set(TOPSCAN_COMPRESSED ${TOPSCAN_COMPRESSED} PARENT_SCOPE)
 endfunction()
-set(compressed ${CMAKE_BINARY_DIR}/compressed)
+set(compressed ${PROJECT_BINARY_DIR}/compressed)
 file(MAKE_DIRECTORY ${compressed})
-topscan_compress(${CMAKE_SOURCE_DIR}/man/topscan.1 ${compressed}/topscan.1.gz)
-topscan_compress(${CMAKE_SOURCE_DIR}/man/topscan-cmd.1 ${compressed}/topscan-cmd.1.gz)
-topscan_compress(${CMAKE_SOURCE_DIR}/packaging/changelog ${compressed}/changelog.gz)
+topscan_compress(${PROJECT_SOURCE_DIR}/man/topscan.1 ${compressed}/topscan.1.gz)
+topscan_compress(${PROJECT_SOURCE_DIR}/man/topscan-cmd.1 ${compressed}/topscan-cmd.1.gz)
+topscan_compress(${PROJECT_SOURCE_DIR}/packaging/changelog ${compressed}/changelog.gz)
 add_custom_target(topscan-compressed-documentation ALL DEPENDS ${TOPSCAN_COMPRESSED})
 
 install(TARGETS topscan topscan-cmd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${compressed}/topscan.1.gz ${compressed}/topscan-cmd.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/topscan.bash-completion
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/topscan.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME topscan)
 # Named for the program rather than the project, as the Debian package is.
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright ${compressed}/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright ${compressed}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/topscan)
 # What lintian is told to accept, each with its reason in the file itself.
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME topscan)
 
 set(CPACK_PACKAGE_NAME topscan)
-set(CPACK_PACKAGE_VERSION 1.1)  # the version the banner shows (src/app/banner.h)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the TopScan developers")
 set(CPACK_PACKAGE_CONTACT "TopScan developers <topscan@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pulls the first lines out of a selection of text files")

@@ -8,6 +8,7 @@
 #include "app/joined_text.h"
 #include "app/listed_name.h"
 #include "app/number_operations.h"
+#include "app/read_access.h"
 #include "app/selection.h"
 #include "app/statements.h"
 #include "app/text_operations.h"
@@ -52,6 +53,31 @@ void writeSummaryLine(FileTable& files, const MainVariables& v, const Text& firs
         writeLine(files, summaryFile, firstLine);
 }
 
+// The constant pieces of the three commands; the length of a command is known from them before
+// it is joined.
+constexpr char listingStart[] = "dir ";
+constexpr char listingEnd[] = " /b >topscan.tmp";
+constexpr char copyStart[] = "copy ";
+constexpr char copyEnd[] = " topscan.sng";
+constexpr char excerptCopyStart[] = "copy topscan.ous ";
+constexpr char excerptEnding[] = ".lns";
+
+template <std::size_t size>
+constexpr std::size_t lengthOf(const char (&)[size])
+{
+    return size - 1;
+}
+
+// Failure 5 before anything changes for the listed file when one of its commands (the copy, and
+// with excerpts the excerpt copy) is longer than the interpreter takes.
+void refuseCommandsBeyondTheLimit(Run& run, const MainVariables& v)
+{
+    const std::size_t name = v.listedName.length() + 2 * v.quoteChar.length();
+    refuseCommandBeyondTheLimit(run, lengthOf(copyStart) + name + lengthOf(copyEnd));
+    if (v.lineCount > 1)
+        refuseCommandBeyondTheLimit(run, lengthOf(excerptCopyStart) + name + lengthOf(excerptEnding));
+}
+
 // Reads the listing open as the listing file through, once or twice, for the excerpts an earlier
 // run left beside the listed files, and opens it again for the names to be examined.
 ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
@@ -91,7 +117,7 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
     statement(Statement::removeListing);
     files.removeFile(Text(listingName));
     statement(Statement::runListing);
-    runCommandLine(run, JoinedText({"dir ", Text(word.listed), " /b >topscan.tmp"}).text());
+    runCommandLine(run, JoinedText({listingStart, Text(word.listed), listingEnd}).text());
     statement(Statement::openListing);
     run.messages.recordSubject(listingName);
     files.openFile(Text("I"), listingFile, Text(listingName));
@@ -99,7 +125,7 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
 
 // The files one listing names, examined in its order; the listing is open as file 1 and the
 // summary as file 2.
-void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts)
+void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts, ReadAccess& access)
 {
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
@@ -143,6 +169,8 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         }
         if (!listingNamesFilesOnly && files.namesDirectory(v.listedName))
             continue;
+        statement(Statement::testCommandLengths);
+        refuseCommandsBeyondTheLimit(run, v);
         // A copy that fails must not leave the previous file's copy to be examined again. A copy
         // in this process sees to that itself and writes over the copy in place, which costs no
         // new file per listed file; a child interpreter's copy is made onto no file at all.
@@ -151,10 +179,14 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         if (!commandsRunInThisProcess(run))
             files.removeFile(scratch);
         statement(Statement::runCopy);
-        runCommandLine(run, JoinedText({"copy ", v.quoteChar, v.listedName, v.quoteChar, " topscan.sng"}).text(),
+        runCommandLine(run, JoinedText({copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
                        host::CommandTarget::scratch);
+        statement(Statement::learnSourceBits);
+        access.learnSource(v.listedName.bytes());
         statement(Statement::openScratchRandom);
         files.openFile(random, scratchCopy, scratch);
+        statement(Statement::checkScratchBits);
+        access.checkScratchCopy();
         statement(Statement::testScratchLength);
         if (files.fileLength(scratchCopy) > 0) {
             statement(Statement::closeScratchRandom);
@@ -165,6 +197,8 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
             if (v.lineCount > 1) {
                 statement(Statement::openExcerpt);
                 files.openFile(write, excerptFile, excerpt);
+                statement(Statement::narrowExcerptBits);
+                access.narrowExcerptFile();
             }
             statement(Statement::readFirstLine);
             readLine(files, scratchCopy, v.firstLine);
@@ -189,13 +223,18 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 }
                 statement(Statement::closeExcerpt);
                 files.closeFiles({excerptFile});
+                statement(Statement::setExcerptBits);
+                access.giveExcerptFileTheSourceBits();
                 statement(Statement::runExcerptCopy);
-                runCommandLine(
-                    run, JoinedText({"copy topscan.ous ", v.quoteChar, v.listedName, ".lns", v.quoteChar}).text());
+                runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
             }
+            statement(Statement::narrowSummaryBits);
+            access.narrowSummary();
             statement(Statement::writeSummaryLine);
             writeSummaryLine(files, v, v.firstLine);
         } else if (v.summaryLines == SummaryLines::namedFirstLines) {
+            statement(Statement::narrowSummaryBits);
+            access.narrowSummary();
             statement(Statement::writeEmptyFileLine);
             writeSummaryLine(files, v, Text());
         }
@@ -218,10 +257,13 @@ void extract(Run& run, MainVariables& v)
     // Each word is listed on its own, so that the names listed for it are found in its directory.
     statement(Statement::splitSelection);
     const std::vector<SelectionWord> words = selectionWords(v.fileSpec.bytes(), v.selectionAsWritten.bytes(), special);
+    for (const SelectionWord& word : words)
+        refuseCommandBeyondTheLimit(run, lengthOf(listingStart) + word.listed.size() + lengthOf(listingEnd));
     // Before anything in the directory changes: a second run there would mix its files with ours.
     statement(Statement::lockDirectory);
     files.lockCurrentDirectory();
     bool summaryOpen = false;
+    ReadAccess access(run.host.permissions());
     for (const SelectionWord& word : words) {
         listSelectionWord(run, v, word);
         if (!summaryOpen) {
@@ -232,7 +274,7 @@ void extract(Run& run, MainVariables& v)
             summaryOpen = true;
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v);
-        examineListedFiles(run, v, excerpts);
+        examineListedFiles(run, v, excerpts, access);
         statement(Statement::closeListing);
         run.messages.recordSubject(listingName);
         files.closeFiles({listingFile});

@@ -6,6 +6,7 @@
 // be tried anywhere.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace topscan::host {
@@ -22,11 +23,15 @@ struct InterpreterCharacters {
     // Read specially outside double quotes only: cmd's "^" takes the byte after it as it is.
     std::string_view outsideQuotes;
     SwitchWords switches = SwitchWords::knownPiecesOnly;
+    // The longest command text the interpreter takes. The bundled interpreter and a child on
+    // POSIX set no limit of their own; a command text is a text, at most 32,767 bytes long.
+    std::size_t longestCommandText = 32767;
 };
 
 // The bundled interpreter takes every byte of a name as it stands.
-inline constexpr InterpreterCharacters posixInterpreterCharacters{"", "", SwitchWords::knownPiecesOnly};
-// cmd.exe, which expands "%" even in a quoted name and escapes with "^" outside quotes.
-inline constexpr InterpreterCharacters windowsInterpreterCharacters{"%", "^", SwitchWords::everySlashWord};
+inline constexpr InterpreterCharacters posixInterpreterCharacters{"", "", SwitchWords::knownPiecesOnly, 32767};
+// cmd.exe, which expands "%" even in a quoted name and escapes with "^" outside quotes, and
+// reads a command of at most 8,191 characters.
+inline constexpr InterpreterCharacters windowsInterpreterCharacters{"%", "^", SwitchWords::everySlashWord, 8191};
 
 }  // namespace topscan::host

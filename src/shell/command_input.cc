@@ -78,20 +78,22 @@ private:
         const std::size_t end = pending_.find('\n', searched_);
         if (end == std::string::npos) {
             searched_ = pending_.size();
-            if (skipping_ || pending_.size() - start_ > longestLine) {
+            // One byte more than the limit may still be the CR of the line end.
+            if (skipping_ || pending_.size() - start_ > longestLine + 1) {
                 skipping_ = true;
                 forgetPending();
             }
             return std::nullopt;
         }
         InputLine line;
-        if (skipping_ || end - start_ > longestLine) {
+        std::size_t length = end - start_;
+        if (length > 0 && pending_[end - 1] == '\r')
+            --length;
+        if (skipping_ || length > longestLine) {
             line.tooLong = true;
             skipping_ = false;
         } else {
-            line.text.assign(pending_, start_, end - start_);
-            if (!line.text.empty() && line.text.back() == '\r')
-                line.text.pop_back();
+            line.text.assign(pending_, start_, length);
         }
         start_ = end + 1;
         searched_ = start_;

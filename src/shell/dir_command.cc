@@ -48,7 +48,7 @@ bool canBeHandedBack(std::string_view name)
     // Every name in the directory is looked at: a table, not three comparisons per byte.
     static constexpr auto refused = [] {
         std::array<bool, 256> bytes{};
-        for (int b = 0; b < 32; ++b)
+        for (std::size_t b = 0; b < 32; ++b)
             bytes[b] = true;
         bytes['"'] = true;
         bytes['\\'] = true;
@@ -85,6 +85,8 @@ void addFile(Output& messages, Matches& matches, std::string_view name)
 void collectByName(Output& messages, Matches& matches, const std::string& name, NamedDirectory namedDirectory)
 {
     auto status = system::stat(matches.prefix + name);
+    if (!status && status.error().code == EACCES)
+        refuseDirectory(EACCES, matches.prefix);
     if (!status)
         return;
     if (status->kind == system::FileKind::regular) {

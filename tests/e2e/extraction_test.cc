@@ -1,6 +1,9 @@
 // The whole job, run as the user runs it: the built program in a fresh directory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "e2e/e2e.h"
 
 namespace topscan::e2e {
@@ -73,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"EmptyFirstLine", "\r\nzwei\r\n", "[2]", "\r\n", "\r\nzwei\r\n"},
                       CountCase{"LastLineWithoutEnd", "a\r\nb", "[9]", "a\r\n", "a\r\nb\r\n"},
                       CountCase{"HugeCountStopsAtTheEnd", threeLines, "[1e30]", "a\r\n", threeLines}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(ExtractionTest, CountThatDoesNotCutKeepsTheBracketInTheSelection)
 {
@@ -111,44 +114,54 @@ TEST(ExtractionTest, SelectionInASubdirectory)
     EXPECT_EQ(dir.read("docs/two.txt.lns"), "first of two\n\r\n");
 }
 
-TEST(ExtractionTest, NameOf106BytesFailsAtItsCopyAndKeepsTheEarlierLines)
+// TopScan sets no limit of its own on a command for the bundled interpreter, in this process or
+// as the child: a long name, and a long absolute path, are examined as any other.
+TEST(ExtractionTest, LongNamesAndPathsAreExamined)
 {
-    TemporaryDirectory dir;
-    dir.write("a.txt", "line of a\r\n");
-    std::string longName = "b" + std::string(101, 'x') + ".txt";
-    ASSERT_EQ(longName.size(), 106u);
-    dir.write(longName, "line of b\r\n");
-    dir.write("c.txt", "line of c\r\n");
-    auto run = runTopscan(dir, "*.txt");
-    EXPECT_EQ(run.exitCode, 5);
-    EXPECT_EQ(dir.read("topscan.out"), "line of a\r\n");
-    EXPECT_EQ(run.standardOutput.substr(0, bannerBytes.size() + copied.size()), bannerBytes + copied);
-    EXPECT_NE(run.standardOutput.find("Unzul\x84ssiger Funktionsaufruf in Zeile"), std::string::npos);
+    TemporaryDirectory elsewhere;
+    std::string deep = (elsewhere.path() / "d").string();
+    while (deep.size() < 3000)
+        deep += "/" + std::string(200, 'p');
+    std::filesystem::create_directories(deep);
+    std::ofstream(deep + "/deep.txt", std::ios::binary) << "first of deep\r\nsecond\r\n";
+    const std::string longName = "b" + std::string(195, 'x') + ".txt";
+    ASSERT_EQ(longName.size(), 200u);
+    for (const auto& environment : {withoutComspec(), withoutComspec({"COMSPEC=" + topscanCmd})}) {
+        TemporaryDirectory dir;
+        dir.write("a.txt", "line of a\r\nsecond\r\n");
+        dir.write(longName, "line of b\r\nsecond\r\n");
+        auto run = runTopscan(dir, "*.txt [2]", environment);
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), "line of a\r\nline of b\r\n");
+        EXPECT_EQ(dir.read(longName + ".lns"), "line of b\r\nsecond\r\n");
+
+        std::filesystem::remove(deep + "/deep.txt.lns");
+        auto absolute = testing::runIn(dir.path(), {topscan, deep + "/deep.txt", "[2]"}, environment);
+        EXPECT_EQ(absolute.exitCode, 0) << absolute.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), "first of deep\r\n");
+        EXPECT_EQ(testing::readFile(deep + "/deep.txt.lns"), "first of deep\r\nsecond\r\n");
+    }
 }
 
-TEST(ExtractionTest, NameOf102BytesFailsAtItsExcerptCopy)
+// Beyond the longest text the listing command is refused before anything changes.
+TEST(ExtractionTest, ACommandBeyondTheLongestTextFailsBeforeAnythingChanges)
 {
-    TemporaryDirectory dir;
-    std::string name = std::string(98, 'x') + ".txt";
-    dir.write(name, "first\r\nsecond\r\n");
-    auto run = runTopscan(dir, "*.txt [2]");
-    EXPECT_EQ(run.exitCode, 5);
-    EXPECT_EQ(dir.read("topscan.ous"), "first\r\nsecond\r\n") << "written and closed before the command";
-    EXPECT_EQ(dir.read("topscan.out"), "");
-}
+    const std::size_t longest = 32767 - std::string("dir  /b >topscan.tmp").size();
+    for (const auto& environment : {withoutComspec(), withoutComspec({"COMSPEC=" + topscanCmd})}) {
+        TemporaryDirectory dir;
+        dir.write("topscan.sng", "an earlier copy\r\n");
+        dir.write("topscan.tmp", "an earlier listing\r\n");
+        auto run = runTopscan(dir, std::string(longest + 1, 'a'), environment);
+        EXPECT_EQ(run.exitCode, 5);
+        EXPECT_NE(run.standardOutput.find("Unzul\x84ssiger Funktionsaufruf in Zeile"), std::string::npos);
+        EXPECT_EQ(dir.read("topscan.tmp"), "an earlier listing\r\n");
+        EXPECT_EQ(dir.read("topscan.sng"), "an earlier copy\r\n");
+        EXPECT_FALSE(dir.exists("topscan.out"));
 
-TEST(ExtractionTest, SelectionLongerThan104BytesFailsBeforeAnyCommand)
-{
-    TemporaryDirectory dir;
-    auto run = runTopscan(dir, std::string(105, 'a'));
-    EXPECT_EQ(run.exitCode, 5);
-    EXPECT_FALSE(dir.exists("topscan.tmp"));
-    EXPECT_FALSE(dir.exists("topscan.out"));
-
-    TemporaryDirectory fits;
-    auto ok = runTopscan(fits, std::string(104, 'a'));
-    EXPECT_EQ(ok.exitCode, 2) << "it runs, and matches nothing";
-    EXPECT_EQ(fits.read("topscan.out"), "");
+        TemporaryDirectory fits;
+        auto ok = runTopscan(fits, std::string(longest, 'a'), environment);
+        EXPECT_EQ(ok.exitCode, 2) << "it runs, and matches nothing";
+    }
 }
 
 TEST(ExtractionTest, ScratchCopyStartingWithEndMarkIsFailure62)
@@ -250,6 +263,29 @@ TEST(ExtractionTest, RealWorldFiles)
     EXPECT_EQ(dir.read("3-mac.txt.lns"), "old\r\nmac\r\n");
     EXPECT_EQ(dir.read("4-binary.txt.lns"), "\x7F" "ELF\x02\x01\r\n");
     EXPECT_EQ(dir.read("6-lfcr.txt.lns"), "a\n\rb\r\nc\r\n");
+}
+
+// A file's length is no signed 32-bit number here: one of exactly 4 GiB is examined like any
+// other (made sparse, so that it takes no room). Names beginning with a dot are
+// hidden from "*" and "*.*" and found by name.
+TEST(ExtractionTest, AFileOfFourGibibytesAndHiddenNames)
+{
+    for (const auto& environment : {withoutComspec(), withoutComspec({"COMSPEC=" + topscanCmd})}) {
+        TemporaryDirectory dir;
+        dir.write("big.txt", "first of big\r\nsecond\r\n");
+        std::filesystem::resize_file(dir.path() / "big.txt", std::uintmax_t{4} << 30);
+        dir.write(".hidden.txt", "first of hidden\r\n");
+        auto run = runTopscan(dir, "*.* [2]", environment);
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), "first of big\r\n");
+        EXPECT_EQ(dir.read("big.txt.lns"), "first of big\r\nsecond\r\n");
+        EXPECT_FALSE(dir.exists(".hidden.txt.lns"));
+        std::filesystem::remove(dir.path() / "topscan.sng");  // 4 GiB of holes
+
+        auto hidden = runTopscan(dir, ".hidden.txt [2]", environment);
+        EXPECT_EQ(hidden.exitCode, 0) << hidden.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), "first of hidden\r\n");
+    }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"SYNOPSIS", "OPTIONS", "SELECTION", "QUOTING ON UNIX SHELLS", "FILES", "LINE RULES",
                                   "COMMAND INTERPRETER", "KEYS AND SIGNALS", "EXIT STATUS", "MESSAGES", "EXAMPLES"}},
                       ManualPage{"topscan-cmd.1", {"SYNOPSIS", "COMMANDS", "EXIT STATUS", "MESSAGES", "EXAMPLES"}}),
-    [](const ::testing::TestParamInfo<ManualPage>& info) { return info.index == 0 ? "topscan" : "topscanCmd"; });
+    [](const ::testing::TestParamInfo<ManualPage>& tested) { return tested.index == 0 ? "topscan" : "topscanCmd"; });
 
 // The Debian package that cpack makes of the build, in `out`; none when cpack fails.
 std::optional<fs::path> debianPackage(const std::string& cpack, const TemporaryDirectory& out)

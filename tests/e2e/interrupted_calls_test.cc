@@ -31,7 +31,8 @@ void writeFixture(const TemporaryDirectory& dir)
 // program gives them and the full ones strace sees for a descriptor.
 std::vector<std::string> interruptingEveryOtherCall(const std::string& strace, const TemporaryDirectory& dir)
 {
-    std::vector<std::string> words = {strace, "-f", "-qq", "-o", "/dev/null"};
+    // The leak checker of a sanitized build cannot work under ptrace.
+    std::vector<std::string> words = {strace, "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0"};
     const std::string full = std::filesystem::canonical(dir.path()).string();
     words.insert(words.end(), {"-P", full, "-P", "."});
     for (const auto* names : {&fixtureNames, &producedNames}) {
@@ -80,7 +81,7 @@ TEST_P(InterruptedCallsTest, ARunWhoseCallsAreInterruptedWritesWhatAnUndisturbed
 
 INSTANTIATE_TEST_SUITE_P(Interpreters, InterruptedCallsTest,
                          ::testing::Values(InterpreterCase{"InThisProcess", false}, InterpreterCase{"AsAChild", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace topscan::e2e

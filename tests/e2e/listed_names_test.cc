@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Separators, SubdirectorySelectionTest,
                                            SubdirectoryCase{"DirectoryWithSlash", "sub/", "/"},
                                            SubdirectoryCase{"DirectoryWithBackslash", "sub\\", "\\"},
                                            SubdirectoryCase{"QuotedDirectory", "\"sub\"", "/"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // The bundled interpreter lists bare names as well, and needs no directory of its own to be
 // added to them when the selection's is.
@@ -253,7 +253,7 @@ TEST_P(AbsoluteSelectionTest, PutsTheExcerptsBesideTheFiles)
 INSTANTIATE_TEST_SUITE_P(Selections, AbsoluteSelectionTest,
                          ::testing::Values(AbsoluteCase{"PatternInTheDirectory", "/*.log"},
                                            AbsoluteCase{"DirectoryOnItsOwn", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(ListedNamesTest, NamesThatAreNoFilesGetNoCommand)
 {
@@ -271,6 +271,21 @@ TEST_F(ListedNamesTest, NamesThatAreNoFilesGetNoCommand)
                      "copy \"c.txt\" topscan.sng\n");
     EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of c\r\n");
     EXPECT_EQ(run.exitCode, 2) << "two files the interpreter could not name are missing from the result";
+}
+
+// A listed name whose copy command would be longer than a text is refused before the scratch
+// copy is removed: the copy of the file before stays as it was.
+TEST_F(ListedNamesTest, ACopyCommandBeyondTheLongestTextChangesNothing)
+{
+    const std::string longName(32767 - std::string("copy \"\" topscan.sng").size() + 1, 'n');
+    tools.write("listing", "a.txt\r\n" + longName + "\r\n");
+    work.write("a.txt", "first of a\r\n");
+    auto run = runTopscan(work, "*.txt", standInEnvironment({"TOPSCAN_LISTING=" + (tools / "listing")}));
+    EXPECT_EQ(run.exitCode, 5) << run.standardOutput;
+    EXPECT_EQ(log(), "dir *.txt /b >topscan.tmp\n"
+                     "copy \"a.txt\" topscan.sng\n");
+    EXPECT_EQ(work.read("topscan.sng"), "first of a\r\n");
+    EXPECT_EQ(work.read("topscan.out"), "first of a\r\n");
 }
 
 TEST_F(ListedNamesTest, EachWordIsListedOnItsOwn)
@@ -357,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A CR after a lone LF stays in the line by the DOS rules.
                       HostileLine{"LineFeedAndCarriageReturn", "a\n\rb", "a??b"},
                       HostileLine{"Escape", "a\x1b[2Jb", "a?[2Jb"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // With a listing of the file system's names, a file named to break out of the quotes is left out
 // in the same way.

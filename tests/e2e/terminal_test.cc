@@ -270,8 +270,8 @@ TEST_P(PauseKeyTest, PauseKeyHoldsTheRunUntilAKeyThatIsConsumed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PauseKeyTest, ::testing::Values("q", "Up", "F5", "M-x"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& tested) {
+                             std::string name = tested.param;
                              return name == "M-x" ? std::string("AltX") : name;
                          });
 
@@ -321,12 +321,11 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, TerminalFailureTest,
     ::testing::Values(FailureCase{"SelectionThatWouldChangeTheCommand", "'*.txt & rm x'", 64,
                                   "Unzul\xC3\xA4ssiger Dateiname in Zeile", "Unzul\x84ssiger Dateiname in Zeile", "q"},
-                      FailureCase{"SelectionOf105Bytes", std::string(105, 'a'), 5,
-                                  "Unzul\xC3\xA4ssiger Funktionsaufruf in Zeile",
-                                  "Unzul\x84ssiger Funktionsaufruf in Zeile", "C-c"},
+                      FailureCase{"CountBeyondSinglePrecision", "'a.txt [1e39]'", 6,
+                                  "\xC3\x9C" "berlauf in Zeile", "\x9A" "berlauf in Zeile", "C-c"},
                       FailureCase{"AnsweredWithAnArrowKey", "'a|b'", 64, "Unzul\xC3\xA4ssiger Dateiname in Zeile",
                                   "Unzul\x84ssiger Dateiname in Zeile", "Up"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(TerminalTest, CodePage437ReadsAsUtf8OnTheScreenAndStaysBytesInAFile)
 {
@@ -417,8 +416,8 @@ TEST_P(PromptSignalTest, EndsTheWaitOfTheKeyPrompt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PromptSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGTERM ? "Terminate" : info.param == SIGHUP ? "HangUp" : "Interrupt");
+                         [](const auto& tested) {
+                             return std::string(tested.param == SIGTERM ? "Terminate" : tested.param == SIGHUP ? "HangUp" : "Interrupt");
                          });
 
 // A background job would be stopped by reading the terminal: it shows no prompt.

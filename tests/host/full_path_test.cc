@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"WildcardBeforeIt", "s?b/a", "/work/dir/s?b/a"},
                       PathCase{"BackslashIsAByteOfTheName", "a\\b", "/work/dir/a\\b"},
                       PathCase{"TooLong", std::string(40, 'x'), "", Problem::badName}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 // A plain name is named as from the root, without the root's "/": the same rules, the same limit.
 TEST(PlainNameFullPathTest, AgreesWithTheNameFromTheRoot)
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"ReservedCharacter", "a;b", "", Problem::badName},
                       PathCase{"WildcardInTheLastComponent", "sub\\*.txt", "", Problem::badName},
                       PathCase{"TooLong", std::string(30, 'x'), "", Problem::badName}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 TEST(DrivePrefixedFullPathTest, AShareIsTheRootOfItsNames)
 {

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TerminalKeyTest, ::testing::Values(
     KeyCase{"Euro", "\xe2\x82\xac", true},
     KeyCase{"EuroStarted", "\xe2\x82", false},
     KeyCase{"KeyAndMore", "ab", true}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 }  // namespace
 }  // namespace topscan::host

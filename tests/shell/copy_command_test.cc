@@ -11,6 +11,7 @@
 #include <random>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace topscan::shell {
@@ -145,7 +146,7 @@ TEST_F(CopyCommand, GivesEveryTargetTheSourcesBitsLessTheUmask)
         {"a new scratch target", nullptr, 0, TargetUse::scratch, false},
     };
     int fresh = 0;
-    for (mode_t sourceMode : {0600, 0640, 0644, 0755, 04755, 02770, 0666}) {
+    for (mode_t sourceMode : {0600u, 0640u, 0644u, 0755u, 04755u, 02770u, 0666u}) {
         for (const auto& t : targets) {
             SCOPED_TRACE(std::string(t.title) + ", source mode " + std::to_string(sourceMode));
             writeFile("source.txt", "the source\r\n");
@@ -310,7 +311,7 @@ TEST_P(CopyFailingHalfway, LeavesNoScratchTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CopyFailingHalfway, ::testing::Values(&halfwayFailures[0], &halfwayFailures[1]),
-                         [](const auto& info) { return info.index == 0 ? "FullFileSystem" : "FileSizeLimit"; });
+                         [](const auto& tested) { return tested.index == 0 ? "FullFileSystem" : "FileSizeLimit"; });
 
 // A symbolic link planted at a target's name is replaced by a file of its own; what it points to,
 // or would point to, stays as it was. A target ending in "/" still goes into a linked directory.
@@ -582,6 +583,35 @@ TEST_F(CopyCommand, BreakKeyStopsWithoutAPartialTarget)
     EXPECT_EQ(readFile("target"), "old");
     EXPECT_FALSE(fs::exists("fresh"));
     EXPECT_EQ(temporaryFilesIn("."), 0);
+}
+
+// TopScan's scratch copy is written over in place: a sparse source leaves no earlier byte behind
+// in its holes, and the holes stay holes.
+TEST_F(CopyCommand, AScratchTargetWrittenOverKeepsTheSourcesHoles)
+{
+    constexpr off_t length = off_t{1} << 30;
+    {
+        int fd = ::open("sparse.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, length), 0);
+        ASSERT_EQ(::pwrite(fd, "end", 3, length - 3), 3);
+        ::close(fd);
+    }
+    struct stat source;
+    ASSERT_EQ(::stat("sparse.bin", &source), 0);
+    if (source.st_blocks * 512 > (off_t{16} << 20))
+        GTEST_SKIP() << "this file system keeps no holes";
+    writeFile("scratch", std::string(1 << 20, 'x'));
+    copy("sparse.bin scratch", TargetUse::scratch);
+    EXPECT_EQ(status_, 0);
+    struct stat copy;
+    ASSERT_EQ(::stat("scratch", &copy), 0);
+    EXPECT_EQ(copy.st_size, length);
+    EXPECT_LE(copy.st_blocks, source.st_blocks + 2048);
+    std::ifstream in("scratch", std::ios::binary);
+    std::string start(16, '?');
+    in.read(start.data(), 16);
+    EXPECT_EQ(start, std::string(16, '\0'));
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                        runCommandLine(run, Text("dir"));
                    },
                    255, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(EndSequenceTest, FailuresWhileClosingAreEachReportedThenOnePrompt)
 {

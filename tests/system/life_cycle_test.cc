@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\r\nLaufzeitfehler R6002\r\n- Gleitkomma nicht geladen\r\n", 255, false},
         StartupCase{"DivideFaultBeforeTheHandlers", [](auto& m) { m.divideFaultAtStart = true; },
                     "\r\nLaufzeitfehler R6003\r\n- Ganzzahl dividiert durch 0\r\n", 255, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace topscan
