@@ -83,7 +83,7 @@ TEST_P(BashCompletionTest, OffersTheSameWithBashCompletionsHelpers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, BashCompletionTest, ::testing::ValuesIn(completionCases),
-                         [](const ::testing::TestParamInfo<CompletionCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CompletionCase>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace topscan::e2e

@@ -72,7 +72,7 @@ TEST_P(NamedSummaryTest, EveryExaminedFileHasItsNamedLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, NamedSummaryTest, ::testing::ValuesIn(namedSummaryCases),
-                         [](const ::testing::TestParamInfo<NamedSummaryCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<NamedSummaryCase>& tested) { return tested.param.name; });
 
 // Lines of LF-ended text over 32 KiB: one single line by the DOS rules.
 std::string bigUnixFile()
@@ -156,7 +156,7 @@ TEST_P(FailureSubjectTest, TheReportStaysAndStandardErrorNamesTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailureSubjectTest, ::testing::ValuesIn(failureSubjectCases),
-                         [](const ::testing::TestParamInfo<FailureSubjectCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FailureSubjectCase>& tested) { return tested.param.name; });
 
 TEST(ListingFailureSubjectTest, AListingTheInterpreterDidNotWriteIsNamed)
 {
