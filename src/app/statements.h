@@ -83,6 +83,8 @@ enum class Statement : std::uint16_t {
     narrowExcerptBits,
     setExcerptBits,
     narrowSummaryBits,
+    testOwnDirectories,
+    testExcerptTarget,
     writeUnknownOption,
     endAfterUnknownOption,
     writeEmptyFileLine,
