@@ -32,6 +32,18 @@ std::string partAsWritten(std::string_view written, std::string_view tail, std::
         return {};
     return std::string(written.substr(static_cast<std::size_t>(part.data() - tail.data()), part.size()));
 }
+
+// The environment's entries that say what the locale is: LANG and the LC_ variables.
+std::vector<std::string> localeVariables(host::Host& host)
+{
+    std::vector<std::string> entries;
+    host.walkEnvironment([&entries](std::string_view entry) {
+        if (entry.starts_with("LANG=") || entry.starts_with("LC_"))
+            entries.emplace_back(entry);
+        return false;
+    });
+    return entries;
+}
 }  // namespace
 
 Text commandTail(std::string_view handedTail)
@@ -51,7 +63,7 @@ void mainProgram(Run& run, const HandOver& handOver)
     const std::string written = commandTailAsWritten(run.host.rawCommandTail());
     const std::string tail = base::asciiUpperCased(written);
     const CommandOptions options = readCommandOptions(tail);
-    auto locale = [&run] { return base::localeChoice(run.host.environment()); };
+    auto locale = [&run] { return base::localeChoice(localeVariables(run.host)); };
     if (options.request == CommandRequest::version) {
         statement(Statement::writeVersion);
         writeVersion(run.console, locale());
