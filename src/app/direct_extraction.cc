@@ -227,8 +227,8 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
     return nextExcerpt_.size() <= fileSizeLimit_;
 }
 
-DirectExtraction::Outcome DirectExtraction::examine(Run& run, const MainVariables& v, int summaryFile,
-                                                    ReadAccess& access, const std::function<void()>& excerptCopy)
+DirectExtraction::Outcome DirectExtraction::examine(Run& run, MainVariables& v, ReadAccess& access,
+                                                    const std::function<void()>& excerptCopy)
 {
     const std::string_view listedName = v.listedName.bytes();
     Prepared prepared;
@@ -248,7 +248,7 @@ DirectExtraction::Outcome DirectExtraction::examine(Run& run, const MainVariable
     scratchCopyPermissions_ = copyPermissions(prepared.permissions);
     access.learnSourceBits(prepared.permissions);
     if (prepared.empty)
-        return Outcome::done;
+        return Outcome::emptyFile;
 
     if (v.lineCount > 1) {
         excerpt_.swap(nextExcerpt_);
@@ -262,15 +262,11 @@ DirectExtraction::Outcome DirectExtraction::examine(Run& run, const MainVariable
             excerptCopy();
         }
     }
-    run.beforeStatement(locationOf(Statement::narrowSummaryBits));
-    access.narrowSummary();
-    run.location = locationOf(Statement::writeSummaryLine);
-    const std::string& firstLine = v.lineCount > 1 ? excerpt_ : nextExcerpt_;
-    FileChannel& summary = run.files.channel(summaryFile);
-    const std::string_view lineEnd = run.files.lineRules() == LineRules::dosText ? "\r\n" : "\n";
-    run.files.putLine(summary, std::string_view(firstLine).substr(0, prepared.firstLineLength - lineEnd.size()),
-                      lineEnd);
-    return Outcome::done;
+    const std::string& lines = v.lineCount > 1 ? excerpt_ : nextExcerpt_;
+    const std::size_t lineEnd = run.files.lineRules() == LineRules::dosText ? 2 : 1;
+    run.location = locationOf(Statement::readFirstLine);
+    v.firstLine.assign(std::string_view(lines).substr(0, prepared.firstLineLength - lineEnd));
+    return Outcome::firstLineRead;
 }
 
 // The excerpt copy's target: a new file where there is none, kept where it holds the excerpt's

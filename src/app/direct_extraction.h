@@ -41,16 +41,15 @@ public:
     DirectExtraction& operator=(const DirectExtraction&) = delete;
 
     enum class Outcome {
-        done,         // both copies and the summary line are made
-        leftToSteps,  // nothing was done: the steps take the file from its copy on
+        firstLineRead,  // the copies are made and the first line is in `firstLine`
+        emptyFile,      // the copy is made, of a file of length 0
+        leftToSteps,    // nothing was done: the steps take the file from its copy on
     };
     // The copy and everything after it up to the summary line for the listed name in `v` (the
-    // selection's directory and the bare name), into the summary file `summaryFile`, the bits of
-    // the files written following `access`. An excerpt that cannot be written here is left to
-    // `excerptCopy`, the steps from the excerpt file's bits to the excerpt copy command, which
-    // says why.
-    Outcome examine(Run&, const MainVariables& v, int summaryFile, ReadAccess& access,
-                    const std::function<void()>& excerptCopy);
+    // selection's directory and the bare name), the bits of the files written following `access`.
+    // An excerpt that cannot be written here is left to `excerptCopy`, the steps from the excerpt
+    // file's bits to the excerpt copy command, which says why.
+    Outcome examine(Run&, MainVariables& v, ReadAccess& access, const std::function<void()>& excerptCopy);
 
 private:
     DirectExtraction(Run&, host::DirectoryFiles&, int currentDirectory);

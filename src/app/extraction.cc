@@ -60,6 +60,15 @@ void requireOwnFile(Run& run, int number)
         raiseFailure(failure::permissionDenied);
 }
 
+// A file's line in the summary: its first line, after its name and a TAB when names are asked for.
+void writeSummaryLine(FileTable& files, const MainVariables& v, const Text& firstLine)
+{
+    if (v.summaryLines == SummaryLines::namedFirstLines)
+        writeNamedLine(files, summaryFile, v.listedName, firstLine);
+    else
+        writeLine(files, summaryFile, firstLine);
+}
+
 // The constant pieces of the three commands; the length of a command is known from them before
 // it is joined.
 constexpr char listingStart[] = "dir ";
@@ -141,6 +150,7 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
     statement(Statement::setSelectionDirectory);
+    run.messages.recordSubject(word.asWritten);
     v.selectionDirectory = Text(selectionDirectory(word.asWritten, files));
     // A listing command that writes nothing must not leave an earlier listing to be read.
     statement(Statement::removeListing);
@@ -148,6 +158,7 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
     statement(Statement::runListing);
     runCommandLine(run, JoinedText({listingStart, Text(word.listed), listingEnd}).text());
     statement(Statement::openListing);
+    run.messages.recordSubject(listingName);
     files.openFile(Text("I"), listingFile, Text(listingName));
     requireOwnFile(run, listingFile);
 }
@@ -171,6 +182,7 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
     std::optional<ListedRepeats> repeats;
     if (!interpreterGuarantees(run, InterpreterGuarantee::listsEachEntryOnce))
         repeats.emplace(files.nameRules().nameCase);
+
     // From the excerpt file's bits to the excerpt copy command, once the excerpt file is closed.
     const auto excerptCopy = [&] {
         statement(Statement::setExcerptBits);
@@ -178,7 +190,23 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         statement(Statement::testExcerptTarget);
         if (!excerptTargetTaken(run, v)) {
             statement(Statement::runExcerptCopy);
-            runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
+            runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar})
+                                    .text());
+        }
+    };
+    // The file's line in the summary once its first line is read; an empty file's where names are
+    // asked for.
+    const auto summaryLine = [&](bool firstLineRead) {
+        if (firstLineRead) {
+            statement(Statement::narrowSummaryBits);
+            access.narrowSummary();
+            statement(Statement::writeSummaryLine);
+            writeSummaryLine(files, v, v.firstLine);
+        } else if (v.summaryLines == SummaryLines::namedFirstLines) {
+            statement(Statement::narrowSummaryBits);
+            access.narrowSummary();
+            statement(Statement::writeEmptyFileLine);
+            writeSummaryLine(files, v, Text());
         }
     };
 
@@ -187,6 +215,7 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         if (files.endOfFile(listingFile) != 0)
             break;
         statement(Statement::readListedName);
+        run.messages.recordSubject(listingName);
         readLine(files, listingFile, v.listedName);
         statement(Statement::testBareName);
         if (leftOut(run, v.listedName.bytes(), repeats ? &*repeats : nullptr))
@@ -216,12 +245,17 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         // interpreter that removes a failed scratch copy itself writes over the copy in place,
         // which costs no new file per listed file; any other's copy is made onto no file at all.
         statement(Statement::removeScratchCopy);
+        run.messages.recordSubject(v.listedName.bytes());
         if (!interpreterGuarantees(run, InterpreterGuarantee::removesFailedScratchCopy))
             files.removeFile(scratch);
         statement(Statement::runCopy);
-        if (direct && direct->examine(run, v, summaryFile, access, excerptCopy) == DirectExtraction::Outcome::done) {
-            statement(Statement::closeScratch);
-            continue;
+        if (direct) {
+            const DirectExtraction::Outcome done = direct->examine(run, v, access, excerptCopy);
+            if (done != DirectExtraction::Outcome::leftToSteps) {
+                summaryLine(done == DirectExtraction::Outcome::firstLineRead);
+                statement(Statement::closeScratch);
+                continue;
+            }
         }
         runCommandLine(run, JoinedText({copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
                        CommandTarget::scratch);
@@ -271,10 +305,9 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 files.closeFiles({excerptFile});
                 excerptCopy();
             }
-            statement(Statement::narrowSummaryBits);
-            access.narrowSummary();
-            statement(Statement::writeSummaryLine);
-            writeLine(files, summaryFile, v.firstLine);
+            summaryLine(true);
+        } else {
+            summaryLine(false);
         }
         statement(Statement::closeScratch);
         files.closeFiles({scratchCopy});
@@ -319,19 +352,23 @@ void extract(Run& run, MainVariables& v)
             direct->enterWord(v.selectionDirectory.bytes());
         if (!summaryOpen) {
             statement(Statement::openSummary);
+            run.messages.recordSubject(summaryName);
             files.openFile(Text("O"), summaryFile, Text(summaryName));
             // Whatever ends the run, SIGKILL and a file-size limit included, the summary on disk
             // ends with a whole line.
             files.writeOutAtLineEnds(summaryFile);
+            run.messages.recordSubject(listingName);
             summaryOpen = true;
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v);
         examineListedFiles(run, v, excerpts, access, direct.get());
         statement(Statement::closeListing);
+        run.messages.recordSubject(listingName);
         files.closeFiles({listingFile});
     }
 
     statement(Statement::closeSummary);
+    run.messages.recordSubject(summaryName);
     files.closeFiles({summaryFile});
     statement(Statement::closeAll);
     files.closeFiles({});

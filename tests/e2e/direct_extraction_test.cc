@@ -191,6 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"a.txt", "a1 again\r\n"}},
                    {{"a.txt", 0644}, {"b.txt", 0640}},
                    077},
+        // Each line after its file's name, empty files' names too.
+        DirectCase{"NamedLines", everyKindOfLine, "--names *.txt", {"[1]", "[3]"}, {}},
         // Several words, each listed in its own directory; a decoy of the same name here.
         DirectCase{"WordsInDirectories",
                    {{"sub/a.txt", "sub a1\r\nsub a2\r\n"}, {"sub/b.txt", "sub b1\r\n"}, {"other/c.txt", "other c1\r\n"},
