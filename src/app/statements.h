@@ -85,6 +85,7 @@ enum class Statement : std::uint16_t {
     narrowSummaryBits,
     testOwnDirectories,
     testExcerptTarget,
+    writeHeldOutputForCopy,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;
