@@ -131,6 +131,19 @@ bool setSingleKeyMode(int descriptor, const termios& found, KeySignals signals, 
     return posix::tcsetattr(descriptor, TCSANOW, raw).ok();
 }
 
+// A terminal throws away what is typed ahead when it sends the break, pause or echo key, unless
+// told not to: keys typed while the run goes on belong to the shell after it, also across a pause.
+// The break end discards them itself, as the break key always did. Only in the terminal's
+// foreground: a background job that set it would be stopped.
+void keepTypeAheadOnKeySignals(int descriptor, const termios& found)
+{
+    if ((found.c_lflag & NOFLSH) != 0 || !ownsTheTerminal(descriptor))
+        return;
+    termios keeping = found;
+    keeping.c_lflag |= NOFLSH;
+    posix::tcsetattr(descriptor, TCSANOW, keeping);
+}
+
 bool sameSettings(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag
@@ -215,8 +228,10 @@ void PosixKeyboard::takeOver(KeyEventFlags& flags)
     int descriptor = terminalDescriptor();
     key_hook::terminal = descriptor;
     termios settings{};
-    if (descriptor >= 0 && ::tcgetattr(descriptor, &settings) == 0)
+    if (descriptor >= 0 && ::tcgetattr(descriptor, &settings) == 0) {
         foundTerminal_ = settings;
+        keepTypeAheadOnKeySignals(descriptor, settings);
+    }
     struct sigaction hook{};
     hook.sa_handler = keyHook;
     // One key signal at a time: the hook reads and writes several flags.

@@ -294,6 +294,47 @@ INSTANTIATE_TEST_SUITE_P(Keys, PauseKeyTest, ::testing::Values("q", "Up", "F5", 
                              return name == "M-x" ? std::string("AltX") : name;
                          });
 
+// Keys typed while the run goes on are the shell's: a pause waits for a key behind them, takes
+// that key alone and leaves them where they were.
+TEST_F(TerminalTest, KeysTypedBeforeAPauseStayForTheShell)
+{
+    writeFiles();
+    tmux->press("C-s");
+    start("'*.txt'");
+    pid_t pid = topscanPid();
+    ASSERT_TRUE(waitUntil([&] { return catches(pid, SIGTSTP); })) << "the key hook is in place";
+    tmux->type("echo kept-");
+    tmux->press("C-z");
+    ASSERT_TRUE(waitUntil([&] { return inPauseWait(tmux->terminalSettings()); })) << tmux->screen();
+    EXPECT_TRUE(stillRunning(pid)) << "what was typed before did not end the pause";
+    EXPECT_FALSE(exitStatus().has_value());
+    tmux->press("q");
+    EXPECT_EQ(waitForExit(), 0) << tmux->screen();
+    EXPECT_EQ(dir.read("topscan.out"), wholeSummary());
+    tmux->typeLine("ahead");
+    EXPECT_TRUE(tmux->waitForScreen("\nkept-ahead\n")) << tmux->screen();
+}
+
+// nohup, or a trap of its own, keeps a hang-up from ending the run; a pause then has no terminal
+// left to bring its key, and the run goes on as after one instead of waiting for ever.
+TEST_F(TerminalTest, APauseWhoseTerminalIsClosedEndsAndTheRunFinishes)
+{
+    writeFiles();
+    dir.write("run-immune", "trap '' HUP\n. ./run-topscan \"$@\"\n");
+    tmux->press("C-s");
+    tmux->typeLine("sh ./run-immune '*.txt'");
+    pid_t pid = topscanPid();
+    ASSERT_TRUE(waitUntil([&] { return catches(pid, SIGTSTP); })) << "the key hook is in place";
+    tmux->press("C-z");
+    ASSERT_TRUE(waitUntil([&] { return inPauseWait(tmux->terminalSettings()); })) << tmux->screen();
+    tmux.reset();  // the terminal goes away
+    EXPECT_TRUE(waitUntil([&] { return !stillRunning(pid); }, std::chrono::seconds(10)))
+        << "state " << processState(pid);
+    if (stillRunning(pid))
+        ::kill(pid, SIGKILL);
+    EXPECT_EQ(dir.read("topscan.out"), wholeSummary());
+}
+
 struct FailureCase {
     const char* name;
     std::string selection;  // as a shell word
@@ -343,7 +384,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"CountBeyondSinglePrecision", "'a.txt [1e39]'", 6,
                                   "\xC3\x9C" "berlauf in Zeile", "\x9A" "berlauf in Zeile", "C-c"},
                       FailureCase{"AnsweredWithAnArrowKey", "'a|b'", 64, "Unzul\xC3\xA4ssiger Dateiname in Zeile",
-                                  "Unzul\x84ssiger Dateiname in Zeile", "Up"}),
+                                  "Unzul\x84ssiger Dateiname in Zeile", "Up"},
+                      // Flow control is off while the prompt waits: Ctrl+S and Ctrl+Q are keys.
+                      FailureCase{"AnsweredWithControlS", "'a|b'", 64, "Unzul\xC3\xA4ssiger Dateiname in Zeile",
+                                  "Unzul\x84ssiger Dateiname in Zeile", "C-s"},
+                      FailureCase{"AnsweredWithControlQ", "'a|b'", 64, "Unzul\xC3\xA4ssiger Dateiname in Zeile",
+                                  "Unzul\x84ssiger Dateiname in Zeile", "C-q"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(TerminalTest, CodePage437ReadsAsUtf8OnTheScreenAndStaysBytesInAFile)
