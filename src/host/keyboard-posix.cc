@@ -6,6 +6,7 @@
 #include "host/start_signals-posix.h"
 #include "host/system_calls-posix.h"
 #include "host/terminal_calls-posix.h"
+#include "host/terminal_input-posix.h"
 #include "host/terminal_key-posix.h"
 
 #include <algorithm>
@@ -150,13 +151,6 @@ bool sameSettings(const termios& a, const termios& b)
            && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
-// The bytes the terminal holds for reading now.
-std::size_t bytesWaiting(int descriptor)
-{
-    int count = 0;
-    return ::ioctl(descriptor, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
-}
-
 enum class KeyRead { key, noKeyCanCome };
 
 // Reads one whole key and nothing behind it, a byte at a time. The bytes of one key come from the
@@ -191,17 +185,6 @@ std::string readTypedAhead(int descriptor, std::size_t count)
     }
     bytes.resize(have);
     return bytes;
-}
-
-// Puts the keys typed before a pause back into the terminal's input, for whoever reads it after
-// the run (the shell). Where the system allows no program to do that (a kernel without TIOCSTI
-// for its users), they are lost.
-void giveBackTypedAhead(int descriptor, std::string_view bytes)
-{
-    for (char byte : bytes) {
-        if (::ioctl(descriptor, TIOCSTI, &byte) != 0)
-            return;
-    }
 }
 
 bool endsTheRun(int signalNumber)
@@ -316,7 +299,7 @@ bool PosixKeyboard::waitForKeyWhilePaused()
             setSingleKeyMode(descriptor, found, KeySignals::raise);
         const std::string ahead = readTypedAhead(descriptor, typedAhead);
         readOneWholeKey(descriptor, encoding_);
-        giveBackTypedAhead(descriptor, ahead);
+        putBackIntoInput(descriptor, ahead);
     }
     if (keyMode)
         posix::tcsetattr(descriptor, TCSANOW, found);

@@ -111,8 +111,17 @@ protected:
                             "  while [ ! -e go ]; do sleep 0.01; done ;;\nesac\nexec '" + topscanCmd + "' \"$@\"\n");
         ::chmod((dir / "holder").c_str(), 0755);
         dir.write("run-held", "COMSPEC=\"$PWD/holder\"; export COMSPEC\n. ./run-topscan\n");
-        tmux.emplace(dir.path(), std::vector<std::string>{"PATH=/usr/bin:/bin", "TERM=screen", "LANG=C.UTF-8",
-                                                            "HOME=" + dir.path().string()});
+        // A dumb terminal, of which the program asks nothing: an answer that came late would reach
+        // the shell as typed keys. The test of the banner's column asks it.
+        startTerminal("dumb", 100);
+    }
+
+    void startTerminal(const std::string& terminalType, int columns)
+    {
+        tmux.emplace(dir.path(),
+                     std::vector<std::string>{"PATH=/usr/bin:/bin", "TERM=" + terminalType, "LANG=C.UTF-8",
+                                              "HOME=" + dir.path().string()},
+                     columns);
         ASSERT_TRUE(tmux->waitForScreen("$ ")) << tmux->screen();
     }
 
@@ -259,6 +268,32 @@ TEST_F(TerminalTest, EchoKeyDuringAChildCommandKillsNothing)
     EXPECT_FALSE(dir.exists("core"));
     expectTerminalAsBefore();
 }
+
+// Where the cursor stands at start (here after the shell's printf) is asked of the terminal: a title
+// that does not fit in the rest of the line starts on a new one, and one that fits stays on it.
+class BannerColumnTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BannerColumnTest, TheTitleStartsOnANewLineOnlyWhereItDoesNotFitAfterWhatIsThere)
+{
+    startTerminal("screen", GetParam());
+    ASSERT_TRUE(tmux->waitForScreen("$ ")) << tmux->screen();
+    typeCommand("printf abc; sh ./run-topscan");
+    EXPECT_EQ(waitForExit(), 0) << tmux->screen();
+    // On 40 columns the title wraps after its 40th byte wherever it starts.
+    const std::string title = "TopScan - sucht aus einer Dateiauswahl die 1. Zeilen heraus.";
+    const std::string screen = tmux->screen();
+    if (GetParam() < 63)
+        EXPECT_NE(screen.find("\nabc\n" + title.substr(0, 40) + "\n"), std::string::npos) << screen;
+    else
+        EXPECT_NE(screen.find("\nabc" + title + "\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\nSyntax: TopScan Filename(s) [n]\n"), std::string::npos) << screen;
+    // Nothing of the answer is left over for the shell.
+    tmux->typeLine("echo typed-after");
+    EXPECT_TRUE(tmux->waitForScreen("$ echo typed-after\ntyped-after\n")) << tmux->screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, BannerColumnTest, ::testing::Values(40, 80),
+                         [](const auto& tested) { return std::to_string(tested.param) + "Columns"; });
 
 // The key that ends a pause is consumed whole, also one that sends several bytes.
 class PauseKeyTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
