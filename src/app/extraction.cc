@@ -69,6 +69,28 @@ void refuseCommandsBeyondTheLimit(Run& run, const MainVariables& v)
         refuseCommandBeyondTheLimit(run, lengthOf(excerptCopyStart) + name + lengthOf(excerptEnding));
 }
 
+// Failure 75 when a directory stands at one of the program's own names: a copy onto the scratch
+// copy would put the file into it, and nothing the program writes belongs in one.
+void refuseDirectoriesAtOwnNames(Run& run)
+{
+    for (const std::string_view own : {listingName, summaryName, scratchName, excerptName}) {
+        if (run.files.namesDirectory(Text(own)))
+            raiseFailure(failure::pathFileAccessError);
+    }
+}
+
+// Whether the excerpt of the listed file can be copied to its name: a directory there would get
+// the excerpt file put into it. One that cannot is named on standard error, and the result lacks it.
+bool excerptTargetTaken(Run& run, const MainVariables& v)
+{
+    const std::string target = std::string(v.listedName.bytes()) + excerptEnding;
+    if (!run.files.namesDirectory(Text(target)))
+        return false;
+    run.console.writeErrorLine(noteOnListedName(excerptTargetIsDirectoryNote, target));
+    run.commandResults = CommandResults::someFailed;
+    return true;
+}
+
 // Reads the listing open as the listing file through, once or twice, for the excerpts an earlier
 // run left beside the listed files, and opens it again for the names to be examined.
 ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
@@ -121,12 +143,13 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
     const Text read("I"), write("O"), random("R");
     const Text scratch(scratchName), excerpt(excerptName);
     const host::InterpreterCharacters special = run.host.programs().interpreterCharacters();
-    // The bundled interpreter's dir lists files only, so a listing it made in this process needs
-    // no look at each name for a directory; another interpreter's may name directories.
-    const bool listingNamesFilesOnly = commandsRunInThisProcess(run);
-    // It lists each directory entry once, too; another interpreter may write two names as one.
+    // A listing by an interpreter whose dir lists files only needs no look at each name for a
+    // directory; another interpreter's may name directories.
+    const bool listingNamesFilesOnly = interpreterGuarantees(run, InterpreterGuarantee::listsFilesOnly);
+    // One that lists each directory entry once needs no memory of the names; another interpreter
+    // may write two names as one.
     std::optional<ListedRepeats> repeats;
-    if (!listingNamesFilesOnly)
+    if (!interpreterGuarantees(run, InterpreterGuarantee::listsEachEntryOnce))
         repeats.emplace(files.nameRules().nameCase);
 
     for (;;) {
@@ -159,15 +182,15 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
             continue;
         statement(Statement::testCommandLengths);
         refuseCommandsBeyondTheLimit(run, v);
-        // A copy that fails must not leave the previous file's copy to be examined again. A copy
-        // in this process sees to that itself and writes over the copy in place, which costs no
-        // new file per listed file; a child interpreter's copy is made onto no file at all.
+        // A copy that fails must not leave the previous file's copy to be examined again. An
+        // interpreter that removes a failed scratch copy itself writes over the copy in place,
+        // which costs no new file per listed file; any other's copy is made onto no file at all.
         statement(Statement::removeScratchCopy);
-        if (!commandsRunInThisProcess(run))
+        if (!interpreterGuarantees(run, InterpreterGuarantee::removesFailedScratchCopy))
             files.removeFile(scratch);
         statement(Statement::runCopy);
         runCommandLine(run, JoinedText({copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
-                       host::CommandTarget::scratch);
+                       CommandTarget::scratch);
         statement(Statement::learnSourceBits);
         access.learnSource(v.listedName.bytes());
         statement(Statement::openScratchRandom);
@@ -212,8 +235,11 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 files.closeFiles({excerptFile});
                 statement(Statement::setExcerptBits);
                 access.giveExcerptFileTheSourceBits();
-                statement(Statement::runExcerptCopy);
-                runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
+                statement(Statement::testExcerptTarget);
+                if (!excerptTargetTaken(run, v)) {
+                    statement(Statement::runExcerptCopy);
+                    runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
+                }
             }
             statement(Statement::narrowSummaryBits);
             access.narrowSummary();
@@ -244,6 +270,8 @@ void extract(Run& run, MainVariables& v)
     // Before anything in the directory changes: a second run there would mix its files with ours.
     statement(Statement::lockDirectory);
     files.lockCurrentDirectory();
+    statement(Statement::testOwnDirectories);
+    refuseDirectoriesAtOwnNames(run);
     bool summaryOpen = false;
     ReadAccess access(run.host.permissions());
     for (const SelectionWord& word : words) {

@@ -29,10 +29,8 @@ bool answersPositionRequests(const std::vector<std::string>& environment)
 }
 }  // namespace
 
-PosixConsoleDevice::PosixConsoleDevice(const std::vector<std::string>& environment, void (*writeHeldOutput)())
-    : utf8Locale_(base::localeUsesUtf8(environment)),
-      terminalAnswers_(answersPositionRequests(environment)),
-      writeHeldOutput_(writeHeldOutput)
+PosixConsoleDevice::PosixConsoleDevice(const std::vector<std::string>& environment)
+    : utf8Locale_(base::localeUsesUtf8(environment)), terminalAnswers_(answersPositionRequests(environment))
 {
 }
 
@@ -56,8 +54,6 @@ int PosixConsoleDevice::terminalColumns()
 
 bool PosixConsoleDevice::write(StandardHandle handle, std::string_view bytes)
 {
-    if (writeHeldOutput_)
-        writeHeldOutput_();
     int descriptor = descriptorOf(handle);
     std::string translated;
     if (utf8Locale_ && handle != StandardHandle::printer && isTerminal(handle)) {
