@@ -11,6 +11,7 @@ namespace {
 constexpr int exitAfterIncompleteResult = 2;
 constexpr int exitAfterBreak = 130;
 constexpr int exitAfterStartupReport = 1;
+constexpr int exitAfterRefusedCommandLine = 1;
 constexpr int exitAfterFatalReport = 255;
 
 // Whoever asked the run to end from outside is a program or a closed terminal, which no key prompt
@@ -18,6 +19,11 @@ constexpr int exitAfterFatalReport = 255;
 bool promptsForKey(Ending ending)
 {
     return ending == Ending::breakKey || ending == Ending::runFailure;
+}
+
+bool reportWritten(Ending ending)
+{
+    return ending == Ending::runFailure || ending == Ending::startupReport || ending == Ending::fatalReport;
 }
 
 bool endsWithTheBreakText(Ending ending)
@@ -96,6 +102,8 @@ int exitCodeFor(Ending ending, FailureCode lastFailure, CommandResults commandRe
         return exitAfterStartupReport;
     case Ending::fatalReport:
         return exitAfterFatalReport;
+    case Ending::commandLineRefused:
+        return exitAfterRefusedCommandLine;
     }
     return 1;
 }
@@ -104,13 +112,16 @@ int endSequence(Run& run, Ending ending)
 {
     if (ending != Ending::tooOldToStart) {
         // A failure while the files are closed is reported like any other; the channel that
-        // failed is gone by then, and closing starts again with the files still open.
+        // failed is gone by then, and closing starts again with the files still open. A run
+        // reports one failure: once one has been reported, a close that fails for every file (a
+        // device gone) does not write the report again for each of them.
         for (;;) {
             try {
                 run.files.closeFiles({});
                 break;
             } catch (...) {
-                ending = endingForException(run, std::current_exception());
+                if (!reportWritten(ending))
+                    ending = endingForException(run, std::current_exception());
             }
         }
         run.console.flush();
