@@ -17,11 +17,13 @@ public:
 
     bool isTerminal(StandardHandle) override;
     int terminalColumns() override;
+    int cursorColumnAtStart() override;
     bool write(StandardHandle, std::string_view bytes) override;
     bool isFileOfStandardOutput(const std::string& name) override;
 
 private:
     bool utf8Locale_;
+    bool terminalAnswers_;
     // The regular file standard output went to when first asked: it does not change during a run.
     // Empty when it goes to no regular file, which is asked only once.
     bool standardOutputLookedAt_ = false;
