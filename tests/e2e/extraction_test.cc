@@ -1,6 +1,8 @@
 // The whole job, run as the user runs it: the built program in a fresh directory.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 
@@ -48,6 +50,11 @@ struct CountCase {
     std::string summary;
     std::string excerpt;  // "<missing>" when none is made
 };
+
+void PrintTo(const CountCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class LineCountTest : public ::testing::TestWithParam<CountCase> {};
 

@@ -35,6 +35,11 @@ struct LineCase {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const LineCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
 const LineCase lineCases[] = {
     {"CR LF ends", "abc\r\ndef\r\n", {"abc", "def"}},
     {"LF only stays in one line", "abc\ndef\n", {"abc\ndef\n"}},

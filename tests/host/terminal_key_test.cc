@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace topscan::host {
@@ -13,6 +15,11 @@ struct KeyCase {
     std::string bytes;
     bool complete;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
 
 class TerminalKeyTest : public ::testing::TestWithParam<KeyCase> {};
 

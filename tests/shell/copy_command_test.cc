@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -216,6 +217,11 @@ struct HalfwayFailure {
     std::function<std::string(const fs::path& directory)> setUp;
     std::function<void(const fs::path& directory)> tearDown;
 };
+
+void PrintTo(const HalfwayFailure* failure, std::ostream* out)
+{
+    *out << failure->name;
+}
 
 rlimit savedFileSizeLimit;
 
