@@ -8,6 +8,7 @@
 #include "app/joined_text.h"
 #include "app/listed_name.h"
 #include "app/number_operations.h"
+#include "app/read_access.h"
 #include "app/selection.h"
 #include "app/statements.h"
 #include "app/text_operations.h"
@@ -113,7 +114,7 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
 
 // The files one listing names, examined in its order; the listing is open as file 1 and the
 // summary as file 2.
-void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts)
+void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts, ReadAccess& access)
 {
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
@@ -167,8 +168,12 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         statement(Statement::runCopy);
         runCommandLine(run, JoinedText({copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
                        host::CommandTarget::scratch);
+        statement(Statement::learnSourceBits);
+        access.learnSource(v.listedName.bytes());
         statement(Statement::openScratchRandom);
         files.openFile(random, scratchCopy, scratch);
+        statement(Statement::checkScratchBits);
+        access.checkScratchCopy();
         statement(Statement::testScratchLength);
         if (files.fileLength(scratchCopy) > 0) {
             statement(Statement::closeScratchRandom);
@@ -179,6 +184,8 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
             if (v.lineCount > 1) {
                 statement(Statement::openExcerpt);
                 files.openFile(write, excerptFile, excerpt);
+                statement(Statement::narrowExcerptBits);
+                access.narrowExcerptFile();
             }
             statement(Statement::readFirstLine);
             readLine(files, scratchCopy, v.firstLine);
@@ -203,9 +210,13 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 }
                 statement(Statement::closeExcerpt);
                 files.closeFiles({excerptFile});
+                statement(Statement::setExcerptBits);
+                access.giveExcerptFileTheSourceBits();
                 statement(Statement::runExcerptCopy);
                 runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
             }
+            statement(Statement::narrowSummaryBits);
+            access.narrowSummary();
             statement(Statement::writeSummaryLine);
             writeLine(files, summaryFile, v.firstLine);
         }
@@ -234,6 +245,7 @@ void extract(Run& run, MainVariables& v)
     statement(Statement::lockDirectory);
     files.lockCurrentDirectory();
     bool summaryOpen = false;
+    ReadAccess access(run.host.permissions());
     for (const SelectionWord& word : words) {
         listSelectionWord(run, v, word);
         if (!summaryOpen) {
@@ -242,7 +254,7 @@ void extract(Run& run, MainVariables& v)
             summaryOpen = true;
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v);
-        examineListedFiles(run, v, excerpts);
+        examineListedFiles(run, v, excerpts, access);
         statement(Statement::closeListing);
         files.closeFiles({listingFile});
     }

@@ -78,6 +78,11 @@ enum class Statement : std::uint16_t {
     reopenListing,
     testOwnExcerpt,
     testCommandLengths,
+    learnSourceBits,
+    checkScratchBits,
+    narrowExcerptBits,
+    setExcerptBits,
+    narrowSummaryBits,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

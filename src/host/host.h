@@ -14,6 +14,7 @@
 
 #include "host/call_result.h"
 #include "host/directory_naming.h"
+#include "host/file_permissions.h"
 #include "host/full_path.h"
 #include "host/interpreter_characters.h"
 #include "host/name_rules.h"
@@ -297,6 +298,7 @@ public:
     virtual ConsoleDevice& console() = 0;
     virtual KeyboardDevice& keyboard() = 0;
     virtual ProgramStarter& programs() = 0;
+    virtual FilePermissions& permissions() = 0;
 };
 
 }  // namespace topscan::host

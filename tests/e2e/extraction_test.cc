@@ -272,5 +272,28 @@ TEST(ExtractionTest, RealWorldFiles)
     EXPECT_EQ(dir.read("6-lfcr.txt.lns"), "a\n\rb\r\nc\r\n");
 }
 
+// A file's length is no signed 32-bit number here: one of exactly 4 GiB is examined like any
+// other (made sparse, so that it takes no room). Names beginning with a dot are
+// hidden from "*" and "*.*" and found by name.
+TEST(ExtractionTest, AFileOfFourGibibytesAndHiddenNames)
+{
+    for (const auto& environment : {withoutComspec(), withoutComspec({"COMSPEC=" + topscanCmd})}) {
+        TemporaryDirectory dir;
+        dir.write("big.txt", "first of big\r\nsecond\r\n");
+        std::filesystem::resize_file(dir.path() / "big.txt", std::uintmax_t{4} << 30);
+        dir.write(".hidden.txt", "first of hidden\r\n");
+        auto run = runTopscan(dir, "*.* [2]", environment);
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), "first of big\r\n");
+        EXPECT_EQ(dir.read("big.txt.lns"), "first of big\r\nsecond\r\n");
+        EXPECT_FALSE(dir.exists(".hidden.txt.lns"));
+        std::filesystem::remove(dir.path() / "topscan.sng");  // 4 GiB of holes
+
+        auto hidden = runTopscan(dir, ".hidden.txt [2]", environment);
+        EXPECT_EQ(hidden.exitCode, 0) << hidden.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), "first of hidden\r\n");
+    }
+}
+
 }  // namespace
 }  // namespace topscan::e2e

@@ -348,9 +348,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The excerpt file has been opened, and so emptied, before the first line is read.
         InjectedCase{"ScratchReadFails", "topscan.sng", "read", "EIO", 1, Statement::readFirstLine,
                      deviceInputOutputError, 57, 1, "", "", "<missing>"},
-        // The excerpt file is made and opened in one call, so its one close is the one after the
-        // flush: the excerpt is on disk but never copied.
-        InjectedCase{"ExcerptCloseFails", "topscan.ous", "close", "EIO", 1, Statement::closeExcerpt,
+        // The excerpt file is made and opened in one call; the first close is that of the look at
+        // its permission bits, right after, and the second the one after the flush: the excerpt is
+        // on disk but never copied.
+        InjectedCase{"ExcerptCloseFails", "topscan.ous", "close", "EIO", 2, Statement::closeExcerpt,
                      deviceInputOutputError, 57, 1, "", "x\r\ny\r\n", "<missing>"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 

@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +128,40 @@ public:
     host::InterpreterCharacters characters = host::posixInterpreterCharacters;
 };
 
+// Permission bits as a test sets them, and what the program asked to change; like Windows, it
+// keeps no bits unless a test says so.
+class FakeFilePermissions final : public host::FilePermissions {
+public:
+    bool keepsPermissionBits() const override { return keeps; }
+    std::optional<std::uint32_t> bitsOf(const std::string& name) override
+    {
+        const auto found = bits.find(name);
+        return found == bits.end() ? std::nullopt : std::optional<std::uint32_t>(found->second);
+    }
+    bool narrowTo(const std::string& name, std::uint32_t allowed) override
+    {
+        changes.push_back({name, allowed, Change::narrowed});
+        return !refuse;
+    }
+    bool setAsCopyOf(const std::string& name, std::uint32_t sourceBits) override
+    {
+        changes.push_back({name, sourceBits, Change::setAsCopy});
+        return !refuse;
+    }
+
+    struct Change {
+        enum Kind { narrowed, setAsCopy };
+        std::string name;
+        std::uint32_t bits;
+        Kind kind;
+        bool operator==(const Change&) const = default;
+    };
+    bool keeps = false;
+    bool refuse = false;
+    std::map<std::string, std::uint32_t> bits;
+    std::vector<Change> changes;
+};
+
 class FakeHost final : public host::Host {
 public:
     // The arguments joined with one blank, as a POSIX host hands them over.
@@ -142,6 +178,7 @@ public:
     host::ConsoleDevice& console() override { return consoleDevice; }
     host::KeyboardDevice& keyboard() override { return keyboardDevice; }
     host::ProgramStarter& programs() override { return programStarter; }
+    host::FilePermissions& permissions() override { return filePermissions; }
 
     std::vector<std::string> commandLine;
     std::vector<std::string> environmentEntries;
@@ -150,6 +187,7 @@ public:
     FakeConsoleDevice consoleDevice;
     FakeKeyboard keyboardDevice;
     FakeProgramStarter programStarter;
+    FakeFilePermissions filePermissions;
 };
 
 }  // namespace topscan::testing
