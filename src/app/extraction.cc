@@ -69,6 +69,28 @@ void refuseCommandsBeyondTheLimit(Run& run, const MainVariables& v)
         refuseCommandBeyondTheLimit(run, lengthOf(excerptCopyStart) + name + lengthOf(excerptEnding));
 }
 
+// Failure 75 when a directory stands at one of the program's own names: a copy onto the scratch
+// copy would put the file into it, and nothing the program writes belongs in one.
+void refuseDirectoriesAtOwnNames(Run& run)
+{
+    for (const std::string_view own : {listingName, summaryName, scratchName, excerptName}) {
+        if (run.files.namesDirectory(Text(own)))
+            raiseFailure(failure::pathFileAccessError);
+    }
+}
+
+// Whether the excerpt of the listed file can be copied to its name: a directory there would get
+// the excerpt file put into it. One that cannot is named on standard error, and the result lacks it.
+bool excerptTargetTaken(Run& run, const MainVariables& v)
+{
+    const std::string target = std::string(v.listedName.bytes()) + excerptEnding;
+    if (!run.files.namesDirectory(Text(target)))
+        return false;
+    run.console.writeErrorLine(noteOnListedName(excerptTargetIsDirectoryNote, target));
+    run.commandResults = CommandResults::someFailed;
+    return true;
+}
+
 // Reads the listing open as the listing file through, once or twice, for the excerpts an earlier
 // run left beside the listed files, and opens it again for the names to be examined.
 ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
@@ -212,8 +234,11 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 files.closeFiles({excerptFile});
                 statement(Statement::setExcerptBits);
                 access.giveExcerptFileTheSourceBits();
-                statement(Statement::runExcerptCopy);
-                runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
+                statement(Statement::testExcerptTarget);
+                if (!excerptTargetTaken(run, v)) {
+                    statement(Statement::runExcerptCopy);
+                    runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
+                }
             }
             statement(Statement::narrowSummaryBits);
             access.narrowSummary();
@@ -244,6 +269,8 @@ void extract(Run& run, MainVariables& v)
     // Before anything in the directory changes: a second run there would mix its files with ours.
     statement(Statement::lockDirectory);
     files.lockCurrentDirectory();
+    statement(Statement::testOwnDirectories);
+    refuseDirectoriesAtOwnNames(run);
     bool summaryOpen = false;
     ReadAccess access(run.host.permissions());
     for (const SelectionWord& word : words) {

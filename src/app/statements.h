@@ -83,6 +83,8 @@ enum class Statement : std::uint16_t {
     narrowExcerptBits,
     setExcerptBits,
     narrowSummaryBits,
+    testOwnDirectories,
+    testExcerptTarget,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

@@ -253,6 +253,9 @@ public:
     // The bytes that this host's interpreter reads specially in a command line, so that the
     // program never hands it a name it would change.
     virtual InterpreterCharacters interpreterCharacters() const = 0;
+    // Whether a COMSPEC value names its program in full, as this host spells a full path: a
+    // program looked for from the current directory could be one that someone else put there.
+    virtual bool namesProgramInFull(std::string_view path) const = 0;
 };
 
 // The processor's divide fault. A host that stands in for the trap throws it from the service

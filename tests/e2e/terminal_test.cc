@@ -241,6 +241,25 @@ TEST_F(TerminalTest, BreakKeyEndsTheRunWithItsFilesClosedAndWaitsForAKey)
     expectTerminalAsBefore();
 }
 
+// Ctrl+\\ is the program's echo key: the terminal sends it to the interpreter that runs too, which
+// must not die of it (losing its copy), and the program does not see it while a command runs.
+TEST_F(TerminalTest, EchoKeyDuringAChildCommandKillsNothing)
+{
+    writeFiles();
+    pid_t pid = startHeldInACommand();
+    if (HasFatalFailure() || HasFailure())
+        return;
+    tmux->press("C-\\");
+    // The key has reached the job once the terminal shows it; the interpreter still holds.
+    EXPECT_TRUE(tmux->waitForScreen("^\\")) << tmux->screen();
+    EXPECT_TRUE(stillRunning(pid));
+    letTheCommandGoOn();
+    EXPECT_EQ(waitForExit(), 0) << tmux->screen();
+    EXPECT_EQ(dir.read("topscan.out"), wholeSummary());
+    EXPECT_FALSE(dir.exists("core"));
+    expectTerminalAsBefore();
+}
+
 // The key that ends a pause is consumed whole, also one that sends several bytes.
 class PauseKeyTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -400,6 +419,30 @@ TEST_F(TerminalTest, EndRequestToABackgroundRunEndsItLikeABreak)
     EXPECT_EQ(linesOfAPrefix(dir.read("topscan.out")), linesBeforeTheHeldFile());
     expectTerminalAsBefore();
 }
+
+// Whoever sends SIGTERM or SIGHUP (kill, timeout) waits for the program to end, not for a key: the
+// run ends like a break on the terminal, without the prompt.
+class EndSignalOnTheTerminalTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndSignalOnTheTerminalTest, EndsTheRunWithoutThePrompt)
+{
+    writeFiles();
+    pid_t pid = startHeldInACommand();
+    if (HasFatalFailure() || HasFailure())
+        return;
+    ::kill(pid, GetParam());
+    letTheCommandGoOn();
+    EXPECT_EQ(waitForExit(), 130) << tmux->screen();
+    std::string screen = tmux->screen();
+    EXPECT_NE(screen.find(interrupted + "[exit 130]"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(keyPromptOnScreen), std::string::npos) << screen;
+    EXPECT_EQ(linesOfAPrefix(dir.read("topscan.out")), linesBeforeTheHeldFile());
+    EXPECT_EQ(dir.read("topscan.sng"), dir.read(heldFile)) << "the command in progress was finished first";
+    expectTerminalAsBefore();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalOnTheTerminalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& tested) { return std::string(tested.param == SIGTERM ? "Terminate" : "HangUp"); });
 
 // A signal that ends the run ends the wait of the key prompt as a key would.
 class PromptSignalTest : public TerminalTest, public ::testing::WithParamInterface<int> {};

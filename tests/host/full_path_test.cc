@@ -130,3 +130,39 @@ TEST(DrivePrefixedFullPathTest, ALongPathCurrentDirectoryLosesItsPrefix)
 
 }  // namespace
 }  // namespace topscan::host
+
+namespace topscan::host {
+namespace {
+
+// What a COMSPEC value must look like on each host to name its program whatever the current
+// directory.
+TEST(ProgramNamedInFullTest, EachHostsSpellingOfAFullPath)
+{
+    const struct {
+        std::string_view path;
+        bool slashed;
+        bool drivePrefixed;
+    } cases[] = {
+        {"/usr/bin/topscan-cmd", true, false},
+        {"topscan-cmd", false, false},
+        {"./topscan-cmd", false, false},
+        {"bin/topscan-cmd", false, false},
+        {"", false, false},
+        {"C:\\WINDOWS\\system32\\cmd.exe", false, true},
+        {"c:/tools/cmd.exe", false, true},
+        {"\\\\server\\share\\cmd.exe", false, true},
+        {"//server/share/cmd.exe", true, true},
+        {"\\COMMAND.COM", false, false},
+        {"C:COMMAND.COM", false, false},
+        {"1:\\cmd.exe", false, false},
+        {"cmd.exe", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path));
+        EXPECT_EQ(isSlashedFullPath(c.path), c.slashed);
+        EXPECT_EQ(isDrivePrefixedFullPath(c.path), c.drivePrefixed);
+    }
+}
+
+}  // namespace
+}  // namespace topscan::host

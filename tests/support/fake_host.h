@@ -78,6 +78,7 @@ public:
     void pressBreak() { (flags->paused ? flags->pauseRequest : flags->breakRequest) = 1, flags->eventPending = 1; }
     void pressPause() { if (!flags->paused) flags->pauseRequest = 1; flags->eventPending = 1; }
     void pressEcho() { flags->echoRequest = 1, flags->eventPending = 1; }
+    void requestEnd() { flags->endRequest = 1, flags->eventPending = 1; }
 
     host::KeyEventFlags* flags = nullptr;
     bool installed = false;
@@ -114,6 +115,7 @@ public:
     }
     // POSIX's rules unless a test sets Windows' through `characters`.
     host::InterpreterCharacters interpreterCharacters() const override { return characters; }
+    bool namesProgramInFull(std::string_view path) const override { return host::isSlashedFullPath(path); }
 
     std::uint16_t refusal = 0;
     host::CommandStatus childStatus = host::CommandStatus::succeeded;    // what every child reports

@@ -57,6 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
                        run.beforeStatement(somewhere);
                    },
                    130, true},
+        // Whoever sent SIGTERM or SIGHUP waits for the program, not for a key.
+        EndingCase{"EndRequest",
+                   [](auto& host, auto& run) {
+                       host.keyboardDevice.requestEnd();
+                       run.beforeStatement(somewhere);
+                   },
+                   130, false},
+        EndingCase{"BreakAndEndRequestTogether",
+                   [](auto& host, auto& run) {
+                       host.keyboardDevice.pressBreak();
+                       host.keyboardDevice.requestEnd();
+                       run.beforeStatement(somewhere);
+                   },
+                   130, false},
         EndingCase{"RunFailure", [](auto&, auto&) { raiseFailure(failure::fileNotFound); }, 53, true},
         EndingCase{"NormalAfterAFailedCommand",
                    [](auto&, auto& run) {
