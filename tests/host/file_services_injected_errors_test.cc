@@ -30,7 +30,8 @@ protected:
     // What the probe answers when `syscall` fails with `error` the first time it touches the file.
     std::string answerWith(const std::string& call, const std::string& syscall, const std::string& error)
     {
-        const std::string command = "strace -f -qq -o /dev/null -P " + target + " -e trace=" + syscall + " -e inject="
+        // The leak checker of a sanitizer build cannot work under a tracer.
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -P " + target + " -e trace=" + syscall + " -e inject="
             + syscall + ":error=" + error + ":when=1 " + TOPSCAN_FILE_SERVICES_PROBE + " " + call + " " + target + " 2>&1";
         FILE* output = ::popen(command.c_str(), "r");
         if (!output)
