@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -40,21 +41,24 @@ int main(int argumentCount, char** arguments)
     } else if (call == "create") {
         answer = files.openCreatingMissing(path, Access::readWrite).answer;
     } else if (call == "read" || call == "write" || call == "close") {
-        const SystemAnswer opened = files.open(path, Access::readWrite);
+        const auto opened = files.open(path, Access::readWrite);
         if (!opened.done()) {
             std::fprintf(stderr, "%s: cannot open %s\n", arguments[0], path);
             return 1;
         }
-        const int handle = opened.handle();
+        const int handle = opened.value();
         char buffer[16];
+        std::optional<ByteCountAnswer> transfer;
         if (call == "read")
-            answer = files.read(handle, buffer, sizeof buffer);
+            transfer = files.read(handle, buffer, sizeof buffer);
         else if (call == "write")
-            answer = files.write(handle, "abcdef", 6);
+            transfer = files.write(handle, "abcdef", 6);
         else
             answer = files.close(handle);
-        if (call == "read" || call == "write")
-            doneValue = static_cast<std::int64_t>(answer.byteCount());
+        if (transfer) {
+            answer = *transfer;
+            doneValue = static_cast<std::int64_t>(transfer->value());
+        }
     } else {
         std::fprintf(stderr, "%s: no such call: %s\n", arguments[0], call.c_str());
         return 2;
