@@ -279,6 +279,9 @@ void extract(Run& run, MainVariables& v)
         if (!summaryOpen) {
             statement(Statement::openSummary);
             files.openFile(Text("O"), summaryFile, Text(summaryName));
+            // Whatever ends the run, SIGKILL and a file-size limit included, the summary on disk
+            // ends with a whole line.
+            files.writeOutAtLineEnds(summaryFile);
             summaryOpen = true;
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v);

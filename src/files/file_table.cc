@@ -447,9 +447,35 @@ void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
     channel.column = columnAfter(channel.column, bytes);
 }
 
+void FileTable::putWholeLine(FileChannel& channel, std::string_view text, std::string_view lineEnd)
+{
+    // What waits ends at a line end: it goes out before a line that does not fit behind it.
+    flush(channel, FlushPurpose::keepOpen);
+    if (text.size() + lineEnd.size() <= channel.bufferSize) {
+        char* const at = std::copy(text.begin(), text.end(), channel.buffer.get());
+        std::copy(lineEnd.begin(), lineEnd.end(), at);
+        channel.position = text.size() + lineEnd.size();
+        return;
+    }
+    // Longer than the buffer: in one write of its own.
+    std::string line;
+    line.reserve(text.size() + lineEnd.size());
+    line.append(text).append(lineEnd);
+    restorePosition(channel);
+    writeOut(channel, line, FlushPurpose::keepOpen);
+}
+
+void FileTable::writeOutAtLineEnds(int number)
+{
+    channel(number).writeOut = WriteOut::atLineEnds;
+}
+
 void FileTable::putLine(FileChannel& channel, std::string_view text, std::string_view lineEnd)
 {
-    if (text.size() + lineEnd.size() <= channel.bufferSize - channel.position) {
+    if (text.size() + lineEnd.size() > channel.bufferSize - channel.position &&
+        channel.writeOut == WriteOut::atLineEnds) {
+        putWholeLine(channel, text, lineEnd);
+    } else if (text.size() + lineEnd.size() <= channel.bufferSize - channel.position) {
         // As a rule the line fits in the buffer as it stands.
         char* const at = std::copy(text.begin(), text.end(), channel.buffer.get() + channel.position);
         std::copy(lineEnd.begin(), lineEnd.end(), at);
@@ -479,6 +505,13 @@ void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
     if (!channel.cutPending && channel.position == 0)
         return;
     restorePosition(channel);
+    const std::size_t waiting = channel.position;
+    channel.position = 0;
+    writeOut(channel, {channel.buffer.get(), waiting}, purpose);
+}
+
+void FileTable::writeOut(FileChannel& channel, std::string_view bytes, FlushPurpose purpose)
+{
     // Opening for output keeps the old contents until the first bytes go out. They are written
     // over the old ones and the file is cut behind them at once: a file cut to zero length
     // would be written out by ext4 at its closing, a cut to the new length is not. Whatever
@@ -498,17 +531,23 @@ void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
             dropChannelAndRaise(channel, code);
         raiseFailure(code);
     };
-    if (channel.position > 0) {
-        const std::size_t waiting = channel.position;
-        channel.position = 0;
-        const host::ByteCountAnswer answer = files_.write(channel.handle, channel.buffer.get(), waiting);
+    if (!bytes.empty()) {
+        const std::int64_t before = channel.filePosition;
+        const host::ByteCountAnswer answer = files_.write(channel.handle, bytes.data(), bytes.size());
         if (!answer.done()) {
             cutOldBytesAway();  // the refused write is the failure to report
             raiseRefusal(answer);
         }
         channel.filePosition += static_cast<std::int64_t>(answer.value());
-        if (answer.value() < waiting) {
-            cutOldBytesAway();  // the full disk is the failure to report
+        if (answer.value() < bytes.size()) {
+            // A file written out at line ends keeps its whole lines only: the part of a line that
+            // found room goes again (the full disk is the failure to report).
+            if (channel.writeOut == WriteOut::atLineEnds && answer.value() > 0 &&
+                files_.seek(channel.handle, before, host::SeekOrigin::start).done()) {
+                channel.cutPending = true;
+                channel.filePosition = before;
+            }
+            cutOldBytesAway();
             dropChannelAndRaise(channel, shortWriteFailure(channel.device));
         }
     }
