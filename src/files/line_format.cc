@@ -204,4 +204,16 @@ void writeLine(FileTable& files, int number, const Text& text)
     files.putLine(channel, text.bytes(), files.lineRules() == LineRules::dosText ? dosLineEnd : unixLineEnd);
 }
 
+void writeNamedLine(FileTable& files, int number, const Text& name, const Text& text)
+{
+    FileChannel& channel = files.channel(number);
+    if (channel.mode == FileMode::input)
+        raiseFailure(failure::badFileMode);
+    // One line for the channel, so that a channel written out at line ends gets it whole.
+    std::string line;
+    line.reserve(name.bytes().size() + 1 + text.bytes().size());
+    line.append(name.bytes()).append(1, '\t').append(text.bytes());
+    files.putLine(channel, line, files.lineRules() == LineRules::dosText ? dosLineEnd : unixLineEnd);
+}
+
 }  // namespace topscan
