@@ -595,7 +595,7 @@ TEST_F(CopyCommand, BreakKeyStopsWithoutAPartialTarget)
 // in its holes, and the holes stay holes.
 TEST_F(CopyCommand, AScratchTargetWrittenOverKeepsTheSourcesHoles)
 {
-    constexpr off_t length = off_t{1} << 30;
+    constexpr off_t length = off_t{100} << 30;
     {
         int fd = ::open("sparse.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
