@@ -13,6 +13,7 @@ namespace topscan {
 namespace {
 
 constexpr std::size_t largestSource = std::size_t{64} << 10;
+constexpr int standardOutputHandle = static_cast<int>(host::StandardHandle::output);
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
 constexpr unsigned char endMark = 26;
@@ -135,7 +136,11 @@ std::unique_ptr<DirectExtraction> DirectExtraction::offer(Run& run)
     if (!holdsPlainOwnFile(*files, currentHandle.get(), "topscan.sng") ||
         !holdsPlainOwnFile(*files, currentHandle.get(), "topscan.ous"))
         return nullptr;
-    return std::unique_ptr<DirectExtraction>(new DirectExtraction(run, *files, currentHandle.release()));
+    auto direct = std::unique_ptr<DirectExtraction>(new DirectExtraction(run, *files, currentHandle.release()));
+    if (const host::FactsAnswer output = files->facts(standardOutputHandle);
+        output.answer && output.facts.kind == host::FileKind::regular)
+        direct->standardOutput_ = output.facts;
+    return direct;
 }
 
 DirectExtraction::DirectExtraction(Run& run, host::DirectoryFiles& files, int currentDirectory)
@@ -196,6 +201,10 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
     if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.size > largestSource ||
         status.facts.size > fileSizeLimit_)
         return false;
+    // A copy of the file standard output goes to finds in it what was written before: the
+    // confirmations held back for a block go out first.
+    if (standardOutput_ && status.facts.isSameFileAs(*standardOutput_))
+        run_.console.writeHeldOutput();
     prepared.permissions = status.facts.permissions;
     source_.resize(largestSource + 1);
     const host::DirectAnswer got = files_.readAt(source.get(), source_, 0);

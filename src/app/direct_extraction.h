@@ -23,6 +23,7 @@
 #include "app/main_program.h"
 #include "app/read_access.h"
 #include "host/directory_files.h"
+#include "host/host.h"
 
 namespace topscan {
 
@@ -77,6 +78,7 @@ private:
     // Beyond it a scratch file could not be written: such a file is left to the steps, which fail.
     std::uint64_t fileSizeLimit_;
     bool lastTargetMissing_ = false;
+    std::optional<host::FileFacts> standardOutput_;  // the regular file standard output goes to
     std::uint32_t fileCreationMask_;
     std::uint32_t scratchCopyPermissions_ = 0;  // what the held scratch copy is to have
     std::uint32_t excerptFilePermissions_ = 0;  // what the held excerpt file is to have

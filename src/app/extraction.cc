@@ -156,7 +156,7 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
     statement(Statement::removeListing);
     files.removeFile(Text(listingName));
     statement(Statement::runListing);
-    runCommandLine(run, JoinedText({listingStart, Text(word.listed), listingEnd}).text());
+    runCommandLine(run, JoinedText(run.textScratch, {listingStart, Text(word.listed), listingEnd}).text());
     statement(Statement::openListing);
     run.messages.recordSubject(listingName);
     files.openFile(Text("I"), listingFile, Text(listingName));
@@ -190,7 +190,7 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         statement(Statement::testExcerptTarget);
         if (!excerptTargetTaken(run, v)) {
             statement(Statement::runExcerptCopy);
-            runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar})
+            runCommandLine(run, JoinedText(run.textScratch, {excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar})
                                     .text());
         }
     };
@@ -225,7 +225,7 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
             continue;
         // A DOS interpreter lists bare names; they are names in the selection's directory.
         statement(Statement::addSelectionDirectory);
-        assignConcat(v.listedName, v.selectionDirectory, v.listedName);
+        assignConcat(run.textScratch, v.listedName, v.selectionDirectory, v.listedName);
         statement(Statement::testOwnFile);
         if (namesOwnFile(v.listedName.bytes(), files))
             continue;
@@ -248,7 +248,10 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         run.messages.recordSubject(v.listedName.bytes());
         if (!interpreterGuarantees(run, InterpreterGuarantee::removesFailedScratchCopy))
             files.removeFile(scratch);
-        statement(Statement::runCopy);
+        // A copy of the file standard output goes to finds in it what was written before: the
+        // confirmations held back for a block go out first.
+        statement(Statement::writeHeldOutputForCopy);
+        // The copy's work done here sees to that itself, through the file it opened.
         if (direct) {
             const DirectExtraction::Outcome done = direct->examine(run, v, access, excerptCopy);
             if (done != DirectExtraction::Outcome::leftToSteps) {
@@ -257,7 +260,11 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 continue;
             }
         }
-        runCommandLine(run, JoinedText({copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
+        if (run.host.console().isFileOfStandardOutput(std::string(v.listedName.bytes())))
+            run.console.writeHeldOutput();
+        statement(Statement::runCopy);
+        runCommandLine(run,
+                       JoinedText(run.textScratch, {copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
                        CommandTarget::scratch);
         statement(Statement::learnSourceBits);
         access.learnSource(v.listedName.bytes());
