@@ -220,7 +220,8 @@ public:
     // signal arrives (false).
     virtual bool waitForKeyWhilePaused() = 0;
     virtual void discardTypeAhead() = 0;
-    // The key prompt: discards the type-ahead, then reads one key without echo. A request to end
+    // The key prompt: once the prompt is shown, discards the type-ahead, then reads one key
+    // without echo. A request to end
     // the run (a break or an end signal) ends the wait as a key would.
     virtual void readOneKey() = 0;
     // Whether a key typed now would reach the key prompt: standard input is a terminal and the
