@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "report/failure.h"
 #include "support/fake_host.h"
 
@@ -20,6 +22,11 @@ struct ConsoleCase {
     std::size_t textLength;
     std::string expected;     // with "x" for the bytes before and "t" for the text's bytes
 };
+
+void PrintTo(const ConsoleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 std::string run(const ConsoleCase& c)
 {
