@@ -52,7 +52,9 @@ void extract(Run& run, MainVariables& v)
 
     statement(Statement::checkSelection);
     const host::InterpreterCharacters special = run.host.programs().interpreterCharacters();
-    if (selectionChangesTheCommand(v.fileSpec.bytes(), special))
+    // A character that the code page of names cannot hold would select other files, or none.
+    if (!run.host.commandTailHeldExactly() || selectionChangesTheCommand(v.fileSpec.bytes(), special)
+        || selectionNamesDevice(v.fileSpec.bytes(), files.nameRules()))
         raiseFailure(failure::badFileName);
     statement(Statement::setSelectionDirectory);
     v.selectionDirectory = Text(selectionDirectory(v.selectionAsWritten.bytes(), files));
