@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Times TopScan next to the least-work program (bench/least_work.cc: the same per-file steps with
-# nothing else, overwriting its files in place) and prints each case as a ratio, runs of the two
-# taking turns so that the machine's load falls on both alike. Not a test: it passes or fails
-# nothing in CI, and it is never run by ctest.
-#   bench/least-work.sh [--quick] [--dir DIR] [--runs N] [--cases LIST] [--files LIST]
+# Times TopScan next to the least work for the same bytes (bench/least_work.cc: one opening and one
+# read per file, no scratch files) and prints each case as a ratio, runs of the two taking turns so
+# that the machine's load falls on both alike. Not a test: it passes or fails nothing in CI, and it
+# is never run by ctest.
+#   bench/least-work.sh [--quick] [--dir DIR]... [--runs N] [--cases LIST] [--files LIST]
 #                       [--before DIR] [--million] [BUILD_DIR]
 # --quick       smaller workloads (1,000 and 5,000 files, a 64 MiB file), for iterating
-# --dir DIR     where the workloads are made (default: a new directory under $TMPDIR or /tmp);
-#               give a tmpfs such as /dev/shm to take the disk out of the figures
+# --dir DIR     where the workloads are made (default: a new directory under $TMPDIR or /tmp,
+#               then one under /dev/shm); give it twice or more for several file systems, whose
+#               figures are then also printed side by side at the end
 # --runs N      runs per case, the fastest counts (default 3, at least 3 unless --quick)
-# --cases LIST  some of small,big,startup,child,syscalls (default: all; memory comes with each)
+# --cases LIST  some of small,head,unix,cold,big,startup,child,syscalls (default: all; memory
+#               comes with each; cold needs root and runs on a file system on disk only)
 # --files LIST  the numbers of small files, such as 10000 (default 10000,100000; quick 1000,5000)
 # --before DIR  a directory holding an earlier topscan and topscan-cmd: their start-up and their
 #               child per command are timed in the same rounds, for a before-and-after ratio
@@ -19,11 +21,13 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-quick=0 runs=3 million=0 base=${TMPDIR:-/tmp} build= cases=small,big,startup,child,syscalls before= files=
+quick=0 runs=3 million=0 bases=() build= cases=small,head,unix,cold,big,startup,child,syscalls before= files=
+table= arguments=("$@")
 while [ $# -gt 0 ]; do
     case $1 in
     --quick) quick=1 ;;
-    --dir) base=$2; shift ;;
+    --dir) bases+=("$2"); shift ;;
+    --table) table=$2; shift ;;  # used by the run over several file systems
     --runs) runs=$2; shift ;;
     --cases) cases=$2; shift ;;
     --files) files=$2; shift ;;
@@ -53,6 +57,43 @@ if [ -n "$before" ] && ! { [ -x "$before/topscan" ] && [ -x "$before/topscan-cmd
 fi
 wanted() { [[ ",$cases," == *",$1,"* ]]; }
 
+# Several file systems: one run of this script per directory, then their rows side by side.
+if [ ${#bases[@]} -eq 0 ]; then
+    bases=("${TMPDIR:-/tmp}" /dev/shm)
+fi
+if [ ${#bases[@]} -gt 1 ]; then
+    rows=$(mktemp -d)
+    trap 'rm -rf "$rows"' EXIT
+    passed=()
+    for ((i = 0; i < ${#arguments[@]}; i++)); do
+        if [ "${arguments[i]}" = --dir ]; then i=$((i + 1)); else passed+=("${arguments[i]}"); fi
+    done
+    names=()
+    for base in "${bases[@]}"; do
+        mkdir -p "$base"
+        name=$(stat -f -c %T "$base")
+        names+=("$name")
+        "$0" "${passed[@]}" --dir "$base" --table "$rows/${#names[@]}" || exit 1
+        echo
+    done
+    echo "Side by side: TopScan / reference = ratio, per file system"
+    printf '%-36s' case
+    for name in "${names[@]}"; do printf ' | %-34s' "$name"; done
+    echo
+    awk -F'\t' -v n=${#names[@]} '
+        $1 == "case" || $1 == "----" { next }
+        { if (!($1 in seen)) { seen[$1] = 1; order[++cases] = $1 }
+          cell[$1, FILENAME] = sprintf("%s / %s = %s %s", $2, $4, $5, $7); files[FILENAME] = 1 }
+        END {
+            for (c = 1; c <= cases; c++) {
+                line = sprintf("%-36s", order[c])
+                for (f = 1; f <= n; f++) line = line sprintf(" | %-34s", cell[order[c], ARGV[f]])
+                print line
+            }
+        }' $(for ((f = 1; f <= ${#names[@]}; f++)); do echo "$rows/$f"; done)
+    exit 0
+fi
+base=${bases[0]}
 mkdir -p "$base"
 work=$(mktemp -d "$base/topscan-least-work.XXXXXX")
 # Outputs moved aside (see fresh_state) are removed only at the end, in the background and at
@@ -137,7 +178,16 @@ keep_fastest() {
 }
 # compare RESET DIR TOPSCAN_ARGS... -- LEAST_ARGS...: RUNS turns of one TopScan run and one
 # least-work run, each after RESET; sets t_s, l_s (the fastest of each) and t_kib, l_kib (the
-# largest peak).
+# largest peak). With check_count set, the last run of each must leave the same summary and
+# excerpts (see fingerprint); with cold set, the page cache is dropped before every run.
+check_count=
+cold=0
+drop_cache() {
+    if [ "$cold" = 1 ]; then
+        sync
+        echo 3 >/proc/sys/vm/drop_caches
+    fi
+}
 compare() {
     local reset=$1 dir=$2
     shift 2
@@ -146,25 +196,34 @@ compare() {
     shift
     least_args=("$@")
     t_s= l_s= t_kib=0 l_kib=0
+    local expected=
     for ((run = 0; run < runs; run++)); do
         "$reset" "$dir"
+        drop_cache
         timed_run "$dir" "${topscan_args[@]}"
         keep_fastest t_s "$run_s"
         if [ "$run_kib" -gt "$t_kib" ]; then t_kib=$run_kib; fi
+        if [ -n "$check_count" ] && [ "$run" = $((runs - 1)) ]; then expected=$(fingerprint "$dir" "$check_count"); fi
         "$reset" "$dir"
+        drop_cache
         timed_run "$dir" "${least_args[@]}"
         keep_fastest l_s "$run_s"
         if [ "$run_kib" -gt "$l_kib" ]; then l_kib=$run_kib; fi
     done
+    if [ -n "$check_count" ] && [ "$(fingerprint "$dir" "$check_count")" != "$expected" ]; then
+        echo "the least-work program wrote other results than TopScan: $dir ${topscan_args[*]}" >&2
+        exit 1
+    fi
 }
 
 # What a run left: the summary and, with a count above 1, the excerpts in listing order.
+# The workloads' names need no quoting and list the same in every order TopScan may use.
 fingerprint() {
     local dir=$1 count=$2
     {
         md5sum <"$dir/topscan.out"
         if [ "$count" -gt 1 ]; then
-            (cd "$dir" && tr -d '\r' <topscan.tmp | sed 's/$/.lns/' | xargs -d '\n' cat | md5sum)
+            (cd "$dir" && find . -maxdepth 1 -name '*.txt' -printf '%f.lns\n' | LC_ALL=C sort | xargs -d '\n' cat | md5sum)
         fi
     }
 }
@@ -176,7 +235,10 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
 at_most() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "PASS" : "MISS") }'; }
 at_least() { awk -v r="$1" -v t="$2" 'BEGIN { print (r >= t ? "PASS" : "MISS") }'; }
 micro() { awk -v s="$1" 'BEGIN { printf "%.0f us", s * 1e6 }'; }
-row() { printf '%-40s %12s %-16s %12s %7s  %-16s %s\n' "$@"; }
+row() {
+    printf '%-40s %12s %-16s %12s %7s  %-16s %s\n' "$@"
+    if [ -n "$table" ]; then printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$table"; fi
+}
 memory_rows=()
 
 echo "TopScan $topscan"
@@ -188,18 +250,13 @@ row ---- ------- --------- "" ----- ------ ---
 # --- small files --------------------------------------------------------------------------------
 
 for files in "${file_counts[@]}"; do
-    wanted small || break
+    wanted small || wanted head || wanted unix || wanted cold || break
     dir=$work/small-$files
     make_small_files "$dir" "$files"
     for count in 1 5; do
+        wanted small || break
+        check_count=$count
         compare fresh_state "$dir" "$topscan" "*.txt [$count]" -- "$least" "$count"
-        # Both leave the same files behind; the check is made on the last run of each.
-        fresh_state "$dir"
-        timed_run "$dir" "$topscan" "*.txt [$count]"
-        expected=$(fingerprint "$dir" "$count")
-        timed_run "$dir" "$least" "$count"
-        [ "$(fingerprint "$dir" "$count")" = "$expected" ] ||
-            { echo "the least-work program wrote other results than TopScan ($files files [$count])" >&2; exit 1; }
         r=$(ratio "$t_s" "$l_s")
         row "$files files [$count] fresh" "${t_s}s" "least work" "${l_s}s" "${r}x" "<= 1.3x" "$(at_most "$r" 1.3)"
         memory_rows+=("$(printf '%-40s %7s KiB' "$files files [$count]" "$t_kib")")
@@ -209,7 +266,45 @@ for files in "${file_counts[@]}"; do
         row "$files files [$count] rerun" "${t_s}s" "least work" "${l_s}s" "${r}x" "<= 1.3x" "$(at_most "$r" 1.3)"
         if [ "$t_kib" -gt "$peak" ]; then peak=$t_kib; fi
         if [ -z "${largest_peak:-}" ] || [ "$peak" -gt "$largest_peak" ]; then largest_peak=$peak; fi
+        check_count=
     done
+    # The Unix line rules, over the same files (their CR LF ends one line each there too).
+    if wanted unix; then
+        check_count=5
+        compare fresh_state "$dir" "$topscan" --unix "*.txt [5]" -- "$least" --unix 5
+        r=$(ratio "$t_s" "$l_s")
+        row "$files files [5] --unix fresh" "${t_s}s" "least work" "${l_s}s" "${r}x" "<= 1.3x" "$(at_most "$r" 1.3)"
+        check_count=
+    fi
+    # The summary alone against head writing the same topscan.out, the names handed over by xargs (a list of 100,000 names
+    # exceeds the command-line limit of one head).
+    if wanted head; then
+        head_over() { printf '%s\0' *.txt | xargs -0 head -qn1 -- >"$1"; }
+        export -f head_over
+        check_count=1
+        compare fresh_state "$dir" "$topscan" "*.txt [1]" -- bash -c 'head_over topscan.out'
+        check_count=
+        r=$(ratio "$t_s" "$l_s")
+        row "$files files [1] against head" "${t_s}s" "head -qn1" "${l_s}s" "${r}x" "< 1x" "$(at_most "$r" 0.999)"
+    fi
+    # A cold page cache (dropped before every run, which needs root): TopScan against the plain
+    # least work, and the least work reading 32 files ahead, for what reading ahead can give.
+    if wanted cold && [ "$files" = "${file_counts[-1]}" ] && [ "$filesystem" != tmpfs ]; then
+        if [ -w /proc/sys/vm/drop_caches ] && (echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then
+            cold=1 check_count=1
+            compare fresh_state "$dir" "$topscan" "*.txt [1]" -- "$least" 1
+            plain_s=$l_s topscan_cold_s=$t_s
+            compare fresh_state "$dir" "$least" --ahead 32 1 -- "$least" 1
+            ahead_s=$t_s
+            cold=0 check_count=
+            r=$(ratio "$topscan_cold_s" "$plain_s")
+            row "$files files [1] cold cache" "${topscan_cold_s}s" "least work" "${plain_s}s" "${r}x" "<= 0.6x" "$(at_most "$r" 0.6)"
+            r=$(ratio "$ahead_s" "$plain_s")
+            row "  least work, 32 files ahead" "${ahead_s}s" "least work" "${plain_s}s" "${r}x" "" ""
+        else
+            echo "(cold page cache skipped: /proc/sys/vm/drop_caches cannot be written here)"
+        fi
+    fi
     discard "$dir"
 done
 
@@ -224,7 +319,9 @@ else
     big=$work/big
     make_big_file "$big" "$big_mib"
     reset_big() { rm -f "$1"/*.lns "$1"/topscan.* "$1/copy.txt"; }
+    check_count=$big_count
     compare reset_big "$big" "$topscan" "big.txt [$big_count]" -- "$least" "$big_count"
+    check_count=
     cmp -s <(head -n "$big_count" "$big/big.txt") "$big/big.txt.lns" || { echo "big excerpt wrong" >&2; exit 1; }
     r=$(ratio "$t_s" "$l_s")
     row "$big_mib MiB file [$big_count]" "${t_s}s" "least work" "${l_s}s" "${r}x" "<= 1.5x" "$(at_most "$r" 1.5)"

@@ -1,18 +1,24 @@
-// The least work an extraction can do: the same steps TopScan takes, in the same order, with
-// nothing else. It lists the selection into topscan.tmp, reads that back, and per listed file
-// copies the file to topscan.sng, opens that for its length, reopens it and reads its first line,
-// and with a count above 1 writes the leading lines to topscan.ous and copies that to NAME.lns;
-// the first line goes to topscan.out. Reads and writes of the lines go in 512-byte blocks, as
-// TopScan's file channels do. Unlike TopScan it overwrites every file it writes in place and cuts
-// it to its new length, and it keeps no names or buffers beyond the current file.
-//   least_work COUNT [PATTERN]   (in the directory to work on; PATTERN defaults to *.txt)
-// Used by bench/least-work.sh only; it handles only what the benchmark's workloads hold (no line
-// over 32766 bytes, no failure reporting beyond a message and exit status 1).
+// The least work for the bytes an extraction leaves: the same topscan.out and NAME.lns as TopScan,
+// made with as few system calls as the job allows and nothing else. It lists the selection
+// through one descriptor of the current directory, and per listed file opens it once relative to
+// that descriptor and reads it with one read of up to 64 KiB (a longer file goes on in larger
+// reads only as far as its lines are wanted); the summary goes out in 64 KiB writes, and an
+// excerpt is compared with what its NAME.lns holds and kept when that is the same, or else
+// written with one pwrite (cut when the file was longer). It makes no scratch files, writes no
+// confirmations, checks nothing beyond what the listing's entry types say and reports no failures.
+//   least_work [--unix] [--ahead N] COUNT [PATTERN]   (in the directory to work on; *.txt)
+// --unix     the line rules of Unix text files (LF, CR LF and CR end a line; lines end in LF)
+// --ahead N  opens the next N listed files ahead of their turn and asks the kernel to read them
+//            (readahead), for a cold page cache
+// Used by bench/least-work.sh only; it handles what the benchmark's workloads hold (no line over
+// 32766 bytes; a file whose first byte is 26 is passed over, where TopScan ends with failure 62).
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -24,8 +30,9 @@
 
 namespace {
 
-constexpr std::size_t blockSize = 512;
-constexpr std::size_t copyBufferSize = 128 * 1024;
+constexpr std::size_t firstReadSize = std::size_t{64} << 10;
+constexpr std::size_t laterReadSize = std::size_t{1} << 20;
+constexpr std::size_t summaryBlock = std::size_t{64} << 10;
 
 [[noreturn]] void fail(const char* what, const std::string& name)
 {
@@ -33,15 +40,7 @@ constexpr std::size_t copyBufferSize = 128 * 1024;
     std::exit(1);
 }
 
-int openOrFail(const std::string& name, int flags)
-{
-    int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0)
-        fail("open", name);
-    return fd;
-}
-
-void writeAll(int fd, const char* bytes, std::size_t size, const std::string& name)
+void writeAll(int fd, const char* bytes, std::size_t size, const char* name)
 {
     while (size > 0) {
         ssize_t written = ::write(fd, bytes, size);
@@ -52,264 +51,330 @@ void writeAll(int fd, const char* bytes, std::size_t size, const std::string& na
     }
 }
 
-// A file written from its start over whatever it held, cut to its new length at the end. The
-// length it had before is known when this program wrote it last, which spares the cut.
-class OverwrittenFile {
-public:
-    OverwrittenFile(std::string name, long long knownLength)
-        : name_(std::move(name)), fd_(openOrFail(name_, O_WRONLY | O_CREAT)), knownLength_(knownLength)
-    {
-    }
-
-    void put(const char* bytes, std::size_t size)
-    {
-        while (size > 0) {
-            if (waiting_ == blockSize)
-                flush();
-            std::size_t part = std::min(size, blockSize - waiting_);
-            std::memcpy(buffer_ + waiting_, bytes, part);
-            waiting_ += part;
-            bytes += part;
-            size -= part;
-        }
-    }
-
-    void flush()
-    {
-        writeAll(fd_, buffer_, waiting_, name_);
-        written_ += static_cast<long long>(waiting_);
-        waiting_ = 0;
-    }
-
-    int fd() const { return fd_; }
-    void addWritten(long long bytes) { written_ += bytes; }
-
-    // Returns the new length.
-    long long close()
-    {
-        flush();
-        if ((knownLength_ < 0 || knownLength_ > written_) && ::ftruncate(fd_, written_) != 0)
-            fail("ftruncate", name_);
-        ::close(fd_);
-        return written_;
-    }
-
-private:
-    std::string name_;
-    int fd_;
-    long long knownLength_;
-    long long written_ = 0;
-    char buffer_[blockSize];
-    std::size_t waiting_ = 0;
-};
-
-// The copy command: the whole file, in the kernel where it can.
-long long copyFile(const std::string& from, const std::string& to, long long& knownTargetLength)
-{
-    int source = openOrFail(from, O_RDONLY);
-    struct stat status;
-    if (::fstat(source, &status) != 0)
-        fail("fstat", from);
-    OverwrittenFile target(to, knownTargetLength);
-    long long left = status.st_size;
-    while (left > 0) {
-        ssize_t moved = ::copy_file_range(source, nullptr, target.fd(), nullptr, static_cast<std::size_t>(left), 0);
-        if (moved <= 0)
-            break;
-        target.addWritten(moved);
-        left -= moved;
-    }
-    if (left > 0) {
-        static std::vector<char> buffer(copyBufferSize);
-        for (;;) {
-            ssize_t got = ::read(source, buffer.data(), buffer.size());
-            if (got < 0)
-                fail("read", from);
-            if (got == 0)
-                break;
-            writeAll(target.fd(), buffer.data(), static_cast<std::size_t>(got), to);
-            target.addWritten(got);
-        }
-    }
-    ::close(source);
-    knownTargetLength = target.close();
-    return knownTargetLength;
-}
-
-// A file read in 512-byte blocks and taken apart into lines: a line ends at a CR that does not
-// follow a stored LF (an LF right after it is consumed), at byte 26 or at the end; NUL bytes are
-// dropped.
-class LineReader {
-public:
-    explicit LineReader(const std::string& name) : name_(name), fd_(openOrFail(name, O_RDONLY)) {}
-    ~LineReader() { ::close(fd_); }
-
-    bool atEnd() { return !fill(); }
-
-    // Appends the next line to `line`; false when no data was left.
-    bool readLine(std::string& line)
-    {
-        if (!fill())
-            return false;
-        bool lastWasLineFeed = false;
-        while (fill()) {
-            // The sentinel NUL at buffer_[count_] stops the scan at the end of the block.
-            const char* start = buffer_ + position_;
-            std::size_t run = std::strcspn(start, "\r\x1a\n");
-            line.append(start, run);
-            if (run > 0)
-                lastWasLineFeed = false;
-            position_ += run;
-            if (position_ == count_)
-                continue;
-            const char c = buffer_[position_];
-            if (c == '\n') {
-                line.push_back('\n');
-                lastWasLineFeed = true;
-                ++position_;
-            } else if (c == '\0') {
-                lastWasLineFeed = false;
-                ++position_;
-            } else if (c == '\x1a') {
-                ended_ = true;
-                break;
-            } else if (lastWasLineFeed) {  // a CR right after a stored LF stays in the line
-                line.push_back('\r');
-                lastWasLineFeed = false;
-                ++position_;
-            } else {
-                ++position_;
-                if (fill() && buffer_[position_] == '\n')
-                    ++position_;
-                break;
-            }
-        }
-        return true;
-    }
-
-private:
-    // True when a byte is there to take; reads the next block when the buffer is used up.
-    bool fill()
-    {
-        if (ended_)
-            return false;
-        if (position_ < count_) {
-            if (buffer_[position_] != '\x1a')
-                return true;
-            ended_ = true;  // nothing behind an end mark is read
-            return false;
-        }
-        ssize_t got = ::read(fd_, buffer_, blockSize);
-        if (got < 0)
-            fail("read", name_);
-        if (got == 0) {
-            ended_ = true;
-            return false;
-        }
-        count_ = static_cast<std::size_t>(got);
-        position_ = 0;
-        buffer_[count_] = '\0';
-        ended_ = buffer_[0] == '\x1a';
-        return !ended_;
-    }
-
-    std::string name_;
-    int fd_;
-    char buffer_[blockSize + 1];
-    std::size_t count_ = 0;
-    std::size_t position_ = 0;
-    bool ended_ = false;
-};
-
 bool comesBefore(const std::string& a, const std::string& b)
 {
     int folded = ::strcasecmp(a.c_str(), b.c_str());
     return folded != 0 ? folded < 0 : a < b;
 }
 
-// The listing command's share: the matching regular files, in listing order, into topscan.tmp.
-void writeListing(const char* pattern)
+// The listing: the matching regular files, in the bundled interpreter's order.
+std::vector<std::string> listFiles(int directory, const char* pattern)
 {
     std::vector<std::string> names;
-    DIR* directory = ::opendir(".");
-    if (directory == nullptr)
-        fail("opendir", ".");
-    while (dirent* entry = ::readdir(directory)) {
+    int listed = ::dup(directory);
+    DIR* entries = ::fdopendir(listed);
+    if (entries == nullptr)
+        fail("fdopendir", ".");
+    while (dirent* entry = ::readdir(entries)) {
         if (::fnmatch(pattern, entry->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0)
             continue;
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {
             struct stat status;
-            if (::stat(entry->d_name, &status) == 0 && S_ISREG(status.st_mode))
+            if (::fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
                 type = DT_REG;
         }
         if (type == DT_REG)
             names.emplace_back(entry->d_name);
     }
-    ::closedir(directory);
+    ::closedir(entries);
     std::sort(names.begin(), names.end(), comesBefore);
-    std::string listing;
-    for (const auto& name : names) {
-        listing += name;
-        listing += "\r\n";
-    }
-    OverwrittenFile file("topscan.tmp", -1);
-    writeAll(file.fd(), listing.data(), listing.size(), "topscan.tmp");
-    file.addWritten(static_cast<long long>(listing.size()));
-    file.close();
+    return names;
 }
 
-void putLine(OverwrittenFile& file, const std::string& line)
+// One listed file's bytes as far as they are read, with the next read made only when the lines
+// wanted go on beyond them.
+class Source {
+public:
+    Source(int fd, const std::string& name, std::vector<char>& buffer) : fd_(fd), name_(name), buffer_(buffer)
+    {
+        buffer_.resize(firstReadSize);
+        fill(firstReadSize);
+    }
+    ~Source() { ::close(fd_); }
+
+    // The next byte, or -1 at the physical end or at byte 26 (after which nothing is read).
+    int next()
+    {
+        if (position_ == count_ && !fill(laterReadSize))
+            return -1;
+        const unsigned char c = static_cast<unsigned char>(buffer_[position_]);
+        if (c == 26) {
+            ended_ = true;
+            count_ = position_;
+            return -1;
+        }
+        ++position_;
+        return c;
+    }
+    void stepBack() { --position_; }
+    bool atEnd()
+    {
+        if (position_ == count_ && !fill(laterReadSize))
+            return true;
+        if (buffer_[position_] == 26) {
+            ended_ = true;
+            count_ = position_;
+            return true;
+        }
+        return false;
+    }
+    // The bytes from the position up to the next byte that needs a look (CR, LF, NUL, 26), at
+    // most to the end of what was read.
+    std::size_t plainRun() const
+    {
+        const char* start = buffer_.data() + position_;
+        const char* end = buffer_.data() + count_;
+        const char* p = start;
+        while (p < end) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '\r' || c == '\n' || c == 0 || c == 26)
+                break;
+            ++p;
+        }
+        return static_cast<std::size_t>(p - start);
+    }
+    const char* here() const { return buffer_.data() + position_; }
+    void skip(std::size_t bytes) { position_ += bytes; }
+    bool empty() const { return firstCount_ == 0; }
+
+private:
+    bool fill(std::size_t size)
+    {
+        if (ended_)
+            return false;
+        if (buffer_.size() < size)
+            buffer_.resize(size);
+        ssize_t got = ::read(fd_, buffer_.data(), size);
+        if (got < 0)
+            fail("read", name_);
+        count_ = static_cast<std::size_t>(got);
+        position_ = 0;
+        if (firstCount_ == static_cast<std::size_t>(-1))
+            firstCount_ = count_;
+        if (got == 0)
+            ended_ = true;
+        return got > 0;
+    }
+
+    int fd_;
+    const std::string& name_;
+    std::vector<char>& buffer_;
+    std::size_t count_ = 0;
+    std::size_t position_ = 0;
+    std::size_t firstCount_ = static_cast<std::size_t>(-1);
+    bool ended_ = false;
+};
+
+enum class LineRules { dos, unix };
+
+// Appends the next line and its line end to `out`; false when no data was left.
+bool takeLine(Source& source, LineRules rules, std::string& out)
 {
-    file.put(line.data(), line.size());
-    file.put("\r\n", 2);
+    if (source.atEnd())
+        return false;
+    bool lastStoredLineFeed = false;
+    for (;;) {
+        std::size_t run = source.plainRun();
+        if (run > 0) {
+            out.append(source.here(), run);
+            source.skip(run);
+            lastStoredLineFeed = false;
+        }
+        const int c = source.next();
+        if (c < 0)
+            break;
+        if (c == 0) {
+            lastStoredLineFeed = false;  // dropped, and a CR after it ends the line
+            continue;
+        }
+        if (rules == LineRules::unix) {
+            if (c == '\r') {
+                const int after = source.next();
+                if (after >= 0 && after != '\n')
+                    source.stepBack();
+                break;
+            }
+            if (c == '\n')
+                break;
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c == '\n') {
+            out.push_back('\n');
+            lastStoredLineFeed = true;
+        } else if (c == '\r' && lastStoredLineFeed) {
+            out.push_back('\r');
+            lastStoredLineFeed = false;
+        } else if (c == '\r') {
+            const int after = source.next();
+            if (after >= 0 && after != '\n')
+                source.stepBack();
+            break;
+        } else {
+            out.push_back(static_cast<char>(c));
+            lastStoredLineFeed = false;
+        }
+    }
+    if (rules == LineRules::dos)
+        out.append("\r\n");
+    else
+        out.push_back('\n');
+    return true;
 }
+
+// NAME.lns, kept when it holds `bytes` already, else written over from its start and cut.
+void putExcerpt(int directory, const std::string& name, const std::string& bytes, std::vector<char>& compared)
+{
+    const std::string target = name + ".lns";
+    int fd = ::openat(directory, target.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail("open", target);
+    if (compared.size() < bytes.size() + 1)
+        compared.resize(bytes.size() + 1);
+    ssize_t held = ::pread(fd, compared.data(), bytes.size() + 1, 0);
+    if (held < 0)
+        fail("pread", target);
+    if (static_cast<std::size_t>(held) != bytes.size() || std::memcmp(compared.data(), bytes.data(), bytes.size()) != 0) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (written <= 0)
+                fail("pwrite", target);
+            done += static_cast<std::size_t>(written);
+        }
+        if (static_cast<std::size_t>(held) > bytes.size() && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+            fail("ftruncate", target);
+    }
+    ::close(fd);
+}
+
+// An excerpt too long to hold: written out as it grows, over whatever NAME.lns held.
+class StreamedExcerpt {
+public:
+    StreamedExcerpt(int directory, const std::string& name) : directory_(directory), name_(name + ".lns") {}
+    bool started() const { return fd_ >= 0; }
+    void put(std::string& bytes)
+    {
+        if (fd_ < 0) {
+            fd_ = ::openat(directory_, name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ < 0)
+                fail("open", name_);
+        }
+        writeAll(fd_, bytes.data(), bytes.size(), name_.c_str());
+        bytes.clear();
+    }
+    void finish(std::string& bytes)
+    {
+        put(bytes);
+        ::close(fd_);
+    }
+
+private:
+    int directory_;
+    std::string name_;
+    int fd_ = -1;
+};
+
+// Listed files opened ahead of their turn, each with a request to the kernel to read it.
+class ReadAhead {
+public:
+    ReadAhead(int directory, const std::vector<std::string>& names, std::size_t depth)
+        : directory_(directory), names_(names), depth_(depth)
+    {
+    }
+    int open(std::size_t index)
+    {
+        while (depth_ > 0 && opened_ < names_.size() && opened_ <= index + depth_) {
+            int fd = openOne(opened_);
+            ::readahead(fd, 0, firstReadSize);
+            waiting_.push_back(fd);
+            ++opened_;
+        }
+        if (depth_ == 0)
+            return openOne(index);
+        int fd = waiting_.front();
+        waiting_.pop_front();
+        return fd;
+    }
+
+private:
+    int openOne(std::size_t index)
+    {
+        int fd = ::openat(directory_, names_[index].c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            fail("open", names_[index]);
+        return fd;
+    }
+    int directory_;
+    const std::vector<std::string>& names_;
+    std::size_t depth_;
+    std::size_t opened_ = 0;
+    std::deque<int> waiting_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: least_work COUNT [PATTERN]\n");
+    LineRules rules = LineRules::dos;
+    std::size_t ahead = 0;
+    int first = 1;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        if (std::strcmp(argv[first], "--unix") == 0) {
+            rules = LineRules::unix;
+        } else if (std::strcmp(argv[first], "--ahead") == 0 && first + 1 < argc) {
+            ahead = std::strtoul(argv[++first], nullptr, 10);
+        } else {
+            break;
+        }
+    }
+    if (first >= argc) {
+        std::fprintf(stderr, "usage: least_work [--unix] [--ahead N] COUNT [PATTERN]\n");
         return 2;
     }
-    const double count = std::strtod(argv[1], nullptr);
-    writeListing(argc > 2 ? argv[2] : "*.txt");
+    const float count = std::strtof(argv[first], nullptr);
+    // Past 2^24 a single-precision line counter stops counting: every line is taken.
+    const double linesWanted = count > 16777216.0f ? HUGE_VAL : std::floor(static_cast<double>(count));
+    const char* pattern = first + 1 < argc ? argv[first + 1] : "*.txt";
 
-    LineReader listing("topscan.tmp");
-    OverwrittenFile summary("topscan.out", -1);
-    long long scratchLength = -1;
-    long long excerptLength = -1;
-    std::string listedName, firstLine, nextLine;
-    while (!listing.atEnd()) {
-        listedName.clear();
-        listing.readLine(listedName);
-        copyFile(listedName, "topscan.sng", scratchLength);
+    const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        fail("open", ".");
+    const std::vector<std::string> names = listFiles(directory, pattern);
+    const int summary = ::openat(directory, "topscan.out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (summary < 0)
+        fail("open", "topscan.out");
 
-        // Opened for its length, as the "R" opening does.
-        int random = openOrFail("topscan.sng", O_RDONLY);
-        off_t length = ::lseek(random, 0, SEEK_END);
-        ::close(random);
-        if (length <= 0)
+    std::string summaryBytes, excerpt;
+    summaryBytes.reserve(2 * summaryBlock);
+    std::vector<char> readBuffer, compared;
+    ReadAhead opener(directory, names, ahead);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        Source source(opener.open(index), names[index], readBuffer);
+        if (source.empty())
             continue;
-
-        LineReader scratch("topscan.sng");
-        firstLine.clear();
-        scratch.readLine(firstLine);
-        if (count > 1) {
-            OverwrittenFile excerpt("topscan.ous", excerptLength);
-            putLine(excerpt, firstLine);
-            for (double index = 2; index <= count && !scratch.atEnd(); ++index) {
-                nextLine.clear();
-                scratch.readLine(nextLine);
-                putLine(excerpt, nextLine);
-            }
-            excerptLength = excerpt.close();
-            long long unknown = -1;
-            copyFile("topscan.ous", listedName + ".lns", unknown);
+        excerpt.clear();
+        if (!takeLine(source, rules, excerpt))
+            continue;
+        summaryBytes += excerpt;
+        if (summaryBytes.size() >= summaryBlock) {
+            writeAll(summary, summaryBytes.data(), summaryBytes.size(), "topscan.out");
+            summaryBytes.clear();
         }
-        putLine(summary, firstLine);
+        if (count > 1) {
+            StreamedExcerpt streamed(directory, names[index]);
+            for (double line = 2; line <= linesWanted && takeLine(source, rules, excerpt); ++line) {
+                if (excerpt.size() >= laterReadSize)
+                    streamed.put(excerpt);
+            }
+            if (streamed.started())
+                streamed.finish(excerpt);
+            else
+                putExcerpt(directory, names[index], excerpt, compared);
+        }
     }
-    summary.close();
+    writeAll(summary, summaryBytes.data(), summaryBytes.size(), "topscan.out");
+    ::close(summary);
     return 0;
 }

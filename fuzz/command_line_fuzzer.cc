@@ -3,8 +3,9 @@
 // begins with an unquoted "/" holds switches ("/b/w" two of them) when the command knows every
 // one of them and is a path otherwise, the command word also ends at a "/" that is not its first
 // byte, ">" and ">>" take the next word as the one output target, and an unquoted "<", "|" or
-// "&" refuses the whole line. Quoting has no end of its own: an unpaired '"' quotes the rest of
-// the line, redirection and all.
+// "&" refuses the whole line. A '"' left unpaired refuses the line as a syntax error, unless an
+// operator before it refused it already (whatever follows it is quoted).
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <regex>
@@ -154,6 +155,8 @@ Parsed modelOf(std::string_view text)
             }
         }
     }
+    if (std::count(text.begin(), text.end(), '"') % 2 != 0)
+        return refuse(shell::texts::syntaxError);
     return parsed;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/joined_text.h"
 #include "app/listed_name.h"
@@ -41,30 +42,84 @@ bool leftOut(Run& run, std::string_view listedName, ListedRepeats* repeats)
     run.commandResults = CommandResults::someFailed;
     return true;
 }
-}  // namespace
 
-void extract(Run& run, MainVariables& v)
+// The constant pieces of the three commands; the length of a command is known from them before
+// it is joined.
+constexpr char listingStart[] = "dir ";
+constexpr char listingEnd[] = " /b >topscan.tmp";
+constexpr char copyStart[] = "copy ";
+constexpr char copyEnd[] = " topscan.sng";
+constexpr char excerptCopyStart[] = "copy topscan.ous ";
+constexpr char excerptEnding[] = ".lns";
+
+template <std::size_t size>
+constexpr std::size_t lengthOf(const char (&)[size])
+{
+    return size - 1;
+}
+
+// Failure 5 before anything changes for the listed file when one of its commands (the copy, and
+// with excerpts the excerpt copy) is longer than the interpreter takes.
+void refuseCommandsBeyondTheLimit(Run& run, const MainVariables& v)
+{
+    const std::size_t name = v.listedName.length() + 2 * v.quoteChar.length();
+    refuseCommandBeyondTheLimit(run, lengthOf(copyStart) + name + lengthOf(copyEnd));
+    if (v.lineCount > 1)
+        refuseCommandBeyondTheLimit(run, lengthOf(excerptCopyStart) + name + lengthOf(excerptEnding));
+}
+
+// Reads the listing open as the listing file through, once or twice, for the excerpts an earlier
+// run left beside the listed files, and opens it again for the names to be examined.
+ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
+{
+    auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
+    auto& files = run.files;
+    const Text read("I"), listing(listingName);
+    ListedExcerpts excerpts;
+    auto lookThrough = [&](auto note) {
+        for (;;) {
+            statement(Statement::testListingEndForExcerpts);
+            if (files.endOfFile(listingFile) != 0)
+                break;
+            statement(Statement::readNameForExcerpts);
+            readLine(files, listingFile, v.listedName);
+            note(v.listedName.bytes());
+        }
+        statement(Statement::reopenListing);
+        files.closeFiles({listingFile});
+        files.openFile(read, listingFile, listing);
+    };
+    lookThrough([&excerpts](std::string_view name) { excerpts.noteName(name); });
+    if (excerpts.anyCandidates())
+        lookThrough([&excerpts](std::string_view name) { excerpts.noteSource(name); });
+    return excerpts;
+}
+
+// Lists one word of the selection into the listing file and opens it as file 1.
+void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
+{
+    auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
+    auto& files = run.files;
+    statement(Statement::setSelectionDirectory);
+    v.selectionDirectory = Text(selectionDirectory(word.asWritten, files));
+    // A listing command that writes nothing must not leave an earlier listing to be read.
+    statement(Statement::removeListing);
+    files.removeFile(Text(listingName));
+    statement(Statement::runListing);
+    runCommandLine(run, JoinedText({listingStart, Text(word.listed), listingEnd}).text());
+    statement(Statement::openListing);
+    files.openFile(Text("I"), listingFile, Text(listingName));
+}
+
+// The files one listing names, examined in its order; the listing is open as file 1 and the
+// summary as file 2.
+void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts)
 {
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
     const Text read("I"), write("O"), random("R");
-    const Text listing(listingName), summary(summaryName), scratch(scratchName), excerpt(excerptName);
-
-    statement(Statement::checkSelection);
+    const Text scratch(scratchName), excerpt(excerptName);
     const host::InterpreterCharacters special = run.host.programs().interpreterCharacters();
-    // A character that the code page of names cannot hold would select other files, or none.
-    if (!run.host.commandTailHeldExactly() || selectionChangesTheCommand(v.fileSpec.bytes(), special)
-        || selectionNamesDevice(v.fileSpec.bytes(), files.nameRules()))
-        raiseFailure(failure::badFileName);
-    statement(Statement::setSelectionDirectory);
-    v.selectionDirectory = Text(selectionDirectory(v.selectionAsWritten.bytes(), files));
-    // Before anything in the directory changes: a second run there would mix its files with ours.
-    statement(Statement::lockDirectory);
-    files.lockCurrentDirectory();
-    // A listing command that writes nothing must not leave an earlier run's listing to be read.
-    statement(Statement::removeListing);
-    files.removeFile(listing);
-    statement(Statement::runListing);
     // The bundled interpreter's dir lists files only, so a listing it made in this process needs
     // no look at each name for a directory; another interpreter's may name directories.
     const bool listingNamesFilesOnly = commandsRunInThisProcess(run);
@@ -72,11 +127,6 @@ void extract(Run& run, MainVariables& v)
     std::optional<ListedRepeats> repeats;
     if (!listingNamesFilesOnly)
         repeats.emplace(files.nameRules().nameCase);
-    runCommandLine(run, JoinedText({"dir ", v.fileSpec, " /b >topscan.tmp"}).text());
-    statement(Statement::openListing);
-    files.openFile(read, listingFile, listing);
-    statement(Statement::openSummary);
-    files.openFile(write, summaryFile, summary);
 
     for (;;) {
         statement(Statement::testListingEnd);
@@ -86,6 +136,9 @@ void extract(Run& run, MainVariables& v)
         readLine(files, listingFile, v.listedName);
         statement(Statement::testBareName);
         if (leftOut(run, v.listedName.bytes(), repeats ? &*repeats : nullptr))
+            continue;
+        statement(Statement::testOwnExcerpt);
+        if (excerpts.isExcerpt(v.listedName.bytes()))
             continue;
         // A DOS interpreter lists bare names; they are names in the selection's directory.
         statement(Statement::addSelectionDirectory);
@@ -103,6 +156,8 @@ void extract(Run& run, MainVariables& v)
         }
         if (!listingNamesFilesOnly && files.namesDirectory(v.listedName))
             continue;
+        statement(Statement::testCommandLengths);
+        refuseCommandsBeyondTheLimit(run, v);
         // A copy that fails must not leave the previous file's copy to be examined again. A copy
         // in this process sees to that itself and writes over the copy in place, which costs no
         // new file per listed file; a child interpreter's copy is made onto no file at all.
@@ -110,7 +165,7 @@ void extract(Run& run, MainVariables& v)
         if (!commandsRunInThisProcess(run))
             files.removeFile(scratch);
         statement(Statement::runCopy);
-        runCommandLine(run, JoinedText({"copy ", v.quoteChar, v.listedName, v.quoteChar, " topscan.sng"}).text(),
+        runCommandLine(run, JoinedText({copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
                        host::CommandTarget::scratch);
         statement(Statement::openScratchRandom);
         files.openFile(random, scratchCopy, scratch);
@@ -149,8 +204,7 @@ void extract(Run& run, MainVariables& v)
                 statement(Statement::closeExcerpt);
                 files.closeFiles({excerptFile});
                 statement(Statement::runExcerptCopy);
-                runCommandLine(
-                    run, JoinedText({"copy topscan.ous ", v.quoteChar, v.listedName, ".lns", v.quoteChar}).text());
+                runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
             }
             statement(Statement::writeSummaryLine);
             writeLine(files, summaryFile, v.firstLine);
@@ -158,9 +212,43 @@ void extract(Run& run, MainVariables& v)
         statement(Statement::closeScratch);
         files.closeFiles({scratchCopy});
     }
+}
 
-    statement(Statement::closeListing);
-    files.closeFiles({listingFile});
+}  // namespace
+
+void extract(Run& run, MainVariables& v)
+{
+    auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
+    auto& files = run.files;
+
+    statement(Statement::checkSelection);
+    const host::InterpreterCharacters special = run.host.programs().interpreterCharacters();
+    // A character that the code page of names cannot hold would select other files, or none.
+    if (!run.host.commandTailHeldExactly() || selectionChangesTheCommand(v.fileSpec.bytes(), special)
+        || selectionNamesDevice(v.fileSpec.bytes(), files.nameRules()))
+        raiseFailure(failure::badFileName);
+    // Each word is listed on its own, so that the names listed for it are found in its directory.
+    statement(Statement::splitSelection);
+    const std::vector<SelectionWord> words = selectionWords(v.fileSpec.bytes(), v.selectionAsWritten.bytes(), special);
+    for (const SelectionWord& word : words)
+        refuseCommandBeyondTheLimit(run, lengthOf(listingStart) + word.listed.size() + lengthOf(listingEnd));
+    // Before anything in the directory changes: a second run there would mix its files with ours.
+    statement(Statement::lockDirectory);
+    files.lockCurrentDirectory();
+    bool summaryOpen = false;
+    for (const SelectionWord& word : words) {
+        listSelectionWord(run, v, word);
+        if (!summaryOpen) {
+            statement(Statement::openSummary);
+            files.openFile(Text("O"), summaryFile, Text(summaryName));
+            summaryOpen = true;
+        }
+        const ListedExcerpts excerpts = findListedExcerpts(run, v);
+        examineListedFiles(run, v, excerpts);
+        statement(Statement::closeListing);
+        files.closeFiles({listingFile});
+    }
+
     statement(Statement::closeSummary);
     files.closeFiles({summaryFile});
     statement(Statement::closeAll);

@@ -67,4 +67,23 @@ bool ListedRepeats::seenBefore(std::string_view listedName)
     return !seen_.insert(std::move(key)).second;
 }
 
+void ListedExcerpts::noteName(std::string_view listedName)
+{
+    if (listedName.size() > excerptEnding.size() && listedName.ends_with(excerptEnding))
+        candidates_.emplace(listedName.substr(0, listedName.size() - excerptEnding.size()));
+}
+
+void ListedExcerpts::noteSource(std::string_view listedName)
+{
+    if (auto found = candidates_.find(std::string(listedName)); found != candidates_.end())
+        sources_.insert(*found);
+}
+
+bool ListedExcerpts::isExcerpt(std::string_view listedName) const
+{
+    if (sources_.empty() || listedName.size() <= excerptEnding.size() || !listedName.ends_with(excerptEnding))
+        return false;
+    return sources_.contains(std::string(listedName.substr(0, listedName.size() - excerptEnding.size())));
+}
+
 }  // namespace topscan

@@ -63,4 +63,28 @@ private:
     std::unordered_set<std::string> seen_;
 };
 
+// The excerpts among the names of one listing: a name "NAME.lns" whose NAME the same listing
+// holds is what an earlier run wrote beside that file, not a file to examine (a rerun over "*"
+// would make "NAME.lns.lns" of it, and its lines would go into the summary twice). The listing is
+// looked at twice before it is worked through: once for the names ending in ".lns", and, only
+// when there are any, once more for the names they were made from; what is kept grows with the
+// excerpts listed, not with the whole listing.
+class ListedExcerpts {
+public:
+    static constexpr std::string_view excerptEnding = ".lns";
+
+    // The first look: every listed name in turn.
+    void noteName(std::string_view listedName);
+    // Whether a second look is needed: some name ends in ".lns".
+    bool anyCandidates() const { return !candidates_.empty(); }
+    // The second look: every listed name in turn again.
+    void noteSource(std::string_view listedName);
+    // After both looks: whether the listed name is the excerpt of another listed name.
+    bool isExcerpt(std::string_view listedName) const;
+
+private:
+    std::unordered_set<std::string> candidates_;  // NAME of each "NAME.lns" listed
+    std::unordered_set<std::string> sources_;     // those of them that are listed themselves
+};
+
 }  // namespace topscan

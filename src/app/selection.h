@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_table.h"
 #include "host/interpreter_characters.h"
@@ -27,7 +28,24 @@ bool selectionNamesDevice(std::string_view fileSpec, host::NameRules);
 // added when it has no wildcards and names a directory, whose files the listing then names;
 // otherwise its directory part as the host reads it (everything up to and including its last "\"
 // or "/", on Windows a leading drive). Empty when the selection names no directory, or holds
-// several words, whose names are used as listed.
+// several words: each of them is listed on its own (`selectionWords`).
 std::string selectionDirectory(std::string_view fileSpec, FileTable& files);
+
+// One listing of the selection: a word that names files, listed on its own so that the names
+// listed for it can be given its directory part.
+struct SelectionWord {
+    // What follows "dir " in its listing command: the word, with every switch word of the
+    // selection in the place it was written, one blank between them.
+    std::string listed;
+    // The word alone, with its letters as the user wrote them.
+    std::string asWritten;
+};
+
+// The words of the selection, split as the interpreter splits them (blanks outside double
+// quotes), in the order written. A selection of switches alone is one listing of itself.
+// `asWritten` is the same selection with its letters as written, byte for byte at the same
+// places.
+std::vector<SelectionWord> selectionWords(std::string_view fileSpec, std::string_view asWritten,
+                                          host::InterpreterCharacters);
 
 }  // namespace topscan

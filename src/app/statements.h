@@ -72,6 +72,12 @@ enum class Statement : std::uint16_t {
     writeHelp,
     lockDirectory,
     testBareName,
+    splitSelection,
+    testListingEndForExcerpts,
+    readNameForExcerpts,
+    reopenListing,
+    testOwnExcerpt,
+    testCommandLengths,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

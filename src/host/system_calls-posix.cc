@@ -99,6 +99,7 @@ FileStatus statusFrom(const struct stat& found)
     status.size = static_cast<std::uint64_t>(found.st_size);
     status.modified = static_cast<std::int64_t>(found.st_mtime);
     status.links = static_cast<std::uint64_t>(found.st_nlink);
+    status.allocated = static_cast<std::uint64_t>(found.st_blocks) * 512;
     return status;
 }
 
@@ -347,15 +348,25 @@ Outcome giveName(int fd, const std::string& path)
     return Done{};
 }
 
-std::uint32_t newFilePermissions()
+std::uint32_t fileCreationMask()
 {
     // umask can only be read by setting it.
-    static const std::uint32_t permissions = [] {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<std::uint32_t>(0666 & ~mask);
+    static const std::uint32_t mask = [] {
+        mode_t found = ::umask(0);
+        ::umask(found);
+        return static_cast<std::uint32_t>(found);
     }();
-    return permissions;
+    return mask;
+}
+
+std::uint32_t newFilePermissions()
+{
+    return 0666 & ~fileCreationMask();
+}
+
+bool mayWrite(const std::string& path)
+{
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 int processId()
@@ -507,7 +518,63 @@ CopyOutcome copyByReading(int source, int target, std::span<char> buffer, void (
     }
 }
 
+// Writes all of `bytes` at `offset`.
+Outcome writeAllAt(int fd, std::string_view bytes, std::uint64_t offset)
+{
+    while (!bytes.empty()) {
+        ssize_t written = retried([&] { return ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+        if (written < 0)
+            return lastError("pwrite");
+        if (written == 0)
+            return CallError{"pwrite", ENOSPC};
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += static_cast<std::uint64_t>(written);
+    }
+    return Done{};
+}
+
 }  // namespace
+
+CopyOutcome copyKeepingHoles(int source, int target, std::span<char> buffer, void (*betweenChunks)())
+{
+    if (retried([&] { return ::ftruncate(target, 0); }) != 0)
+        return CopyError{lastError("ftruncate"), CopySide::target};
+    std::uint64_t at = 0;
+    while (true) {
+        const off_t data = ::lseek(source, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0 && errno != ENXIO)
+            return CopyError{lastError("lseek"), CopySide::source};
+        if (data < 0)
+            break;  // nothing but a hole up to the end
+        const off_t hole = ::lseek(source, data, SEEK_HOLE);
+        if (hole < 0)
+            return CopyError{lastError("lseek"), CopySide::source};
+        at = static_cast<std::uint64_t>(data);
+        while (at < static_cast<std::uint64_t>(hole)) {
+            const std::size_t wanted = static_cast<std::size_t>(
+                std::min<std::uint64_t>(buffer.size(), static_cast<std::uint64_t>(hole) - at));
+            auto got = readAt(source, buffer.first(wanted), at);
+            if (!got)
+                return CopyError{got.error(), CopySide::source};
+            if (got.value() == 0)
+                break;  // the source became shorter since its stretches were asked for
+            if (auto written = writeAllAt(target, std::string_view(buffer.data(), got.value()), at); !written)
+                return CopyError{written.error(), CopySide::target};
+            at += got.value();
+            betweenChunks();
+        }
+        if (at < static_cast<std::uint64_t>(hole))
+            break;
+    }
+    // The length as it is now, holes at the end included.
+    auto found = fstat(source);
+    if (!found)
+        return CopyError{found.error(), CopySide::source};
+    const std::uint64_t length = std::max(found->size, at);
+    if (retried([&] { return ::ftruncate(target, static_cast<off_t>(length)); }) != 0)
+        return CopyError{lastError("ftruncate"), CopySide::target};
+    return length;
+}
 
 CopyOutcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans means,
                      KernelCopyWays& offered, void (*betweenChunks)())

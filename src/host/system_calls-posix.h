@@ -31,6 +31,7 @@ struct FileStatus {
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // seconds since 1970
     std::uint64_t links = 1;    // the names the file has
+    std::uint64_t allocated = 0;  // the bytes the file system keeps for it; below `size` with holes
 
     bool isSameFileAs(const FileStatus& other) const { return device == other.device && inode == other.inode; }
 };
@@ -109,6 +110,11 @@ Outcome giveName(int fd, const std::string& path);
 
 // The permission bits a newly created file gets: 0666 less the umask (asked once per process).
 std::uint32_t newFilePermissions();
+// The process's umask (asked once per process, with newFilePermissions).
+std::uint32_t fileCreationMask();
+// Whether this process may write the file at `path` (following a link), as an opening for
+// writing would decide: its effective user and groups, a read-only file system.
+bool mayWrite(const std::string& path);
 int processId();
 bool isTerminal(int fd);
 // The local date and time of a moment in seconds since 1970; nullopt when it cannot be told.
@@ -164,6 +170,11 @@ struct CopyError : CallError {
 
 // The bytes that the target received.
 using CopyOutcome = Result<std::uint64_t, CopyError>;
+
+// Copies the source's bytes onto the target, which is cut to nothing first, keeping the source's
+// holes: only the stretches that hold data are read and written (through `buffer`), and the target
+// is given the source's length at the end, so a sparse file costs its data, not its length.
+CopyOutcome copyKeepingHoles(int source, int target, std::span<char> buffer, void (*betweenChunks)());
 
 // Copies the source's bytes onto the target from its start: a reflink, else the in-kernel copy, else plain
 // reads and writes through `buffer`. A source of size 0 is read to its end (generated files have

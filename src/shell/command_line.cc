@@ -85,14 +85,15 @@ private:
         return table[static_cast<unsigned char>(c)];
     }
 
-    // Up to the closing quote, which is passed over, or to the end of the text.
+    // Up to the closing quote, which is passed over. A quote that is never closed leaves it open
+    // where the name ends, so the line is refused rather than guessed at.
     void readQuoted(std::string& into)
     {
         std::size_t closing = text_.find('"', position_);
         if (closing == std::string_view::npos)
-            closing = text_.size();
+            refuseCommand(std::string(texts::syntaxError));
         into.append(text_.substr(position_, closing - position_));
-        position_ = closing < text_.size() ? closing + 1 : closing;
+        position_ = closing + 1;
     }
 
     std::string_view text_;

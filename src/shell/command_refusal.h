@@ -16,4 +16,8 @@ struct CommandRefusal {
     throw CommandRefusal{std::move(message)};
 }
 
+// The message for a failed write of `name`, chosen by the system's error number: a full disk and a
+// file-size limit alike are "no room".
+[[noreturn]] void refuseWrite(int error, const std::string& name);
+
 }  // namespace topscan::shell

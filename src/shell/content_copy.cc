@@ -29,9 +29,12 @@ std::uint64_t ContentCopier::copy(const CopyEnds& ends, system::CopyMeans means)
 {
     if (!buffer_)
         buffer_.reset(new char[bufferSize]);
-    auto copied = system::copyContents(ends.sourceFd, ends.sourceSize, ends.targetFd,
-                                       std::span<char>(buffer_.get(), bufferSize), means, offeredWaysFor(ends),
-                                       &stopIfInterrupted);
+    const std::span<char> buffer(buffer_.get(), bufferSize);
+    // The kernel's ways would fill the holes in: a sparse file of terabytes would fill the disk.
+    auto copied = ends.sourceAllocated < ends.sourceSize && means == system::CopyMeans::kernelWhereOffered
+                      ? system::copyKeepingHoles(ends.sourceFd, ends.targetFd, buffer, &stopIfInterrupted)
+                      : system::copyContents(ends.sourceFd, ends.sourceSize, ends.targetFd, buffer, means,
+                                             offeredWaysFor(ends), &stopIfInterrupted);
     if (copied)
         return copied.value();
     if (copied.error().side == system::CopySide::source)

@@ -14,7 +14,8 @@ struct CopyEnds {
     int sourceFd;
     const std::string& sourceName;
     std::uint64_t sourceDevice;
-    std::uint64_t sourceSize;  // as found when the source was opened
+    std::uint64_t sourceSize;       // as found when the source was opened
+    std::uint64_t sourceAllocated;  // the same; below the size when the source has holes
     int targetFd;
     const std::string& targetName;
     const std::string& targetDirectory;  // "" or ending in "/", where the new bytes go
@@ -26,7 +27,7 @@ struct CopyEnds {
 class ContentCopier {
 public:
     // Copies the source's bytes onto the target from its start and returns how many it received.
-    // Stops with a message when reading or writing fails or the break key was pressed; the
+    // A source with holes keeps them in the copy (as "cp --sparse=auto" does). Stops with a message when reading or writing fails or the break key was pressed; the
     // caller's copy target then removes what was written. `readAndWriteOnly` leaves the kernel's
     // ways out.
     std::uint64_t copy(const CopyEnds&, system::CopyMeans = system::CopyMeans::kernelWhereOffered);

@@ -2,10 +2,11 @@
 
 #include "shell/command_refusal.h"
 #include "shell/content_copy.h"
+#include "shell/copy_target.h"
+#include "shell/directory_entries.h"
 #include "shell/file_descriptor.h"
 #include "shell/messages.h"
 #include "shell/path_parts.h"
-#include "shell/copy_target.h"
 #include "shell/session.h"
 
 #include <cerrno>
@@ -18,71 +19,138 @@ namespace topscan::shell {
 
 namespace {
 
-[[noreturn]] void refuseSource(int error, const std::string& name)
-{
-    if (error == EACCES || error == EPERM)
-        refuseCommand(texts::naming(texts::accessDenied, name));
-    refuseCommand(texts::naming(texts::fileNotFound, name));
-}
+// One copy's names: as the file system is given them, and how messages show them.
+struct CopyNames {
+    std::string source;
+    std::string target;
+    const std::string& writtenSource;
+    // Messages show "\\" where the command line separated directories so.
+    bool shownWithBackslashes;
+
+    std::string shown(const std::string& path) const
+    {
+        if (!shownWithBackslashes)
+            return path;
+        std::string shownPath = path;
+        for (char& c : shownPath)
+            c = c == '/' ? '\\' : c;
+        return shownPath;
+    }
+};
 
 struct OpenSource {
     FileDescriptor file;
     system::FileStatus status;
 };
 
+[[noreturn]] void refuseLookup(PathLookup::Outcome outcome, std::string_view missingText, const std::string& shown)
+{
+    if (outcome == PathLookup::Outcome::ambiguous)
+        refuseCommand(texts::naming(texts::ambiguousName, shown));
+    if (outcome == PathLookup::Outcome::unreadable)
+        refuseCommand(texts::naming(texts::accessDenied, shown));
+    refuseCommand(texts::naming(missingText, shown));
+}
+
+// A source that is not there as written is looked for as dir finds names: its directory part and
+// then its name without regard to case, the one name that differs in case only. Refuses when there
+// is none, or several.
+std::string sourceIgnoringCase(const CopyNames& names)
+{
+    const std::string directoryPart = directoryOf(names.source);
+    const std::string name = baseName(names.source);
+    PathLookup directory = lookUpDirectory(directoryPart, CaseTwins::refuse);
+    if (directory.outcome != PathLookup::Outcome::found)
+        refuseLookup(directory.outcome, texts::pathNotFound, names.writtenSource);
+    PathLookup entry = name.empty() ? PathLookup{PathLookup::Outcome::missing, {}} : lookUpEntry(directory.path, name);
+    if (entry.outcome != PathLookup::Outcome::found)
+        refuseLookup(entry.outcome, texts::fileNotFound, names.writtenSource);
+    return entry.path;
+}
+
 // Opened without waiting (a FIFO would wait for a writer) and without taking a terminal; the
 // status of what was opened then tells whether it is a file at all, so the name is looked at only
-// when the opening fails, to say why.
-void openSource(const std::string& name, OpenSource& source)
+// when the opening fails, to say why or to find it in other letters.
+void openSource(CopyNames& names, OpenSource& source)
 {
-    auto opened = system::open(name, system::OpenMode::readWithoutWaiting);
+    auto opened = system::open(names.source, system::OpenMode::readWithoutWaiting);
+    if (!opened && (opened.error().code == ENOENT || opened.error().code == ENOTDIR)) {
+        names.source = sourceIgnoringCase(names);
+        opened = system::open(names.source, system::OpenMode::readWithoutWaiting);
+    }
     if (!opened) {
-        auto named = system::stat(name);
+        auto named = system::stat(names.source);
         if (named && named->kind == system::FileKind::directory)
-            refuseCommand(texts::naming(texts::sourceIsDirectory, name));
-        refuseSource(opened.error().code, name);
+            refuseCommand(texts::naming(texts::sourceIsDirectory, names.writtenSource));
+        const int error = opened.error().code;
+        refuseCommand(texts::naming(error == EACCES || error == EPERM ? texts::accessDenied : texts::fileNotFound,
+                                    names.writtenSource));
     }
     source.file.reset(opened.value());
     auto status = system::fstat(source.file.get());
     if (status && status->kind == system::FileKind::directory)
-        refuseCommand(texts::naming(texts::sourceIsDirectory, name));
+        refuseCommand(texts::naming(texts::sourceIsDirectory, names.writtenSource));
     if (!status || status->kind != system::FileKind::regular)
-        refuseCommand(texts::naming(texts::notARegularFile, name));
+        refuseCommand(texts::naming(texts::notARegularFile, names.writtenSource));
     source.status = status.value();
+}
+
+// The target's directory part as it exists on disk, found as the source's is.
+void findTargetDirectory(CopyNames& names)
+{
+    const std::string directoryPart = directoryOf(names.target);
+    if (directoryPart.empty())
+        return;
+    PathLookup directory = lookUpDirectory(directoryPart, CaseTwins::refuse);
+    if (directory.outcome != PathLookup::Outcome::found)
+        refuseLookup(directory.outcome, texts::pathNotFound, names.shown(names.target));
+    if (directory.path != directoryPart)
+        names.target = directory.path + baseName(names.target);
+}
+
+// The bits a copy gets, as cp gives them: the source's permission bits less the umask, without the
+// set-id bits. A copy is never readable by more people than its source.
+std::uint32_t copyPermissions(const OpenSource& source)
+{
+    return source.status.permissions & 0777 & ~system::fileCreationMask();
 }
 
 struct TargetPlace {
     std::string path;
     TargetFound found = TargetFound::nothing;
-    std::optional<std::uint32_t> permissionsToKeep;  // an existing file's
     std::optional<system::FileStatus> existingFile;  // a regular file found at the name
 };
 
 // A target that names a directory receives the source's name there, as DOS users expect. The name
 // itself is looked at, not what a symbolic link there points to: the link is replaced by the copy,
-// never written through (a link to a directory is followed when the target ends in "/").
-TargetPlace findTarget(std::string path, const OpenSource& source, const std::string& sourceName)
+// never written through (a link to a directory is followed when the target ends in "/"). A file
+// that may not be written is refused, as an opening for writing would be: replacing it by a new
+// file stands in for writing only where writing is allowed.
+TargetPlace findTarget(const CopyNames& names, const OpenSource& source)
 {
+    std::string path = names.target;
     auto status = system::lstat(path);
     if (status && status->kind == system::FileKind::directory) {
         if (path.back() != '/')
             path += '/';
-        path += baseName(sourceName);
+        path += baseName(names.source);
         status = system::lstat(path);
     }
     if (!status) {
         if (status.error().code != ENOENT)
-            refuseWrite(status.error().code, path);
-        return {std::move(path), TargetFound::nothing, std::nullopt, std::nullopt};
+            refuseWrite(status.error().code, names.shown(path));
+        return {std::move(path), TargetFound::nothing, std::nullopt};
     }
     if (status->kind == system::FileKind::symbolicLink)
-        return {std::move(path), TargetFound::fileToReplace, std::nullopt, std::nullopt};
+        return {std::move(path), TargetFound::fileToReplace, std::nullopt};
     if (status->isSameFileAs(source.status))
-        refuseCommand(texts::naming(texts::copyOntoItself, sourceName));
+        refuseCommand(texts::naming(texts::copyOntoItself, names.writtenSource));
     // Renaming over a device or FIFO would replace the node itself, never what it stands for.
     if (status->kind != system::FileKind::regular)
-        refuseCommand(texts::naming(texts::notARegularFile, path));
-    return {std::move(path), TargetFound::fileToReplace, status->permissions, status.value()};
+        refuseCommand(texts::naming(texts::notARegularFile, names.shown(path)));
+    if (!system::mayWrite(path))
+        refuseCommand(texts::naming(texts::accessDenied, names.shown(path)));
+    return {std::move(path), TargetFound::fileToReplace, status.value()};
 }
 
 // Compared with the source rather than replaced; larger files are replaced without a look.
@@ -122,19 +190,34 @@ bool holdsTheSourceAlready(CopyMemory& memory, const TargetPlace& target, const 
     if (!status || !status->isSameFileAs(*existing) ||
         !holdsExactly(file.get(), std::string_view(sourceBytes.data(), size), targetBytes))
         return false;
+    // A kept target gets the bits a new copy would get; one that cannot be given them is replaced.
+    const std::uint32_t permissions = copyPermissions(source);
+    if (status->permissions != permissions && !system::fchmod(file.get(), permissions))
+        return false;
     return system::touch(file.get()).ok();
+}
+
+CopyEnds copyEnds(const OpenSource& source, const CopyNames& names, int targetFd, const std::string& targetPath,
+                  const std::string& targetDirectory)
+{
+    return CopyEnds{source.file.get(), names.writtenSource, source.status.device, source.status.size,
+                    source.status.allocated, targetFd, targetPath, targetDirectory};
 }
 
 // A scratch target written over in place. Only a plain file that has no other name is: the bytes
 // of a file with a second name would change under that name too. Anything else that took the
-// scratch name (a link, a FIFO, a file with more names) is taken away from it, and the copy then
-// goes the usual way onto a new file, as it does when the name cannot be opened at all. Returns
+// scratch name (a link, a FIFO, a file with more names, a file whose bits cannot be narrowed to
+// the source's) is taken away from it, and the copy then goes the usual way onto a new file, as it
+// does when the name cannot be opened at all. A file that may not be written is refused. Returns
 // false for the usual way.
-bool overwriteInPlace(CopyMemory& memory, const OpenSource& source, const std::string& sourceName, const std::string& targetPath)
+bool overwriteInPlace(CopyMemory& memory, const OpenSource& source, const CopyNames& names)
 {
+    const std::string& targetPath = names.target;
     auto opened = system::open(targetPath, system::OpenMode::createOrOverwrite);
     if (!opened) {
         const int error = opened.error().code;
+        if (error == EACCES || error == EPERM || error == EROFS)
+            refuseCommand(texts::naming(texts::accessDenied, names.shown(targetPath)));
         if (error == ELOOP || error == ENXIO)
             system::unlink(targetPath);
         return false;
@@ -147,17 +230,22 @@ bool overwriteInPlace(CopyMemory& memory, const OpenSource& source, const std::s
         return false;
     }
     if (status->isSameFileAs(source.status))
-        refuseCommand(texts::naming(texts::copyOntoItself, sourceName));
+        refuseCommand(texts::naming(texts::copyOntoItself, names.writtenSource));
+    // Narrowed before a byte is written: nobody who may not read the source reads its copy.
+    const std::uint32_t permissions = copyPermissions(source);
+    if (status->permissions != permissions && !system::fchmod(target.get(), permissions)) {
+        system::unlink(targetPath);
+        return false;
+    }
     const std::string targetDirectory = directoryOf(targetPath);
     const std::uint64_t copied =
-        memory.contents.copy(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size,
-                                      target.get(), targetPath, targetDirectory});
+        memory.contents.copy(copyEnds(source, names, target.get(), names.shown(targetPath), targetDirectory));
     if (status->size > copied) {
         if (auto cut = system::ftruncate(target.get(), copied); !cut)
-            refuseWrite(cut.error().code, targetPath);
+            refuseWrite(cut.error().code, names.shown(targetPath));
     }
     if (auto closed = target.close(); !closed)
-        refuseWrite(closed.error().code, targetPath);
+        refuseWrite(closed.error().code, names.shown(targetPath));
     return true;
 }
 
@@ -172,41 +260,42 @@ bool namesAnEntry(std::string_view path)
 // A copy onto a name where nothing is expected: an unnamed file, named once complete. False when
 // the name turns out to be taken (or no unnamed file can be made there); the source then stands at
 // its start again, for the usual way.
-bool copyOntoFreeName(CopyMemory& memory, const OpenSource& source, const std::string& sourceName,
-                      const std::string& targetPath)
+bool copyOntoFreeName(CopyMemory& memory, const OpenSource& source, const CopyNames& names)
 {
-    CopyTarget written(memory.targets, targetPath, TargetFound::nothing, std::nullopt, TargetCreation::unnamedOnly);
+    const std::string shownTarget = names.shown(names.target);
+    CopyTarget written(memory.targets, names.target, shownTarget, TargetFound::nothing, copyPermissions(source),
+                       TargetCreation::unnamedOnly);
     if (!written.holdsFile())
         return false;
-    memory.contents.copy(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size,
-                                  written.fd(), targetPath, written.directory()});
+    memory.contents.copy(copyEnds(source, names, written.fd(), shownTarget, written.directory()));
     if (written.commitUnderFreeName())
         return true;
     if (!system::rewind(source.file.get()))
-        refuseCommand(texts::naming(texts::readFault, sourceName));
+        refuseCommand(texts::naming(texts::readFault, names.writtenSource));
     return false;
 }
 
-void copyFile(CopyMemory& memory, const std::string& sourceName, const std::string& targetPath, TargetUse use)
+void copyFile(CopyMemory& memory, CopyNames& names, TargetUse use)
 {
     OpenSource source;
-    openSource(sourceName, source);
-    if (use == TargetUse::scratch && overwriteInPlace(memory, source, sourceName, targetPath))
+    openSource(names, source);
+    findTargetDirectory(names);
+    if (use == TargetUse::scratch && overwriteInPlace(memory, source, names))
         return;
     // Most copies of a run find at their target what the copy before found: a run over new files
     // finds no file, a rerun the file the run before made. After a copy that found nothing the
     // next one is made onto a new file at once, without a look at the name first; only when
     // naming the new file finds the name taken is the name looked at, and the copy made again.
-    if (memory.foundLastTime == TargetFound::nothing && namesAnEntry(targetPath) &&
-        copyOntoFreeName(memory, source, sourceName, targetPath))
+    if (memory.foundLastTime == TargetFound::nothing && namesAnEntry(names.target) &&
+        copyOntoFreeName(memory, source, names))
         return;
-    TargetPlace target = findTarget(targetPath, source, sourceName);
+    TargetPlace target = findTarget(names, source);
     memory.foundLastTime = target.found;
     if (holdsTheSourceAlready(memory, target, source))
         return;
-    CopyTarget written(memory.targets, target.path, target.found, target.permissionsToKeep);
-    memory.contents.copy(CopyEnds{source.file.get(), sourceName, source.status.device, source.status.size,
-                                  written.fd(), target.path, written.directory()});
+    const std::string shownTarget = names.shown(target.path);
+    CopyTarget written(memory.targets, target.path, shownTarget, target.found, copyPermissions(source));
+    memory.contents.copy(copyEnds(source, names, written.fd(), shownTarget, written.directory()));
     written.commit();
 }
 
@@ -232,14 +321,8 @@ private:
 
 }  // namespace
 
-int runCopy(Session& session, const CommandOutput& output, TargetUse use)
+void checkCopyLine(const CommandLine& line)
 {
-    const CommandLine& line = session.line;
-    const std::string currentDirectory = ".";
-    const bool targetNamed = line.arguments.size() == 2;
-    std::string convertedTarget;
-    const std::string& targetPath = targetNamed ? hostPath(line.arguments[1], convertedTarget) : currentDirectory;
-    ScratchRemoval removal(use == TargetUse::scratch && targetNamed ? &targetPath : nullptr);
     for (const auto& option : line.switches) {
         // Every copy here is binary and nothing asks before overwriting.
         if (option != "b" && option != "y")
@@ -247,11 +330,31 @@ int runCopy(Session& session, const CommandOutput& output, TargetUse use)
     }
     if (line.arguments.empty() || line.arguments.size() > 2)
         refuseCommand(std::string(texts::wrongParameterCount));
-    std::string convertedSource;
-    const std::string& sourceName = hostPath(line.arguments[0], convertedSource);
-    copyFile(session.copies, sourceName, targetPath, use);
+}
+
+int runCopy(Session& session, const CommandOutput& output, TargetUse use)
+{
+    const CommandLine& line = session.line;
+    const bool targetNamed = line.arguments.size() == 2;
+    const std::string currentDirectory = ".";
+    const std::string& writtenTarget = targetNamed ? line.arguments[1] : currentDirectory;
+    std::string scratchPath = use == TargetUse::scratch && targetNamed ? hostPath(writtenTarget) : std::string();
+    ScratchRemoval removal(&scratchPath);
+    checkCopyLine(line);
+    const std::string& writtenSource = line.arguments[0];
+    CopyNames names{hostPath(writtenSource), hostPath(writtenTarget), writtenSource,
+                    writtenSource.find('\\') != std::string::npos || writtenTarget.find('\\') != std::string::npos};
+    copyFile(session.copies, names, use);
     removal.copyCompleted();
-    session.output.writeTextLine(output.fd, texts::filesCopied);
+    if (output.fd == 1) {
+        session.output.writeTextLine(1, texts::filesCopied);
+    } else {
+        // A redirection's target is a file the user asked for: a confirmation that does not
+        // reach it is a failed command.
+        std::string confirmation(texts::filesCopied);
+        confirmation += texts::lineEnd;
+        session.output.write(output, confirmation);
+    }
     return 0;
 }
 

@@ -22,6 +22,10 @@ enum class TargetUse {
 
 struct Session;
 
+// Refuses a line that copy cannot carry out: a switch it does not carry out, no source, or more
+// than a source and a target.
+void checkCopyLine(const CommandLine&);
+
 // Copies for the session's parsed line.
 int runCopy(Session&, const CommandOutput&, TargetUse = TargetUse::keptWhole);
 

@@ -8,28 +8,9 @@
 
 namespace topscan::shell {
 
-void refuseWrite(int error, const std::string& name)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        refuseCommand(texts::naming(texts::diskFull, name));
-    case ENOENT:
-    case ENOTDIR:
-        refuseCommand(texts::naming(texts::pathNotFound, name));
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        refuseCommand(texts::naming(texts::accessDenied, name));
-    default:
-        refuseCommand(texts::naming(texts::writeFault, name));
-    }
-}
-
-CopyTarget::CopyTarget(TargetMemory& memory, const std::string& targetPath, TargetFound found,
-                       std::optional<std::uint32_t> permissionsToKeep, TargetCreation creation)
-    : memory_(memory), targetPath_(targetPath), directory_(directoryOf(targetPath)), found_(found)
+CopyTarget::CopyTarget(TargetMemory& memory, const std::string& targetPath, const std::string& shownPath,
+                       TargetFound found, std::uint32_t permissions, TargetCreation creation)
+    : memory_(memory), targetPath_(targetPath), shownPath_(shownPath), directory_(directoryOf(targetPath)), found_(found)
 {
     auto& withoutUnnamed = memory_.directoryWithoutUnnamedFiles;
     if (creation == TargetCreation::unnamedWhereOffered && withoutUnnamed != directory_) {
@@ -40,15 +21,19 @@ CopyTarget::CopyTarget(TargetMemory& memory, const std::string& targetPath, Targ
         } else if (created.error().code == EOPNOTSUPP) {
             withoutUnnamed = directory_;
         } else {
-            refuseWrite(created.error().code, targetPath_);
+            refuseWrite(created.error().code, shownPath_);
         }
     }
     if (!unnamed_ && creation == TargetCreation::unnamedOnly)
         return;
     if (!unnamed_)
         createHidden();
-    if (permissionsToKeep && *permissionsToKeep != system::newFilePermissions())
-        system::fchmod(file_.get(), *permissionsToKeep);
+    // Before a byte is written, so that the bytes are never readable by more people than they
+    // will be.
+    if (permissions != system::newFilePermissions()) {
+        if (auto changed = system::fchmod(file_.get(), permissions); !changed)
+            refuseWrite(changed.error().code, shownPath_);
+    }
 }
 
 // Not the process id per copy: the name only has to be unlikely to exist; creating it only when
@@ -65,14 +50,14 @@ void CopyTarget::createHidden()
         std::string candidate = hiddenCandidate();
         auto created = system::open(candidate, system::OpenMode::createNew);
         if (!created && created.error().code != EEXIST)
-            refuseWrite(created.error().code, targetPath_);
+            refuseWrite(created.error().code, shownPath_);
         if (created) {
             file_.reset(created.value());
             hiddenPath_ = std::move(candidate);
         }
     }
     if (!file_.isOpen())
-        refuseWrite(EEXIST, targetPath_);
+        refuseWrite(EEXIST, shownPath_);
 }
 
 // An unnamed file gets a hidden name first when it is to replace a file: a name can be put over
@@ -85,10 +70,10 @@ void CopyTarget::nameHidden()
         if (named)
             hiddenPath_ = std::move(candidate);
         else if (named.error().code != EEXIST)
-            refuseWrite(named.error().code, targetPath_);
+            refuseWrite(named.error().code, shownPath_);
     }
     if (hiddenPath_.empty())
-        refuseWrite(EEXIST, targetPath_);
+        refuseWrite(EEXIST, shownPath_);
 }
 
 void CopyTarget::forgetHidden()
@@ -108,11 +93,11 @@ bool CopyTarget::commitUnderFreeName()
     if (auto named = system::giveName(file_.get(), targetPath_); !named) {
         if (named.error().code == EEXIST)
             return false;
-        refuseWrite(named.error().code, targetPath_);
+        refuseWrite(named.error().code, shownPath_);
     }
     if (auto closed = file_.close(); !closed) {
         system::unlink(targetPath_);
-        refuseWrite(closed.error().code, targetPath_);
+        refuseWrite(closed.error().code, shownPath_);
     }
     return true;
 }
@@ -126,7 +111,7 @@ void CopyTarget::commit()
             if (named)
                 namedInPlace = true;
             else if (named.error().code != EEXIST)
-                refuseWrite(named.error().code, targetPath_);
+                refuseWrite(named.error().code, shownPath_);
             // Created by someone else since it was looked at: replaced like any existing target.
         }
         if (!namedInPlace)
@@ -135,11 +120,11 @@ void CopyTarget::commit()
     if (auto closed = file_.close(); !closed) {
         if (namedInPlace)
             system::unlink(targetPath_);
-        refuseWrite(closed.error().code, targetPath_);
+        refuseWrite(closed.error().code, shownPath_);
     }
     if (!namedInPlace) {
         if (auto renamed = system::rename(hiddenPath_, targetPath_); !renamed)
-            refuseWrite(renamed.error().code, targetPath_);
+            refuseWrite(renamed.error().code, shownPath_);
         hiddenPath_.clear();
     }
 }

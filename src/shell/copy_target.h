@@ -6,6 +6,7 @@
 // final step stays within one file system.
 #pragma once
 
+#include "shell/command_refusal.h"
 #include "shell/file_descriptor.h"
 
 #include <cstdint>
@@ -36,11 +37,11 @@ struct TargetMemory {
 
 class CopyTarget {
 public:
-    // `permissionsToKeep`: an existing file's permission bits, which the replacement keeps; without
-    // them the target gets 0666 less the umask, as any newly created file. Refuses the command
-    // when nothing can be created beside the target.
-    CopyTarget(TargetMemory&, const std::string& targetPath, TargetFound,
-               std::optional<std::uint32_t> permissionsToKeep, TargetCreation = TargetCreation::unnamedWhereOffered);
+    // `permissions`: the bits the target gets (0666 less the umask is what a new file gets
+    // anyway). `shownPath` names the target in messages. Refuses the command when nothing can be
+    // created beside the target.
+    CopyTarget(TargetMemory&, const std::string& targetPath, const std::string& shownPath, TargetFound,
+               std::uint32_t permissions, TargetCreation = TargetCreation::unnamedWhereOffered);
     ~CopyTarget();
     CopyTarget(const CopyTarget&) = delete;
     CopyTarget& operator=(const CopyTarget&) = delete;
@@ -63,14 +64,12 @@ private:
 
     TargetMemory& memory_;
     std::string targetPath_;
+    std::string shownPath_;
     std::string directory_;
     TargetFound found_;
     std::string hiddenPath_;  // the hidden name while one exists, removed unless committed
     bool unnamed_ = false;
     FileDescriptor file_;
 };
-
-// The message for a failed write of `name`, chosen by the system's error number.
-[[noreturn]] void refuseWrite(int error, const std::string& name);
 
 }  // namespace topscan::shell

@@ -12,6 +12,7 @@
 #include "shell/session.h"
 
 #include <array>
+#include <cerrno>
 
 namespace topscan::shell {
 
@@ -61,29 +62,61 @@ bool canBeHandedBack(std::string_view name)
 }
 
 struct Matches {
+    NameCharacters characters;
     std::string prefix;
     NameList names;
     bool namesLeftOut = false;
 };
 
+void collect(Output& messages, Matches& matches, const std::string& namePattern, NamedDirectory namedDirectory);
+
+void addFile(Output& messages, Matches& matches, std::string_view name)
+{
+    if (canBeHandedBack(name)) {
+        matches.names.add(name);
+    } else {
+        messages.addMessage(texts::naming(texts::unusableName, matches.prefix + std::string(name)));
+        matches.namesLeftOut = true;
+    }
+}
+
+// A directory that may be entered but not read still has the files in it that are named: a name
+// without wildcards is looked up as it stands.
+void collectByName(Output& messages, Matches& matches, const std::string& name, NamedDirectory namedDirectory)
+{
+    auto status = system::stat(matches.prefix + name);
+    if (!status && status.error().code == EACCES)
+        refuseDirectory(EACCES, matches.prefix);
+    if (!status)
+        return;
+    if (status->kind == system::FileKind::regular) {
+        addFile(messages, matches, name);
+    } else if (status->kind == system::FileKind::directory && namedDirectory == NamedDirectory::listItsFiles) {
+        matches.prefix += name + "/";
+        collect(messages, matches, "*", NamedDirectory::ignore);
+    }
+}
+
 void collect(Output& messages, Matches& matches, const std::string& namePattern, NamedDirectory namedDirectory)
 {
+    auto opened = openDirectory(matches.prefix);
+    if (!opened) {
+        const int error = opened.error().code;
+        if (error == EACCES && !hasWildcards(namePattern))
+            return collectByName(messages, matches, namePattern, namedDirectory);
+        refuseDirectory(error, matches.prefix);
+    }
     std::optional<std::string> directoryNamed;
     {
-        DirectoryReader reader(matches.prefix);
+        DirectoryReader reader(matches.prefix, std::move(opened.value()));
         bool lookForDirectory = namedDirectory == NamedDirectory::listItsFiles && !hasWildcards(namePattern);
         while (auto name = reader.next()) {
             stopIfInterrupted();
-            if (!matchesNamePattern(namePattern, *name))
+            if (!matchesNamePattern(namePattern, *name, matches.characters))
                 continue;
             EntryKind kind = reader.kindOfCurrent();
             if (kind == EntryKind::file) {
-                if (canBeHandedBack(*name)) {
-                    matches.names.add(*name);
-                } else {
-                    messages.addMessage(texts::naming(texts::unusableName, matches.prefix + std::string(*name)));
-                    matches.namesLeftOut = true;
-                }
+                addFile(messages, matches, *name);
             } else if (kind == EntryKind::directory && lookForDirectory) {
                 if (!directoryNamed || comesBeforeInListing(*name, *directoryNamed))
                     directoryNamed = std::string(*name);
@@ -97,15 +130,17 @@ void collect(Output& messages, Matches& matches, const std::string& namePattern,
 }
 
 // False when nothing could be listed for the pattern; the message is written here.
-bool listPattern(Output& messages, std::string_view pattern, ListingStyle style, std::string& listing)
+bool listPattern(Session& session, std::string_view pattern, ListingStyle style, std::string& listing)
 {
+    Output& messages = session.output;
     SplitPattern split = splitPattern(pattern);
-    auto directory = findDirectory(split.directoryPart);
-    if (!directory) {
-        messages.addMessage(texts::naming(texts::pathNotFound, pattern));
+    PathLookup directory = lookUpDirectory(split.directoryPart, CaseTwins::takeFirstInListing);
+    if (directory.outcome != PathLookup::Outcome::found) {
+        const bool unreadable = directory.outcome == PathLookup::Outcome::unreadable;
+        messages.addMessage(texts::naming(unreadable ? texts::accessDenied : texts::pathNotFound, pattern));
         return false;
     }
-    Matches matches{*directory, {}, false};
+    Matches matches{session.nameCharacters, directory.path, {}, false};
     collect(messages, matches, split.namePattern, NamedDirectory::listItsFiles);
     matches.names.sortForListing();
     if (matches.names.empty()) {
@@ -128,21 +163,25 @@ bool listPattern(Output& messages, std::string_view pattern, ListingStyle style,
 
 }  // namespace
 
-int runDir(Session& session, const CommandOutput& output)
+void checkDirLine(const CommandLine& line)
 {
-    const CommandLine& line = session.line;
-    ListingStyle style = ListingStyle::full;
     for (const auto& option : line.switches) {
         if (option != "b")
             refuseCommand(texts::naming(texts::invalidSwitch, "/" + option));
-        style = ListingStyle::bare;
     }
+}
+
+int runDir(Session& session, const CommandOutput& output)
+{
+    const CommandLine& line = session.line;
+    checkDirLine(line);
+    const ListingStyle style = line.switches.empty() ? ListingStyle::full : ListingStyle::bare;
     static const std::vector<std::string> everyName{"*"};
     const std::vector<std::string>& patterns = line.arguments.empty() ? everyName : line.arguments;
     std::string listing;
     bool everyPatternListed = true;
     for (const auto& pattern : patterns) {
-        if (!listPattern(session.output, pattern, style, listing))
+        if (!listPattern(session, pattern, style, listing))
             everyPatternListed = false;
     }
     stopIfInterrupted();

@@ -9,6 +9,9 @@ namespace topscan::shell {
 
 struct Session;
 
+// Refuses a line that dir cannot carry out (a switch it does not carry out).
+void checkDirLine(const CommandLine&);
+
 // Lists for the session's parsed line.
 int runDir(Session&, const CommandOutput&);
 

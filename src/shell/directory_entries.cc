@@ -5,6 +5,8 @@
 #include "shell/messages.h"
 #include "shell/name_pattern.h"
 
+#include <cerrno>
+
 namespace topscan::shell {
 
 namespace {
@@ -27,12 +29,19 @@ bool isDirectory(const std::string& path)
     refuseCommand(texts::naming(texts::readFault, openablePath(prefix)));
 }
 
-std::optional<std::string> directoryIgnoringCase(const std::string& parent, std::string_view component)
+// The entries of `parent` whose names equal `component` without regard to case, in listing order
+// when twins are taken; `wanted` says which kind of entry counts.
+enum class Wanted { directory, anyEntry };
+
+PathLookup entryIgnoringCase(const std::string& parent, std::string_view component, Wanted wanted, CaseTwins twins)
 {
     auto directory = system::Directory::open(openablePath(parent));
-    if (!directory)
-        return std::nullopt;
+    if (!directory) {
+        const int error = directory.error().code;
+        return {error == EACCES ? PathLookup::Outcome::unreadable : PathLookup::Outcome::missing, {}};
+    }
     std::optional<std::string> found;
+    bool several = false;
     while (true) {
         auto entry = directory->next();
         if (!entry)
@@ -40,26 +49,43 @@ std::optional<std::string> directoryIgnoringCase(const std::string& parent, std:
         if (!entry.value())
             break;
         std::string_view name = entry.value()->name;
-        if (!base::equalIgnoringAsciiCase(name, component) || (found && !comesBeforeInListing(name, *found)))
+        if (name == "." || name == ".." || !base::equalIgnoringAsciiCase(name, component))
             continue;
-        auto status = directory->statusOf(name);
-        if (status && status->kind == system::FileKind::directory)
+        if (wanted == Wanted::directory) {
+            auto status = directory->statusOf(name);
+            if (!status || status->kind != system::FileKind::directory)
+                continue;
+        }
+        if (found)
+            several = true;
+        if (!found || comesBeforeInListing(name, *found))
             found = std::string(name);
     }
-    return found;
-}
-
-system::Directory openOrRefuse(const std::string& prefix)
-{
-    auto directory = system::Directory::open(openablePath(prefix));
-    if (!directory)
-        refuseCommand(texts::naming(texts::pathNotFound, prefix));
-    return std::move(directory.value());
+    if (!found)
+        return {PathLookup::Outcome::missing, {}};
+    if (several && twins == CaseTwins::refuse)
+        return {PathLookup::Outcome::ambiguous, {}};
+    return {PathLookup::Outcome::found, parent + *found};
 }
 
 }  // namespace
 
-DirectoryReader::DirectoryReader(const std::string& prefix) : prefix_(prefix), directory_(openOrRefuse(prefix)) {}
+system::Result<system::Directory> openDirectory(const std::string& prefix)
+{
+    return system::Directory::open(openablePath(prefix));
+}
+
+void refuseDirectory(int error, const std::string& prefix)
+{
+    if (error == EACCES || error == EPERM)
+        refuseCommand(texts::naming(texts::accessDenied, openablePath(prefix)));
+    refuseCommand(texts::naming(texts::pathNotFound, prefix));
+}
+
+DirectoryReader::DirectoryReader(const std::string& prefix, system::Directory opened)
+    : prefix_(prefix), directory_(std::move(opened))
+{
+}
 
 std::optional<std::string_view> DirectoryReader::next()
 {
@@ -95,12 +121,12 @@ EntryKind DirectoryReader::kindOfCurrent()
     return status->kind == system::FileKind::directory ? EntryKind::directory : EntryKind::other;
 }
 
-std::optional<std::string> findDirectory(const std::string& directoryPart)
+PathLookup lookUpDirectory(const std::string& directoryPart, CaseTwins twins)
 {
     if (directoryPart.empty() || isDirectory(directoryPart))
-        return directoryPart;
-    // Only a lower-cased selection that misses a mixed-case directory gets here; walk it
-    // component by component.
+        return {PathLookup::Outcome::found, directoryPart};
+    // Only a name written in other letters than the directory's gets here; walk it component by
+    // component.
     std::string found = directoryPart.front() == '/' ? "/" : "";
     std::size_t start = found.size();
     while (start < directoryPart.size()) {
@@ -114,12 +140,20 @@ std::optional<std::string> findDirectory(const std::string& directoryPart)
             found = exact + "/";
             continue;
         }
-        auto match = directoryIgnoringCase(found, component);
-        if (!match)
-            return std::nullopt;
-        found += *match + "/";
+        PathLookup match = entryIgnoringCase(found, component, Wanted::directory, twins);
+        if (match.outcome != PathLookup::Outcome::found)
+            return match;
+        found = match.path + "/";
     }
-    return found;
+    return {PathLookup::Outcome::found, found};
+}
+
+PathLookup lookUpEntry(const std::string& directory, std::string_view name)
+{
+    std::string exact = directory + std::string(name);
+    if (system::lstat(exact))
+        return {PathLookup::Outcome::found, exact};
+    return entryIgnoringCase(directory, name, Wanted::anyEntry, CaseTwins::refuse);
 }
 
 }  // namespace topscan::shell

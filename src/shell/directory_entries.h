@@ -12,10 +12,16 @@ namespace topscan::shell {
 
 enum class EntryKind { file, directory, other };
 
+// Opens the directory that `prefix` names ("" or ending in "/").
+system::Result<system::Directory> openDirectory(const std::string& prefix);
+// The message for a directory that cannot be opened: "Zugriff verweigert" when it may not be read,
+// else "Pfad nicht gefunden".
+[[noreturn]] void refuseDirectory(int error, const std::string& prefix);
+
 // One open directory; `prefix` is the path as the listing prints it ("" or ending in "/").
 class DirectoryReader {
 public:
-    explicit DirectoryReader(const std::string& prefix);  // refuses with "path not found"
+    DirectoryReader(const std::string& prefix, system::Directory opened);
 
     // The next name other than "." and ".."; nullopt at the end. A failed read refuses the
     // command ("Fehler beim Lesen"), so that a listing is whole or not written at all.
@@ -30,9 +36,31 @@ private:
     std::optional<system::DirectoryEntry> current_;
 };
 
-// The directory part of a pattern ("" or ending in "/", "/" as separator) as it exists on disk:
-// each component as written when it exists so, else the first directory in listing order whose
-// name equals it without regard to case. Nullopt when some component cannot be found.
-std::optional<std::string> findDirectory(const std::string& directoryPart);
+// What looking a path up without regard to case found.
+struct PathLookup {
+    enum class Outcome {
+        found,
+        missing,
+        // Several names differ from the one looked for in case only, none matches it exactly.
+        ambiguous,
+        // A directory on the way may be entered but not read, so its names cannot be compared.
+        unreadable,
+    };
+    Outcome outcome = Outcome::missing;
+    std::string path;  // when found: as it exists on disk
+};
+
+// What to do when several directories differ from a component in case only.
+enum class CaseTwins { takeFirstInListing, refuse };
+
+// The directory part of a path ("" or ending in "/", "/" as separator) as it exists on disk: each
+// component as written when it exists so, else the directory whose name equals it without regard
+// to case.
+PathLookup lookUpDirectory(const std::string& directoryPart, CaseTwins);
+
+// The entry `name` of the existing directory `directory` ("" or ending in "/"): as written when it
+// exists so, else the one entry whose name equals it without regard to case; several such entries
+// are ambiguous.
+PathLookup lookUpEntry(const std::string& directory, std::string_view name);
 
 }  // namespace topscan::shell

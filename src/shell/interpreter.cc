@@ -4,65 +4,94 @@
 #include "shell/command_refusal.h"
 #include "shell/copy_command.h"
 #include "shell/dir_command.h"
-#include "shell/file_descriptor.h"
 #include "shell/interruption.h"
 #include "shell/messages.h"
 #include "shell/output.h"
-#include "shell/path_parts.h"
 #include "shell/command_input.h"
+#include "shell/redirection.h"
 #include "shell/system_calls-posix.h"
 
-#include <cerrno>
+#include <optional>
 #include <string>
 
 namespace topscan::shell {
 
 namespace {
 
-[[noreturn]] void refuseRedirection(int error, const std::string& target)
+// "exit" alone, or with a status from 0 to 255 in decimal digits.
+std::optional<int> exitStatusOf(const CommandLine& line)
 {
-    if (error == ENOENT || error == ENOTDIR)
-        refuseCommand(texts::naming(texts::pathNotFound, target));
-    refuseCommand(texts::naming(texts::accessDenied, target));
+    if (!line.switches.empty() || line.arguments.size() > 1)
+        refuseCommand(std::string(texts::syntaxError));
+    if (line.arguments.empty())
+        return std::nullopt;
+    const std::string& number = line.arguments.front();
+    if (number.empty() || number.size() > 3 || number.find_first_not_of("0123456789") != std::string::npos)
+        refuseCommand(std::string(texts::syntaxError));
+    const int status = std::stoi(number);
+    if (status > 255)
+        refuseCommand(std::string(texts::syntaxError));
+    return status;
 }
 
-// The target is made before the command runs, so a command that finds nothing still leaves it
-// (empty), which is what a reader of the listing relies on. A symbolic link at the target's name is
-// replaced by a new file, never written through: what it points to stays as it was.
-int openRedirection(const Redirection& redirection)
+enum class Command { none, dir, copy, exit };
+
+Command commandNamed(const CommandLine& line)
 {
-    std::string path = hostPath(redirection.target);
-    auto mode = redirection.mode == Redirection::Mode::append ? system::OpenMode::createOrAppend
-                                                              : system::OpenMode::createOrTruncate;
-    for (int attempt = 0;; ++attempt) {
-        auto opened = system::open(path, mode);
-        if (opened)
-            return opened.value();
-        int error = opened.error().code;
-        auto found = error == ELOOP && attempt < 3 ? system::lstat(path) : opened.error();
-        if (!found || found->kind != system::FileKind::symbolicLink)
-            refuseRedirection(error, redirection.target);
-        if (auto removed = system::unlink(path); !removed && removed.error().code != ENOENT)
-            refuseRedirection(removed.error().code, redirection.target);
+    if (line.commandWord.empty())
+        return Command::none;
+    if (line.commandWord == "dir")
+        return Command::dir;
+    if (line.commandWord == "copy")
+        return Command::copy;
+    if (line.commandWord == "exit")
+        return Command::exit;
+    refuseCommand(texts::naming(texts::unknownCommand, line.commandWord));
+}
+
+// Everything that can be told from the line alone, checked before a redirection's target is made:
+// a command that is refused leaves no file behind. Each command checks its line again itself.
+void checkLine(Command command, const CommandLine& line)
+{
+    if (command == Command::dir)
+        checkDirLine(line);
+    else if (command == Command::copy)
+        checkCopyLine(line);
+    else if (command == Command::exit)
+        exitStatusOf(line);
+}
+
+int runCommand(Session& session, Command command, const CommandOutput& output, TargetUse use)
+{
+    switch (command) {
+    case Command::dir:
+        return runDir(session, output);
+    case Command::copy:
+        return runCopy(session, output, use);
+    case Command::exit:
+        session.exitStatus = exitStatusOf(session.line);
+        session.exitRequested = true;
+        return session.exitStatus.value_or(0);
+    case Command::none:
+        break;
     }
+    return 0;
 }
 
 int runParsed(Session& session, TargetUse use)
 {
     const CommandLine& line = session.line;
-    if (line.commandWord.empty() && !line.redirection)
-        return 0;
-    FileDescriptor redirected(line.redirection ? openRedirection(*line.redirection) : -1);
-    CommandOutput output;
-    if (line.redirection)
-        output = CommandOutput{redirected.get(), line.redirection->target};
-    if (line.commandWord == "dir")
-        return runDir(session, output);
-    if (line.commandWord == "copy")
-        return runCopy(session, output, use);
-    if (line.commandWord == "exit" || line.commandWord.empty())
-        return 0;
-    refuseCommand(texts::naming(texts::unknownCommand, line.commandWord));
+    const Command command = commandNamed(line);
+    if (!line.redirection)
+        return runCommand(session, command, CommandOutput{}, use);
+    checkLine(command, line);
+    RedirectionTarget target(*line.redirection);
+    try {
+        return runCommand(session, command, target.output(), use);
+    } catch (const CommandRefusal&) {
+        target.takeBackOutput();
+        throw;
+    }
 }
 
 void noteInterruption(int)

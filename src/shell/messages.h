@@ -12,6 +12,8 @@ inline constexpr std::string_view lineEnd = "\r\n";
 inline constexpr std::string_view fileNotFound = "Datei nicht gefunden";
 inline constexpr std::string_view pathNotFound = "Pfad nicht gefunden";
 inline constexpr std::string_view accessDenied = "Zugriff verweigert";
+// Several names differ from the one given in case only, and none is it exactly.
+inline constexpr std::string_view ambiguousName = "Mehrdeutiger Dateiname";
 inline constexpr std::string_view unknownCommand = "Befehl oder Dateiname nicht gefunden";
 inline constexpr std::string_view invalidSwitch = "Ung\x81ltiger Schalter";
 inline constexpr std::string_view wrongParameterCount = "Ung\x81ltige Anzahl von Parametern";

@@ -38,9 +38,32 @@ bool endsIn(std::string_view name, std::string_view end)
     return true;
 }
 
+bool isContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The bytes of the character that begins at `at`.
+std::size_t characterLength(std::string_view name, std::size_t at, NameCharacters characters)
+{
+    if (characters == NameCharacters::bytes)
+        return 1;
+    const auto lead = static_cast<unsigned char>(name[at]);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                               ? 4
+                                                                                            : 1;
+    if (at + length > name.size())
+        return 1;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!isContinuation(name[at + i]))
+            return 1;
+    }
+    return length;
+}
+
 // "*" and "?" over the whole name, with backtracking to the last "*" only, which keeps the cost
-// linear in practice.
-bool globMatches(std::string_view pattern, std::string_view name)
+// linear in practice. A "*" gives up whole characters, so that a "?" always starts at one.
+bool globMatches(std::string_view pattern, std::string_view name, NameCharacters characters)
 {
     // "*.txt", the usual selection, takes exactly the names that end so: only the end is looked at.
     if (!pattern.empty() && pattern.front() == '*' && !hasWildcardsIn(pattern.substr(1)))
@@ -53,12 +76,16 @@ bool globMatches(std::string_view pattern, std::string_view name)
         if (p < pattern.size() && pattern[p] == '*') {
             starAt = p++;
             nameAtStar = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || folded(pattern[p]) == folded(name[n]))) {
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += characterLength(name, n, characters);
+        } else if (p < pattern.size() && folded(pattern[p]) == folded(name[n])) {
             ++p;
             ++n;
         } else if (starAt != std::string_view::npos) {
             p = starAt + 1;
-            n = ++nameAtStar;
+            nameAtStar += characterLength(name, nameAtStar, characters);
+            n = nameAtStar;
         } else {
             return false;
         }
@@ -98,20 +125,22 @@ bool hasWildcards(std::string_view pattern)
     return hasWildcardsIn(pattern);
 }
 
-bool matchesNamePattern(std::string_view pattern, std::string_view name)
+bool matchesNamePattern(std::string_view pattern, std::string_view name, NameCharacters characters)
 {
     if (name.empty() || pattern.empty())
         return false;
     if (name.front() == '.' && pattern.front() != '.')
         return false;
-    if (globMatches(pattern, name))
+    if (globMatches(pattern, name, characters))
         return true;
     // A DOS name always had an extension field, so "NAME.*" also takes a name without a dot, and
     // "NAME." takes only names without one.
     if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
-        return name.find('.') == std::string_view::npos && globMatches(pattern.substr(0, pattern.size() - 2), name);
+        return name.find('.') == std::string_view::npos &&
+               globMatches(pattern.substr(0, pattern.size() - 2), name, characters);
     if (pattern.back() == '.' && pattern.find_first_not_of('.') != std::string_view::npos)
-        return name.find('.') == std::string_view::npos && globMatches(pattern.substr(0, pattern.size() - 1), name);
+        return name.find('.') == std::string_view::npos &&
+               globMatches(pattern.substr(0, pattern.size() - 1), name, characters);
     return false;
 }
 

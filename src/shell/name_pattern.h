@@ -10,7 +10,11 @@ namespace topscan::shell {
 
 bool hasWildcards(std::string_view pattern);
 
-bool matchesNamePattern(std::string_view pattern, std::string_view name);
+// What one "?" stands for: one byte, or under a locale that uses UTF-8 one UTF-8 sequence (a byte
+// that begins none counts as a character of its own).
+enum class NameCharacters { bytes, utf8 };
+
+bool matchesNamePattern(std::string_view pattern, std::string_view name, NameCharacters = NameCharacters::bytes);
 
 // The listing order: without regard to case first, then by bytes so that the order is total.
 bool comesBeforeInListing(std::string_view a, std::string_view b);

@@ -72,8 +72,8 @@ void Output::write(const CommandOutput& output, std::string_view bytes)
     writeMessages();
     if (output.fd == 1)
         writeHeldLines();
-    if (!system::writeAll(output.fd, bytes))
-        refuseCommand(texts::naming(texts::writeFault, output.name.empty() ? "Standardausgabe" : output.name));
+    if (auto written = system::writeAll(output.fd, bytes); !written)
+        refuseWrite(written.error().code, output.name.empty() ? "Standardausgabe" : output.name);
 }
 
 void Output::writeTextLine(int fd, std::string_view text)

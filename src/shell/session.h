@@ -7,9 +7,11 @@
 #include "shell/command_line.h"
 #include "shell/content_copy.h"
 #include "shell/copy_target.h"
+#include "shell/name_pattern.h"
 #include "shell/output.h"
 
 #include <memory>
+#include <optional>
 
 namespace topscan::shell {
 
@@ -24,12 +26,20 @@ struct CopyMemory {
     TargetFound foundLastTime = TargetFound::fileToReplace;
 };
 
+// One UTF-8 sequence under a locale that uses UTF-8, else one byte: what "?" matches.
+NameCharacters nameCharactersOfLocale();
+
 struct Session {
     Output output;
+    NameCharacters nameCharacters = nameCharactersOfLocale();
     // TopScan runs two commands per listed file: the parsed line keeps the storage of its words
     // from one to the next. No command runs another command line, so one line serves them all.
     CommandLine line;
     CopyMemory copies;
+    // Set by "exit": no further command line is read. The status it gave, if any; without one the
+    // session ends with the status of the command before.
+    bool exitRequested = false;
+    std::optional<int> exitStatus;
 };
 
 }  // namespace topscan::shell

@@ -54,10 +54,15 @@ bool commandsRunInThisProcess(Run& run)
     return !interpreterPath(run) && run.host.programs().bundledInterpreterRunsInProcess();
 }
 
+void refuseCommandBeyondTheLimit(Run& run, std::size_t length)
+{
+    if (length > run.host.programs().interpreterCharacters().longestCommandText)
+        raiseFailure(failure::illegalFunctionCall);
+}
+
 void runCommandLine(Run& run, const Text& commandText, host::CommandTarget target)
 {
-    if (commandText.length() > longestCommandText)
-        raiseFailure(failure::illegalFunctionCall);
+    refuseCommandBeyondTheLimit(run, commandText.length());
 
     const auto& path = interpreterPath(run);
     run.console.flush();

@@ -9,7 +9,10 @@
 
 namespace topscan {
 
-inline constexpr std::size_t longestCommandText = 124;
+// Failure 5 when a command text of `length` bytes is longer than the host's interpreter takes;
+// called before anything is changed for the command, so that a refused one leaves every file
+// as it was.
+void refuseCommandBeyondTheLimit(Run&, std::size_t length);
 
 // Returns once the command has run; what the command did shows only in the files it left, and a
 // command that the interpreter reports as failed leaves the run's result incomplete. A scratch

@@ -83,5 +83,27 @@ TEST(ListedNameTest, NamesTheInterpreterWouldChange)
     }
 }
 
+// An excerpt an earlier run wrote is "NAME.lns" beside a NAME in the same listing.
+TEST(ListedNameTest, ExcerptsOfListedFiles)
+{
+    const std::vector<std::string> listing = {"a.txt", "a.txt.lns", "a.txt.lns.lns", "b.lns", "c.lns", "c",
+                                              ".lns", "d.LNS", "d", "e.txt.lns"};
+    ListedExcerpts excerpts;
+    for (const std::string& name : listing)
+        excerpts.noteName(name);
+    ASSERT_TRUE(excerpts.anyCandidates());
+    for (const std::string& name : listing)
+        excerpts.noteSource(name);
+    for (const char* name : {"a.txt.lns", "a.txt.lns.lns", "c.lns"})
+        EXPECT_TRUE(excerpts.isExcerpt(name)) << name;
+    for (const char* name : {"a.txt", "b.lns", "c", ".lns", "d.LNS", "e.txt.lns", "x.lns"})
+        EXPECT_FALSE(excerpts.isExcerpt(name)) << name;
+
+    ListedExcerpts none;
+    for (const char* name : {"a.txt", "b.txt", ".lns"})
+        none.noteName(name);
+    EXPECT_FALSE(none.anyCandidates()) << "no second look at a listing without excerpts";
+}
+
 }  // namespace
 }  // namespace topscan

@@ -177,5 +177,41 @@ TEST(SelectionTest, WhatOnlyCmdReadsSpecially)
     }
 }
 
+// Each word is listed on its own, with every switch word of the selection in its place; a word
+// beginning with "/" is a switch for the bundled interpreter only when its dir knows every piece.
+TEST(SelectionTest, WordsAndTheirListings)
+{
+    struct Case {
+        const char* fileSpec;
+        const char* asWritten;
+        std::vector<std::pair<std::string, std::string>> words;  // listed, as written
+    } cases[] = {
+        {"*.txt", "*.TXT", {{"*.txt", "*.TXT"}}},
+        {"a.txt sub/b.txt", "A.txt Sub/b.txt", {{"a.txt", "A.txt"}, {"sub/b.txt", "Sub/b.txt"}}},
+        {"a.txt  \tb.txt", "a.txt  \tb.txt", {{"a.txt", "a.txt"}, {"b.txt", "b.txt"}}},
+        {"\"my file.txt\" b", "\"My File.txt\" b", {{"\"my file.txt\"", "\"My File.txt\""}, {"b", "b"}}},
+        {"\"a b\"\\*.txt", "\"a b\"\\*.txt", {{"\"a b\"\\*.txt", "\"a b\"\\*.txt"}}},
+        {"a /b b", "a /B b", {{"a /b", "a"}, {"/b b", "b"}}},
+        {"/o:-n/b *.txt /w", "/O:-N/B *.TXT /W", {{"/o:-n/b *.txt /w", "*.TXT"}}},
+        {"/var/log/*.log", "/var/log/*.log", {{"/var/log/*.log", "/var/log/*.log"}}},
+        {"/b", "/b", {{"/b", ""}}},  // switches alone: one listing of the current directory
+        {"\"/b\" x", "\"/b\" x", {{"\"/b\"", "\"/b\""}, {"x", "x"}}},  // quoted, it is a name
+        {"/bx a", "/bx a", {{"/bx", "/bx"}, {"a", "a"}}},  // no switch of dir: a path
+    };
+    for (const Case& c : cases) {
+        const std::vector<SelectionWord> words = selectionWords(c.fileSpec, c.asWritten, host::posixInterpreterCharacters);
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const SelectionWord& word : words)
+            found.emplace_back(word.listed, word.asWritten);
+        EXPECT_EQ(found, c.words) << c.fileSpec;
+    }
+    // cmd takes every word beginning with "/" for switches.
+    const std::vector<SelectionWord> words =
+        selectionWords("/bx /var/x a", "/bx /var/x a", host::windowsInterpreterCharacters);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].listed, "/bx /var/x a");
+    EXPECT_EQ(words[0].asWritten, "a");
+}
+
 }  // namespace
 }  // namespace topscan

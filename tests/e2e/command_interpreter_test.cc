@@ -55,17 +55,21 @@ TEST_F(CommandInterpreterTest, RecorderSeesTheExactCommandLines)
     EXPECT_EQ(work.read("A.TXT.lns"), "eins\r\nzwei\r\n");
 }
 
-TEST_F(CommandInterpreterTest, CommandOf124BytesRunsAnd125DoesNot)
+// A child on POSIX takes a command of any length TopScan can make: a text of 32,767 bytes.
+TEST_F(CommandInterpreterTest, CommandOfTheLongestTextRunsAndALongerOneDoesNot)
 {
-    auto runs = runTopscan(work, std::string(104, 'q'), environment("COMSPEC=" + (tools / "recorder")));
+    const std::size_t longest = 32767 - std::string("dir  /b >topscan.tmp").size();
+    auto runs = runTopscan(work, std::string(longest, 'q'), environment("COMSPEC=" + (tools / "recorder")));
     EXPECT_EQ(runs.exitCode, 2) << "the listing matches nothing";
-    EXPECT_EQ(log(), "2 [/C] [dir " + std::string(104, 'q') + " /b >topscan.tmp]\n");
+    EXPECT_EQ(log(), "2 [/C] [dir " + std::string(longest, 'q') + " /b >topscan.tmp]\n");
 
     TemporaryDirectory other;
-    auto refused = runTopscan(other, std::string(105, 'q'), environment("COMSPEC=" + (tools / "recorder")));
+    auto refused = runTopscan(other, std::string(longest + 1, 'q'), environment("COMSPEC=" + (tools / "recorder")));
     EXPECT_EQ(refused.exitCode, 5);
-    EXPECT_EQ(refused.standardOutput, bannerBytes + report("Unzul\x84ssiger Funktionsaufruf", "0F3A:0118"));
-    EXPECT_EQ(log(), "2 [/C] [dir " + std::string(104, 'q') + " /b >topscan.tmp]\n") << "nothing more ran";
+    EXPECT_EQ(refused.standardOutput.substr(0, bannerBytes.size() + 2), bannerBytes + "\r\n");
+    EXPECT_NE(refused.standardOutput.find("Unzul\x84ssiger Funktionsaufruf in Zeile"), std::string::npos);
+    EXPECT_EQ(log(), "2 [/C] [dir " + std::string(longest, 'q') + " /b >topscan.tmp]\n") << "nothing more ran";
+    EXPECT_FALSE(other.exists("topscan.out"));
 }
 
 TEST_F(CommandInterpreterTest, OnlyTheUpperCaseNameCounts)

@@ -87,7 +87,8 @@ TEST_F(InformationRequestTest, HelpIsNotTheWholeCommandLineSoItIsASelection)
     auto result = run({"--help", "a.txt"});
     EXPECT_EQ(result.standardOutput.substr(0, bannerBytes.size()), bannerBytes);
     EXPECT_EQ(result.standardOutput.find("Syntax"), std::string::npos);
-    EXPECT_EQ(tools.read("log"), "/C dir --help a.txt /b >topscan.tmp\n");
+    // Each word is listed on its own; this interpreter lists nothing, so the run ends at the first.
+    EXPECT_EQ(tools.read("log"), "/C dir --help /b >topscan.tmp\n");
 }
 
 TEST(HelpTextTest, EveryLineFitsTheScreenAndTheUmlautsAreCodePage437)

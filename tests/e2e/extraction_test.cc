@@ -1,6 +1,9 @@
 // The whole job, run as the user runs it: the built program in a fresh directory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "e2e/e2e.h"
 
 namespace topscan::e2e {
@@ -111,44 +114,54 @@ TEST(ExtractionTest, SelectionInASubdirectory)
     EXPECT_EQ(dir.read("docs/two.txt.lns"), "first of two\n\r\n");
 }
 
-TEST(ExtractionTest, NameOf106BytesFailsAtItsCopyAndKeepsTheEarlierLines)
+// TopScan sets no limit of its own on a command for the bundled interpreter, in this process or
+// as the child: a long name, and a long absolute path, are examined as any other.
+TEST(ExtractionTest, LongNamesAndPathsAreExamined)
 {
-    TemporaryDirectory dir;
-    dir.write("a.txt", "line of a\r\n");
-    std::string longName = "b" + std::string(101, 'x') + ".txt";
-    ASSERT_EQ(longName.size(), 106u);
-    dir.write(longName, "line of b\r\n");
-    dir.write("c.txt", "line of c\r\n");
-    auto run = runTopscan(dir, "*.txt");
-    EXPECT_EQ(run.exitCode, 5);
-    EXPECT_EQ(dir.read("topscan.out"), "line of a\r\n");
-    EXPECT_EQ(run.standardOutput.substr(0, bannerBytes.size() + copied.size()), bannerBytes + copied);
-    EXPECT_NE(run.standardOutput.find("Unzul\x84ssiger Funktionsaufruf in Zeile"), std::string::npos);
+    TemporaryDirectory elsewhere;
+    std::string deep = (elsewhere.path() / "d").string();
+    while (deep.size() < 3000)
+        deep += "/" + std::string(200, 'p');
+    std::filesystem::create_directories(deep);
+    std::ofstream(deep + "/deep.txt", std::ios::binary) << "first of deep\r\nsecond\r\n";
+    const std::string longName = "b" + std::string(195, 'x') + ".txt";
+    ASSERT_EQ(longName.size(), 200u);
+    for (const auto& environment : {withoutComspec(), withoutComspec({"COMSPEC=" + topscanCmd})}) {
+        TemporaryDirectory dir;
+        dir.write("a.txt", "line of a\r\nsecond\r\n");
+        dir.write(longName, "line of b\r\nsecond\r\n");
+        auto run = runTopscan(dir, "*.txt [2]", environment);
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), "line of a\r\nline of b\r\n");
+        EXPECT_EQ(dir.read(longName + ".lns"), "line of b\r\nsecond\r\n");
+
+        std::filesystem::remove(deep + "/deep.txt.lns");
+        auto absolute = testing::runIn(dir.path(), {topscan, deep + "/deep.txt", "[2]"}, environment);
+        EXPECT_EQ(absolute.exitCode, 0) << absolute.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), "first of deep\r\n");
+        EXPECT_EQ(testing::readFile(deep + "/deep.txt.lns"), "first of deep\r\nsecond\r\n");
+    }
 }
 
-TEST(ExtractionTest, NameOf102BytesFailsAtItsExcerptCopy)
+// Beyond the longest text the listing command is refused before anything changes.
+TEST(ExtractionTest, ACommandBeyondTheLongestTextFailsBeforeAnythingChanges)
 {
-    TemporaryDirectory dir;
-    std::string name = std::string(98, 'x') + ".txt";
-    dir.write(name, "first\r\nsecond\r\n");
-    auto run = runTopscan(dir, "*.txt [2]");
-    EXPECT_EQ(run.exitCode, 5);
-    EXPECT_EQ(dir.read("topscan.ous"), "first\r\nsecond\r\n") << "written and closed before the command";
-    EXPECT_EQ(dir.read("topscan.out"), "");
-}
+    const std::size_t longest = 32767 - std::string("dir  /b >topscan.tmp").size();
+    for (const auto& environment : {withoutComspec(), withoutComspec({"COMSPEC=" + topscanCmd})}) {
+        TemporaryDirectory dir;
+        dir.write("topscan.sng", "an earlier copy\r\n");
+        dir.write("topscan.tmp", "an earlier listing\r\n");
+        auto run = runTopscan(dir, std::string(longest + 1, 'a'), environment);
+        EXPECT_EQ(run.exitCode, 5);
+        EXPECT_NE(run.standardOutput.find("Unzul\x84ssiger Funktionsaufruf in Zeile"), std::string::npos);
+        EXPECT_EQ(dir.read("topscan.tmp"), "an earlier listing\r\n");
+        EXPECT_EQ(dir.read("topscan.sng"), "an earlier copy\r\n");
+        EXPECT_FALSE(dir.exists("topscan.out"));
 
-TEST(ExtractionTest, SelectionLongerThan104BytesFailsBeforeAnyCommand)
-{
-    TemporaryDirectory dir;
-    auto run = runTopscan(dir, std::string(105, 'a'));
-    EXPECT_EQ(run.exitCode, 5);
-    EXPECT_FALSE(dir.exists("topscan.tmp"));
-    EXPECT_FALSE(dir.exists("topscan.out"));
-
-    TemporaryDirectory fits;
-    auto ok = runTopscan(fits, std::string(104, 'a'));
-    EXPECT_EQ(ok.exitCode, 2) << "it runs, and matches nothing";
-    EXPECT_EQ(fits.read("topscan.out"), "");
+        TemporaryDirectory fits;
+        auto ok = runTopscan(fits, std::string(longest, 'a'), environment);
+        EXPECT_EQ(ok.exitCode, 2) << "it runs, and matches nothing";
+    }
 }
 
 TEST(ExtractionTest, ScratchCopyStartingWithEndMarkIsFailure62)
@@ -177,16 +190,27 @@ TEST(ExtractionTest, AShorterExcerptLeavesNoBytesOfTheLongerOneBefore)
     EXPECT_EQ(dir.read("topscan.ous"), "b\r\n");
 }
 
-TEST(ExtractionTest, OwnScratchFilesOfAnEarlierRunAreNotExamined)
+TEST(ExtractionTest, OwnFilesOfEarlierRunsAreNotExamined)
 {
+    // The second and third listings also hold the scratch files and a.txt.lns, made by the first
+    // run: neither is examined, so every rerun gives the first run's result.
     TemporaryDirectory dir;
     dir.write("a.txt", "line of a\r\nsecond\r\n");
-    ASSERT_EQ(runTopscan(dir, "*.* [2]").exitCode, 0);
-    auto again = runTopscan(dir, "*.* [2]");
-    EXPECT_EQ(again.exitCode, 0);
-    // The second listing also holds a.txt.lns, made by the first run.
-    EXPECT_EQ(dir.read("topscan.out"), "line of a\r\nline of a\r\n");
-    EXPECT_EQ(dir.read("topscan.tmp"), "a.txt\r\na.txt.lns\r\ntopscan.ous\r\ntopscan.out\r\ntopscan.sng\r\ntopscan.tmp\r\n");
+    dir.write("b.lns", "not an excerpt: there is no b\r\n");
+    for (const char* environment : {"in process", "child"}) {
+        const auto variables = std::string(environment) == "child" ? withoutComspec({"COMSPEC=" + topscanCmd})
+                                                                    : withoutComspec();
+        for (int run = 1; run <= 3; ++run) {
+            auto result = runTopscan(dir, "*.* [2]", variables);
+            EXPECT_EQ(result.exitCode, 0) << environment << " run " << run << "\n" << result.standardOutput;
+            EXPECT_EQ(dir.read("topscan.out"), "line of a\r\nnot an excerpt: there is no b\r\n")
+                << environment << " run " << run;
+            EXPECT_EQ(dir.read("a.txt.lns"), "line of a\r\nsecond\r\n");
+            EXPECT_FALSE(dir.exists("a.txt.lns.lns")) << environment << " run " << run;
+        }
+        EXPECT_EQ(dir.read("topscan.tmp"), "a.txt\r\na.txt.lns\r\nb.lns\r\nb.lns.lns\r\ntopscan.ous\r\ntopscan.out\r\n"
+                                           "topscan.sng\r\ntopscan.tmp\r\n");
+    }
 }
 
 TEST(ExtractionTest, SelectionThatWouldChangeTheCommandIsFailure64)

@@ -134,8 +134,9 @@ TEST_P(WindowsFailureTest, ReportAndExitCode)
 INSTANTIATE_TEST_SUITE_P(
     Failures, WindowsFailureTest,
     ::testing::Values(FailureCase{"CountTooLarge", "*.txt [1e39]", "\x9a" "berlauf", Statement::readCount, 6},
-                      FailureCase{"CommandTooLong", std::string(105, 'q'), "Unzul\x84ssiger Funktionsaufruf",
-                                  Statement::runListing, 5}),
+                      // cmd reads at most 8,191 characters: "dir ", the selection and " /b >topscan.tmp"
+                      FailureCase{"CommandTooLongForCmd", std::string(8191 - 20 + 1, 'q'),
+                                  "Unzul\x84ssiger Funktionsaufruf", Statement::splitSelection, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // cmd expands "%NAME%" also between quotes and escapes with "^" outside them: such a selection

@@ -329,11 +329,11 @@ TEST_F(InjectedCopyFailureTest, AnExcerptIsNamedThroughProcWhereTheDescriptorIsR
 INSTANTIATE_TEST_SUITE_P(
     Refusals, InjectedRefusalTest,
     ::testing::Values(
-        // The first read of the listing is the end test before its first line. The summary is
-        // open by then and is emptied when the end of the run closes it.
-        InjectedCase{"ListingReadDenied", "topscan.tmp", "read", "EACCES", 1, Statement::testListingEnd,
+        // The first read of the listing is the end test before its first line, in the look for
+        // excerpts of the listed files that comes before they are examined. The summary is open by then and is emptied when the end of the run closes it.
+        InjectedCase{"ListingReadDenied", "topscan.tmp", "read", "EACCES", 1, Statement::testListingEndForExcerpts,
                      pathFileAccessError, 75, 0, "", "<missing>", "<missing>"},
-        InjectedCase{"ListingReadLocked", "topscan.tmp", "read", "EAGAIN", 1, Statement::testListingEnd,
+        InjectedCase{"ListingReadLocked", "topscan.tmp", "read", "EAGAIN", 1, Statement::testListingEndForExcerpts,
                      permissionDenied, 70, 0, "", "<missing>", "<missing>"},
         // The listing's first opening is the interpreter's, for the redirection; the second the program's.
         InjectedCase{"ListingPathNotADirectory", "topscan.tmp", "openat", "ENOTDIR", 2, Statement::openListing,

@@ -31,7 +31,8 @@ void writeFixture(const TemporaryDirectory& dir)
 // program gives them and the full ones strace sees for a descriptor.
 std::vector<std::string> interruptingEveryOtherCall(const std::string& strace, const TemporaryDirectory& dir)
 {
-    std::vector<std::string> words = {strace, "-f", "-qq", "-o", "/dev/null"};
+    // The leak checker of a sanitized build cannot work under ptrace.
+    std::vector<std::string> words = {strace, "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0"};
     const std::string full = std::filesystem::canonical(dir.path()).string();
     words.insert(words.end(), {"-P", full, "-P", "."});
     for (const auto* names : {&fixtureNames, &producedNames}) {

@@ -180,7 +180,7 @@ TEST(BundledListedNamesTest, PercentAndCaretAreBytesOfTheName)
     work.write("x^y.txt", "first of x^y\r\nsecond\r\n");
     auto run = runTopscan(work, "*%*.txt x^y.txt [2]");
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
-    EXPECT_EQ(work.read("topscan.tmp"), "a%PATH%b.txt\r\nx^y.txt\r\n");
+    EXPECT_EQ(work.read("topscan.tmp"), "x^y.txt\r\n") << "the last word's listing";
     EXPECT_EQ(work.read("topscan.out"), "first of a%PATH%b\r\nfirst of x^y\r\n");
     EXPECT_EQ(work.read("a%PATH%b.txt.lns"), "first of a%PATH%b\r\nsecond\r\n");
     EXPECT_EQ(work.read("x^y.txt.lns"), "first of x^y\r\nsecond\r\n");
@@ -273,17 +273,33 @@ TEST_F(ListedNamesTest, NamesThatAreNoFilesGetNoCommand)
     EXPECT_EQ(run.exitCode, 2) << "two files the interpreter could not name are missing from the result";
 }
 
-TEST_F(ListedNamesTest, SeveralWordsAreUsedAsListed)
+// A listed name whose copy command would be longer than a text is refused before the scratch
+// copy is removed: the copy of the file before stays as it was.
+TEST_F(ListedNamesTest, ACopyCommandBeyondTheLongestTextChangesNothing)
+{
+    const std::string longName(32767 - std::string("copy \"\" topscan.sng").size() + 1, 'n');
+    tools.write("listing", "a.txt\r\n" + longName + "\r\n");
+    work.write("a.txt", "first of a\r\n");
+    auto run = runTopscan(work, "*.txt", standInEnvironment({"TOPSCAN_LISTING=" + (tools / "listing")}));
+    EXPECT_EQ(run.exitCode, 5) << run.standardOutput;
+    EXPECT_EQ(log(), "dir *.txt /b >topscan.tmp\n"
+                     "copy \"a.txt\" topscan.sng\n");
+    EXPECT_EQ(work.read("topscan.sng"), "first of a\r\n");
+    EXPECT_EQ(work.read("topscan.out"), "first of a\r\n");
+}
+
+TEST_F(ListedNamesTest, EachWordIsListedOnItsOwn)
 {
     work.write("a.txt", "first of a\r\n");
     work.write("sub/one.txt", "first of sub/one\r\n");
     work.write("one.txt", "first of one\r\n");
-    auto run = runTopscan(work, "a.txt sub\\*.txt", standInEnvironment());
+    auto run = runTopscan(work, "a.txt /b sub\\*.txt", standInEnvironment());
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
-    EXPECT_EQ(log(), "dir a.txt sub\\*.txt /b >topscan.tmp\n"
+    EXPECT_EQ(log(), "dir a.txt /b /b >topscan.tmp\n"
                      "copy \"a.txt\" topscan.sng\n"
-                     "copy \"one.txt\" topscan.sng\n");
-    EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of one\r\n");
+                     "dir /b sub\\*.txt /b >topscan.tmp\n"
+                     "copy \"sub\\one.txt\" topscan.sng\n");
+    EXPECT_EQ(work.read("topscan.out"), "first of a\r\nfirst of sub/one\r\n");
 }
 
 // Whoever wrote the listing, each line is a bare name of the selection's directory: a line

@@ -321,9 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, TerminalFailureTest,
     ::testing::Values(FailureCase{"SelectionThatWouldChangeTheCommand", "'*.txt & rm x'", 64,
                                   "Unzul\xC3\xA4ssiger Dateiname in Zeile", "Unzul\x84ssiger Dateiname in Zeile", "q"},
-                      FailureCase{"SelectionOf105Bytes", std::string(105, 'a'), 5,
-                                  "Unzul\xC3\xA4ssiger Funktionsaufruf in Zeile",
-                                  "Unzul\x84ssiger Funktionsaufruf in Zeile", "C-c"},
+                      FailureCase{"CountBeyondSinglePrecision", "'a.txt [1e39]'", 6,
+                                  "\xC3\x9C" "berlauf in Zeile", "\x9A" "berlauf in Zeile", "C-c"},
                       FailureCase{"AnsweredWithAnArrowKey", "'a|b'", 64, "Unzul\xC3\xA4ssiger Dateiname in Zeile",
                                   "Unzul\x84ssiger Dateiname in Zeile", "Up"}),
     [](const auto& info) { return std::string(info.param.name); });

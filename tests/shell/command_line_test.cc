@@ -35,7 +35,6 @@ const ParseCase parseCases[] = {
     {"copy \"a|b&c<d>e\" f", "copy", {"a|b&c<d>e", "f"}, {}, std::nullopt},
     {"copy a\"b c\"d e", "copy", {"ab cd", "e"}, {}, std::nullopt},
     {"copy \"\" x", "copy", {"", "x"}, {}, std::nullopt},
-    {"copy \"open ended", "copy", {"open ended"}, {}, std::nullopt},
     {"\tcopy\ta\tb\t", "copy", {"a", "b"}, {}, std::nullopt},
     // Switches are only the ones the command knows; any other word that begins with "/" is a path.
     {"dir /var/log/*.log /b", "dir", {"/var/log/*.log"}, {"b"}, std::nullopt},
@@ -83,6 +82,8 @@ TEST(CommandLineParse, RefusesWhatItCannotRun)
     const char* refused[] = {
         "dir <in", "dir | more", "dir & del x", "dir *.txt /b >", "dir > a > b", "dir >a >>b", "copy a b&",
         "dir >\"\"",
+        // A quote that is never closed: where the name would end is anybody's guess.
+        "copy \"open ended", "copy \"x.txt\" \"y", "dir \"", "dir >\"t",
     };
     for (const char* text : refused) {
         SCOPED_TRACE(text);

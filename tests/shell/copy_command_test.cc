@@ -11,6 +11,7 @@
 #include <random>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace topscan::shell {
@@ -125,18 +126,45 @@ TEST_F(CopyCommand, SendsTheConfirmationWhereItIsRedirected)
     EXPECT_EQ(readFile("said"), confirmation);
 }
 
-TEST_F(CopyCommand, GivesNewTargetsTheUsualModeAndKeepsReplacedOnes)
+// As cp gives them: whatever the copy finds at its target (nothing, a file it replaces, one it
+// keeps, a scratch file it writes over, and after a copy onto a new name), the target ends up with
+// the source's permission bits less the umask and without the set-id bits.
+TEST_F(CopyCommand, GivesEveryTargetTheSourcesBitsLessTheUmask)
 {
-    writeFile("a.txt", "a");
-    ASSERT_EQ(::chmod("a.txt", 0600), 0);
-    copy("a.txt new.txt");
-    EXPECT_EQ(fs::status("new.txt").permissions(), static_cast<fs::perms>(0666 & ~currentUmask()));
-    for (mode_t mode : {0600, 0640, 0666}) {
-        writeFile("kept.txt", "old");
-        ASSERT_EQ(::chmod("kept.txt", mode), 0);
-        copy("a.txt kept.txt");
-        EXPECT_EQ(readFile("kept.txt"), "a");
-        EXPECT_EQ(fs::status("kept.txt").permissions(), static_cast<fs::perms>(mode));
+    const struct {
+        const char* title;
+        const char* before;  // nullptr: nothing at the target
+        mode_t beforeMode;
+        TargetUse use;
+        bool afterAFreshCopy;
+    } targets[] = {
+        {"a new target", nullptr, 0, TargetUse::keptWhole, false},
+        {"a replaced target", "other bytes", 0666, TargetUse::keptWhole, false},
+        {"a kept target", "the source\r\n", 0666, TargetUse::keptWhole, false},
+        {"a kept target after a fresh copy", "the source\r\n", 0604, TargetUse::keptWhole, true},
+        {"a scratch target written over", "an earlier copy that was longer\r\n", 0666, TargetUse::scratch, false},
+        {"a new scratch target", nullptr, 0, TargetUse::scratch, false},
+    };
+    int fresh = 0;
+    for (mode_t sourceMode : {0600, 0640, 0644, 0755, 04755, 02770, 0666}) {
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(t.title) + ", source mode " + std::to_string(sourceMode));
+            writeFile("source.txt", "the source\r\n");
+            ASSERT_EQ(::chmod("source.txt", sourceMode), 0);
+            fs::remove("target");
+            if (t.before) {
+                writeFile("target", t.before);
+                ASSERT_EQ(::chmod("target", t.beforeMode), 0);
+            }
+            if (t.afterAFreshCopy)
+                copy("source.txt fresh" + std::to_string(++fresh));
+            copy("source.txt target", t.use);
+            EXPECT_EQ(status_, 0);
+            EXPECT_EQ(readFile("target"), "the source\r\n");
+            struct stat after;
+            ASSERT_EQ(::stat("target", &after), 0);
+            EXPECT_EQ(after.st_mode & 07777, sourceMode & 0777 & ~currentUmask());
+        }
     }
 }
 
@@ -369,10 +397,8 @@ TEST_F(CopyCommand, WritesOverAScratchTargetInPlace)
         ASSERT_EQ(::stat("scratch", &after), 0);
         if (c.before) {
             EXPECT_EQ(after.st_ino, inodeBefore);
-            EXPECT_EQ(after.st_mode & 07777, 0640u);
-        } else {
-            EXPECT_EQ(after.st_mode & 07777, 0666u & ~currentUmask());
         }
+        EXPECT_EQ(after.st_mode & 07777, 0666u & ~currentUmask());
     }
 }
 
@@ -466,7 +492,7 @@ TEST_F(CopyCommand, KeepsATargetThatHoldsTheSourceAlready)
         struct stat after;
         ASSERT_EQ(::stat("target", &after), 0);
         EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
-        EXPECT_EQ(after.st_mode & 07777, 0604u);
+        EXPECT_EQ(after.st_mode & 07777, 0666u & ~currentUmask());
         EXPECT_GT(fs::last_write_time("target"), longAgo + std::chrono::hours(24 * 364));
         if (c.secondName) {
             EXPECT_EQ(readFile("second"), c.before);
@@ -492,7 +518,7 @@ TEST_F(CopyCommand, ACopyAfterOneOntoANewNameStillSeesWhatIsAtItsTarget)
         unsigned mode;       // of that file
     } cases[] = {
         {"a file to replace", [] { writeFile("target", "old"); fs::permissions("target", fs::perms(0600)); },
-         "a.txt target", nullptr, "target", 0600},
+         "a.txt target", nullptr, "target", newFileMode},
         {"a link", [] { fs::create_symlink("elsewhere", "target"); }, "a.txt target", nullptr, "target", newFileMode},
         {"a directory", [] {}, "a.txt folder", nullptr, "folder/a.txt", newFileMode},
         {"the source itself", [] {}, "a.txt a.txt", "Datei kann nicht auf sich selbst kopiert werden - a.txt\r\n",
@@ -531,13 +557,13 @@ TEST_F(CopyCommand, AHiddenNameStandsInWhereNoUnnamedFileCanBeMade)
         if (found == TargetFound::fileToReplace)
             writeFile("target", "old");
         {
-            CopyTarget abandoned(session_.copies.targets, "target", found, std::nullopt, TargetCreation::hiddenName);
+            CopyTarget abandoned(session_.copies.targets, "target", "target", found, 0666 & ~currentUmask(), TargetCreation::hiddenName);
             ASSERT_TRUE(system::writeAll(abandoned.fd(), "partial"));
             EXPECT_EQ(temporaryFilesIn("."), 1);
         }
         EXPECT_EQ(temporaryFilesIn("."), 0);
         EXPECT_EQ(fs::exists("target"), found == TargetFound::fileToReplace);
-        CopyTarget completed(session_.copies.targets, "target", found, std::nullopt, TargetCreation::hiddenName);
+        CopyTarget completed(session_.copies.targets, "target", "target", found, 0666 & ~currentUmask(), TargetCreation::hiddenName);
         ASSERT_TRUE(system::writeAll(completed.fd(), "whole"));
         completed.commit();
         EXPECT_EQ(readFile("target"), "whole");
@@ -557,6 +583,35 @@ TEST_F(CopyCommand, BreakKeyStopsWithoutAPartialTarget)
     EXPECT_EQ(readFile("target"), "old");
     EXPECT_FALSE(fs::exists("fresh"));
     EXPECT_EQ(temporaryFilesIn("."), 0);
+}
+
+// TopScan's scratch copy is written over in place: a sparse source leaves no earlier byte behind
+// in its holes, and the holes stay holes.
+TEST_F(CopyCommand, AScratchTargetWrittenOverKeepsTheSourcesHoles)
+{
+    constexpr off_t length = off_t{1} << 30;
+    {
+        int fd = ::open("sparse.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, length), 0);
+        ASSERT_EQ(::pwrite(fd, "end", 3, length - 3), 3);
+        ::close(fd);
+    }
+    struct stat source;
+    ASSERT_EQ(::stat("sparse.bin", &source), 0);
+    if (source.st_blocks * 512 > (off_t{16} << 20))
+        GTEST_SKIP() << "this file system keeps no holes";
+    writeFile("scratch", std::string(1 << 20, 'x'));
+    copy("sparse.bin scratch", TargetUse::scratch);
+    EXPECT_EQ(status_, 0);
+    struct stat copy;
+    ASSERT_EQ(::stat("scratch", &copy), 0);
+    EXPECT_EQ(copy.st_size, length);
+    EXPECT_LE(copy.st_blocks, source.st_blocks + 2048);
+    std::ifstream in("scratch", std::ios::binary);
+    std::string start(16, '?');
+    in.read(start.data(), 16);
+    EXPECT_EQ(start, std::string(16, '\0'));
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(SystemCalls, EveryWayOfCopyingGivesTheSourceBytes)
             std::string targetName = "target";
             std::string targetDirectory;
             ContentCopier copier;
-            copier.copy(CopyEnds{source.value(), name, system::fstat(source.value())->device, size, target.value(),
+            copier.copy(CopyEnds{source.value(), name, system::fstat(source.value())->device, size, size, target.value(),
                                   targetName, targetDirectory},
                          means);
             system::close(source.value());

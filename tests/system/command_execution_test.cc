@@ -93,20 +93,39 @@ TEST_F(CommandExecutionTest, ScratchTargetsAreLeftToAnInterpreterInThisProcessOn
     }
 }
 
-TEST_F(CommandExecutionTest, TextOf124BytesRunsAnd125Fail)
+// The limit is the host's interpreter's: none of TopScan's own for the bundled one and a POSIX
+// child (a text holds at most 32,767 bytes), 8,191 characters for cmd.
+TEST_F(CommandExecutionTest, TheLongestCommandIsTheInterpretersAndALongerOneIsFailure5)
 {
-    EXPECT_EQ(runCommand(std::string(124, 'a')), 0);
+    EXPECT_EQ(runCommand(std::string(32767, 'a')), 0);
     EXPECT_EQ(host.programStarter.bundled.size(), 1u);
 
-    testing::FakeHost other;
-    other.environmentEntries = {"COMSPEC=/opt/cmd"};
-    int exitCode = runFromStartToExit(other, [](topscan::Run& r) {
-        r.beforeStatement(somewhere);
-        runCommandLine(r, Text(std::string(125, 'a')));
-    });
-    EXPECT_EQ(exitCode, 5);
-    EXPECT_TRUE(other.programStarter.programs.empty());
-    EXPECT_EQ(other.consoleDevice.standardOutput, failure5Report);
+    struct Case {
+        host::InterpreterCharacters rules;
+        std::size_t longest;
+    } cases[] = {{host::posixInterpreterCharacters, 32767}, {host::windowsInterpreterCharacters, 8191}};
+    for (const Case& c : cases) {
+        for (const std::size_t length : {c.longest, c.longest + 1}) {
+            testing::FakeHost other;
+            other.environmentEntries = {"COMSPEC=/opt/cmd"};
+            other.programStarter.characters = c.rules;
+            int exitCode = runFromStartToExit(other, [length](topscan::Run& r) {
+                r.beforeStatement(somewhere);
+                if (length <= Text::maximumLength)
+                    runCommandLine(r, Text(std::string(length, 'a')));
+                else
+                    refuseCommandBeyondTheLimit(r, length);
+            });
+            if (length == c.longest) {
+                EXPECT_EQ(exitCode, 0) << length;
+                EXPECT_EQ(other.programStarter.programs.size(), 1u) << length;
+            } else {
+                EXPECT_EQ(exitCode, 5) << length;
+                EXPECT_TRUE(other.programStarter.programs.empty()) << length;
+                EXPECT_EQ(other.consoleDevice.standardOutput, failure5Report) << length;
+            }
+        }
+    }
 }
 
 TEST_F(CommandExecutionTest, RefusedStartFailsAfterTakingOverAgain)
