@@ -4,13 +4,13 @@
 include(GNUInstallDirs)
 
 install(TARGETS topscan topscan-cmd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/man/topscan.1 ${CMAKE_SOURCE_DIR}/man/topscan-cmd.1
+install(FILES ${PROJECT_SOURCE_DIR}/man/topscan.1 ${PROJECT_SOURCE_DIR}/man/topscan-cmd.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Named for the program rather than the project, as the Debian package is.
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/topscan)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/topscan)
 
 set(CPACK_PACKAGE_NAME topscan)
-set(CPACK_PACKAGE_VERSION 1.1)  # the version the banner shows (src/app/banner.h)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the TopScan developers")
 set(CPACK_PACKAGE_CONTACT "TopScan developers <topscan@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pulls the first lines out of a selection of text files")

@@ -3,7 +3,7 @@
 # topscan-cmd are POSIX programs and are not built here.
 
 add_executable(topscan src/main-win32.cc)
-target_link_libraries(topscan PRIVATE topscan_app)
+target_link_libraries(topscan PRIVATE topscan_app topscan_warnings)
 
 if(NOT TOPSCAN_TESTS)
   return()
@@ -26,7 +26,7 @@ add_subdirectory(${TOPSCAN_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
 if(CMAKE_CROSSCOMPILING)
   find_program(TOPSCAN_WINE wine)
   if(TOPSCAN_WINE)
-    set(TOPSCAN_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+    set(TOPSCAN_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
     set(wine_environment WINEPREFIX=${TOPSCAN_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
     add_custom_command(
       OUTPUT ${TOPSCAN_WINE_PREFIX}/system.reg
@@ -41,7 +41,7 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # Starts a program in a console of a chosen code page, for the tests of what cmd lists in it.
-add_executable(console_launcher tests/support/windows_console_launcher.cc)
+add_executable(console_launcher ${PROJECT_SOURCE_DIR}/tests/support/windows_console_launcher.cc)
 target_link_options(console_launcher PRIVATE -municode)
 
 enable_testing()
@@ -49,19 +49,19 @@ enable_testing()
 # the host and end-to-end folders hold the Windows tests in files named *_win32_test.cc, and the
 # host's rules that hold on both (full paths, listed names) in files of their own.
 function(topscan_windows_tests name directory patterns)
-  list(TRANSFORM patterns PREPEND ${CMAKE_SOURCE_DIR}/tests/${directory}/)
+  list(TRANSFORM patterns PREPEND ${PROJECT_SOURCE_DIR}/tests/${directory}/)
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "_posix_test\\.cc$")
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main topscan_warnings)
   target_compile_definitions(${name} PRIVATE
     TOPSCAN_BINARY="$<TARGET_FILE:topscan>"
     TOPSCAN_CONSOLE_LAUNCHER="$<TARGET_FILE:console_launcher>"
-    TOPSCAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    TOPSCAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(${name} topscan console_launcher)
   if(TARGET wine-prefix)
     add_dependencies(${name} wine-prefix)

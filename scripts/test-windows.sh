@@ -34,7 +34,7 @@ quietly() {
   fi
 }
 
-quietly cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+quietly cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTOPSCAN_WERROR=ON
 quietly ninja -C build-windows
 quietly ctest --test-dir build-windows --output-on-failure -j "$jobs"
 echo "Windows suite: $(grep -E 'tests passed' "$log" || echo 'passed')"

@@ -3,10 +3,11 @@
 
 #include <string_view>
 
+#include "app/version.h"
+
 namespace topscan::banner {
 
 inline constexpr std::string_view titleLine = "TopScan - sucht aus einer Dateiauswahl die 1. Zeilen heraus.";
-inline constexpr std::string_view versionText = "1.1";
 inline constexpr std::string_view authorNotice = "TopScan (C) die TopScan-Entwickler, Version ";
 inline constexpr std::string_view dateText = " vom 7. Oktober 2007";
 // example.org is reserved for documentation, so the address can name no one else's site.

@@ -8,6 +8,7 @@
 #include "app/joined_text.h"
 #include "app/listed_name.h"
 #include "app/number_operations.h"
+#include "app/read_access.h"
 #include "app/selection.h"
 #include "app/statements.h"
 #include "app/text_operations.h"
@@ -68,6 +69,28 @@ void refuseCommandsBeyondTheLimit(Run& run, const MainVariables& v)
         refuseCommandBeyondTheLimit(run, lengthOf(excerptCopyStart) + name + lengthOf(excerptEnding));
 }
 
+// Failure 75 when a directory stands at one of the program's own names: a copy onto the scratch
+// copy would put the file into it, and nothing the program writes belongs in one.
+void refuseDirectoriesAtOwnNames(Run& run)
+{
+    for (const std::string_view own : {listingName, summaryName, scratchName, excerptName}) {
+        if (run.files.namesDirectory(Text(own)))
+            raiseFailure(failure::pathFileAccessError);
+    }
+}
+
+// Whether the excerpt of the listed file can be copied to its name: a directory there would get
+// the excerpt file put into it. One that cannot is named on standard error, and the result lacks it.
+bool excerptTargetTaken(Run& run, const MainVariables& v)
+{
+    const std::string target = std::string(v.listedName.bytes()) + excerptEnding;
+    if (!run.files.namesDirectory(Text(target)))
+        return false;
+    run.console.writeErrorLine(noteOnListedName(excerptTargetIsDirectoryNote, target));
+    run.commandResults = CommandResults::someFailed;
+    return true;
+}
+
 // Reads the listing open as the listing file through, once or twice, for the excerpts an earlier
 // run left beside the listed files, and opens it again for the names to be examined.
 ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
@@ -113,7 +136,7 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
 
 // The files one listing names, examined in its order; the listing is open as file 1 and the
 // summary as file 2.
-void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts)
+void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts, ReadAccess& access)
 {
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
@@ -167,8 +190,12 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         statement(Statement::runCopy);
         runCommandLine(run, JoinedText({copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
                        host::CommandTarget::scratch);
+        statement(Statement::learnSourceBits);
+        access.learnSource(v.listedName.bytes());
         statement(Statement::openScratchRandom);
         files.openFile(random, scratchCopy, scratch);
+        statement(Statement::checkScratchBits);
+        access.checkScratchCopy();
         statement(Statement::testScratchLength);
         if (files.fileLength(scratchCopy) > 0) {
             statement(Statement::closeScratchRandom);
@@ -179,6 +206,8 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
             if (v.lineCount > 1) {
                 statement(Statement::openExcerpt);
                 files.openFile(write, excerptFile, excerpt);
+                statement(Statement::narrowExcerptBits);
+                access.narrowExcerptFile();
             }
             statement(Statement::readFirstLine);
             readLine(files, scratchCopy, v.firstLine);
@@ -203,9 +232,16 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 }
                 statement(Statement::closeExcerpt);
                 files.closeFiles({excerptFile});
-                statement(Statement::runExcerptCopy);
-                runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
+                statement(Statement::setExcerptBits);
+                access.giveExcerptFileTheSourceBits();
+                statement(Statement::testExcerptTarget);
+                if (!excerptTargetTaken(run, v)) {
+                    statement(Statement::runExcerptCopy);
+                    runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
+                }
             }
+            statement(Statement::narrowSummaryBits);
+            access.narrowSummary();
             statement(Statement::writeSummaryLine);
             writeLine(files, summaryFile, v.firstLine);
         }
@@ -235,7 +271,10 @@ void extract(Run& run, MainVariables& v)
     // Before anything in the directory changes: a second run there would mix its files with ours.
     statement(Statement::lockDirectory);
     files.lockCurrentDirectory();
+    statement(Statement::testOwnDirectories);
+    refuseDirectoriesAtOwnNames(run);
     bool summaryOpen = false;
+    ReadAccess access(run.host.permissions());
     for (const SelectionWord& word : words) {
         listSelectionWord(run, v, word);
         if (!summaryOpen) {
@@ -244,7 +283,7 @@ void extract(Run& run, MainVariables& v)
             summaryOpen = true;
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v);
-        examineListedFiles(run, v, excerpts);
+        examineListedFiles(run, v, excerpts, access);
         statement(Statement::closeListing);
         files.closeFiles({listingFile});
     }

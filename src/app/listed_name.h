@@ -42,6 +42,8 @@ inline constexpr std::string_view unusableNameNote =
     "Name mit Anf\x81hrungszeichen, Steuerzeichen oder \\ ausgelassen";
 inline constexpr std::string_view deviceNameNote = "Ger\x84tename ausgelassen";
 inline constexpr std::string_view repeatedNameNote = "Name doppelt aufgef\x81hrt, ausgelassen";
+// An excerpt whose name is taken by a directory.
+inline constexpr std::string_view excerptTargetIsDirectoryNote = "Auszug ist ein Verzeichnis, ausgelassen";
 
 // The note for a listed name with `fault` (none for a name without one): "TEXT - NAME", with the
 // name's control bytes shown as "?" so that the note cannot move the cursor or ring the bell.

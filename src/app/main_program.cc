@@ -95,12 +95,14 @@ void mainProgram(Run& run, const HandOver& handOver)
         statement(Statement::testBracketPos);
         if (v.bracketPos > 0) {
             statement(Statement::readCount);
-            v.lineCount = toSingle(textToNumber(midPart(v.fileSpec, toInteger16(v.bracketPos + 2.0L), 32767)));
+            // The bracket's position is a whole number below 32768, so the positions beside it are
+            // exact in double precision and need no wider arithmetic.
+            v.lineCount = toSingle(textToNumber(midPart(v.fileSpec, toInteger16(double{v.bracketPos} + 2.0), 32767)));
             statement(Statement::testCount);
             if (v.lineCount > 0) {
                 statement(Statement::cutFileSpec);
-                v.fileSpec = leftPart(v.fileSpec, toInteger16(v.bracketPos - 1.0L));
-                v.selectionAsWritten = leftPart(v.selectionAsWritten, toInteger16(v.bracketPos - 1.0L));
+                v.fileSpec = leftPart(v.fileSpec, toInteger16(double{v.bracketPos} - 1.0));
+                v.selectionAsWritten = leftPart(v.selectionAsWritten, toInteger16(double{v.bracketPos} - 1.0));
             }
         }
     }

@@ -78,6 +78,13 @@ enum class Statement : std::uint16_t {
     reopenListing,
     testOwnExcerpt,
     testCommandLengths,
+    learnSourceBits,
+    checkScratchBits,
+    narrowExcerptBits,
+    setExcerptBits,
+    narrowSummaryBits,
+    testOwnDirectories,
+    testExcerptTarget,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

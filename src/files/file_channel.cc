@@ -5,16 +5,16 @@
 
 namespace topscan {
 
-void FileChannel::start(int number, FileMode mode, int handle, std::size_t bufferSize, std::string&& fullPath)
+void FileChannel::start(int fileNumber, FileMode openMode, int openedHandle, std::size_t size, std::string&& path)
 {
     ChannelState& state = *this;
     state = ChannelState{};
-    state.number = number;
-    state.mode = mode;
-    state.handle = handle;
-    state.bufferSize = bufferSize;
-    state.cutPending = mode == FileMode::output;
-    this->fullPath = std::move(fullPath);
+    state.number = fileNumber;
+    state.mode = openMode;
+    state.handle = openedHandle;
+    state.bufferSize = size;
+    state.cutPending = openMode == FileMode::output;
+    fullPath = std::move(path);
     if (bufferRoom_ < bufferSize) {
         // Room for a stream buffer at least, so that any later opening with the default record
         // length finds the buffer large enough. Nothing reads the bytes before they are written.

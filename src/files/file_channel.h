@@ -47,8 +47,9 @@ struct FileChannel : ChannelState {
     // Sets the channel up for a new opening, every field as an opening leaves it. The buffer of an
     // earlier opening is kept when it is large enough: a file is opened and closed several times
     // per listed file. What it still holds is never handed out, since reading hands out only the
-    // bytes it read into it and writing only the bytes put into it.
-    void start(int number, FileMode mode, int handle, std::size_t bufferSize, std::string&& fullPath);
+    // bytes it read into it and writing only the bytes put into it. `size` is the buffer size the
+    // opening asks for.
+    void start(int fileNumber, FileMode openMode, int openedHandle, std::size_t size, std::string&& path);
 
     std::size_t memorySize() const { return bufferSize + fullPath.size() + fixedPartSize; }
     bool isOutput() const { return mode == FileMode::output; }

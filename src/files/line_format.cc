@@ -167,8 +167,8 @@ void readLine(FileTable& files, int number, Text& variable)
     for (;;) {
         // The plain bytes in the buffer go into the line in runs; each run is taken from the
         // channel before it is stored, so a line that grows too long fails at the same byte.
-        const std::string_view buffered = files.bufferedInput(channel);
-        for (std::string_view run = buffered.substr(0, plainBytesAtStart(buffered)); !run.empty();) {
+        const std::string_view waiting = files.bufferedInput(channel);
+        for (std::string_view run = waiting.substr(0, plainBytesAtStart(waiting)); !run.empty();) {
             const std::string_view piece = run.substr(0, line.roomInPiece());
             files.consume(channel, piece.size());
             line.store(piece);

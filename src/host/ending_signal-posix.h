@@ -6,11 +6,24 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 namespace topscan::host::ending_signal {
 
 inline std::atomic<bool> recorded{false};
+// The ending signals so far: a second one ends the bounded wait for a slow reader at once.
+inline std::atomic<std::uint32_t> count{0};
+// Set once a reader has taken nothing for the whole bounded wait: from then on, output that
+// would have to wait for room is dropped at once.
+inline std::atomic<bool> outputAbandoned{false};
 
-static_assert(std::atomic<bool>::is_always_lock_free);
+// Called from the signal handlers, for every signal that asks the process to end.
+inline void note()
+{
+    recorded.store(true);
+    count.fetch_add(1);
+}
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free);
 
 }  // namespace topscan::host::ending_signal

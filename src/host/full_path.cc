@@ -166,4 +166,17 @@ FullPath drivePrefixedFullPath(std::string_view name, DriveDirectories& director
     return FullPath::made(std::move(path));
 }
 
+bool isSlashedFullPath(std::string_view path)
+{
+    return path.starts_with('/');
+}
+
+bool isDrivePrefixedFullPath(std::string_view path)
+{
+    const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]))
+        return true;
+    return path.size() >= 3 && base::asciiUpperCase(path[0]) >= 'A' && base::asciiUpperCase(path[0]) <= 'Z' && path[1] == ':' && isSeparator(path[2]);
+}
+
 }  // namespace topscan::host

@@ -53,4 +53,11 @@ public:
 // bytes is a bad name.
 FullPath drivePrefixedFullPath(std::string_view name, DriveDirectories&, std::size_t longest);
 
+// Whether `path` names its file whatever the current directory is, so that a program started by
+// it cannot be one that someone put into the directory being worked in. POSIX: it begins with
+// "/". Windows: a drive with its root ("C:\..." or "C:/...") or a share ("\\server\..."); "\DIR"
+// depends on the current drive and "C:DIR" on that drive's current directory.
+bool isSlashedFullPath(std::string_view path);
+bool isDrivePrefixedFullPath(std::string_view path);
+
 }  // namespace topscan::host

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "base/code_page.h"
 #include "host/start_signals-posix.h"
 
 namespace topscan::host {
@@ -12,6 +13,7 @@ PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterprete
                      std::atomic<bool>& interpreterInterrupted, HeldOutputWriter writeHeldOutput)
     : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc),
       console_(processEnvironment(), writeHeldOutput),
+      keyboard_(base::localeUsesUtf8(processEnvironment()) ? KeyEncoding::utf8 : KeyEncoding::singleBytes),
       programs_(bundledInterpreter, interpreterInterrupted, writeHeldOutput),
       writeHeldOutput_(writeHeldOutput)
 {

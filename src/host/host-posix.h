@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "host/console_device-posix.h"
+#include "host/file_permissions-posix.h"
 #include "host/file_services-posix.h"
 #include "host/keyboard-posix.h"
 #include "host/modern_machine.h"
@@ -30,6 +31,7 @@ public:
     ConsoleDevice& console() override { return console_; }
     KeyboardDevice& keyboard() override { return keyboard_; }
     ProgramStarter& programs() override { return programs_; }
+    FilePermissions& permissions() override { return permissions_; }
 
 private:
     std::vector<std::string> arguments_;
@@ -38,6 +40,7 @@ private:
     PosixConsoleDevice console_;
     PosixKeyboard keyboard_;
     PosixProgramStarter programs_;
+    PosixFilePermissions permissions_;
     HeldOutputWriter writeHeldOutput_;
 };
 

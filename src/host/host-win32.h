@@ -24,6 +24,8 @@ public:
     FileServices& files() override { return files_; }
     ConsoleDevice& console() override { return console_; }
     KeyboardDevice& keyboard() override { return keyboard_; }
+    // New files inherit the access rights of their directory, as Windows gives them.
+    FilePermissions& permissions() override { return permissions_; }
     ProgramStarter& programs() override { return programs_; }
 
 private:
@@ -32,6 +34,7 @@ private:
     Win32ConsoleDevice console_;
     Win32Keyboard keyboard_;
     Win32ProgramStarter programs_;
+    NoFilePermissions permissions_;
 };
 
 // The part of a Windows command line after the program's name, as the C runtime finds that name:

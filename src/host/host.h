@@ -14,6 +14,7 @@
 
 #include "host/call_result.h"
 #include "host/directory_naming.h"
+#include "host/file_permissions.h"
 #include "host/full_path.h"
 #include "host/interpreter_characters.h"
 #include "host/name_rules.h"
@@ -252,6 +253,9 @@ public:
     // The bytes that this host's interpreter reads specially in a command line, so that the
     // program never hands it a name it would change.
     virtual InterpreterCharacters interpreterCharacters() const = 0;
+    // Whether a COMSPEC value names its program in full, as this host spells a full path: a
+    // program looked for from the current directory could be one that someone else put there.
+    virtual bool namesProgramInFull(std::string_view path) const = 0;
 };
 
 // The processor's divide fault. A host that stands in for the trap throws it from the service
@@ -301,6 +305,7 @@ public:
     virtual ConsoleDevice& console() = 0;
     virtual KeyboardDevice& keyboard() = 0;
     virtual ProgramStarter& programs() = 0;
+    virtual FilePermissions& permissions() = 0;
 };
 
 }  // namespace topscan::host

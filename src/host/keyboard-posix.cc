@@ -12,6 +12,8 @@
 #include <array>
 #include <cerrno>
 #include <iterator>
+#include <string>
+#include <sys/ioctl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -71,7 +73,7 @@ void keyHook(int signalNumber)
                 flags->pauseRequest = 1;
             } else {
                 flags->breakRequest = 1;
-                ending_signal::recorded = true;
+                ending_signal::note();
             }
         }
         break;
@@ -81,7 +83,7 @@ void keyHook(int signalNumber)
         key_hook::endingSignals.fetch_add(1);
         if (flags != nullptr) {
             flags->endRequest = 1;
-            ending_signal::recorded = true;
+            ending_signal::note();
         }
         break;
     case SIGQUIT:
@@ -112,16 +114,19 @@ void keyHook(int signalNumber)
     errno = savedErrno;
 }
 
-// Non-canonical input without echo; `signals` says whether Ctrl+C still raises SIGINT.
+// Non-canonical input without echo and without flow control, so that Ctrl+S and Ctrl+Q are keys
+// too; `signals` says whether Ctrl+C still raises SIGINT. A wait for input wakes once `wakeAfter`
+// bytes are there (at most 255).
 enum class KeySignals { raise, deliverAsKey };
 
-bool setSingleKeyMode(int descriptor, const termios& found, KeySignals signals)
+bool setSingleKeyMode(int descriptor, const termios& found, KeySignals signals, std::size_t wakeAfter = 1)
 {
     termios raw = found;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
     if (signals == KeySignals::deliverAsKey)
         raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VMIN] = static_cast<cc_t>(std::min<std::size_t>(wakeAfter, 255));
     raw.c_cc[VTIME] = 0;
     return posix::tcsetattr(descriptor, TCSANOW, raw).ok();
 }
@@ -132,19 +137,58 @@ bool sameSettings(const termios& a, const termios& b)
            && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
-// Reads one whole key; the bytes of an escape sequence or a UTF-8 character follow one another
-// at once, so waiting for the rest of one never waits for the user.
-bool readWholeKey(int descriptor)
+// The bytes the terminal holds for reading now.
+std::size_t bytesWaiting(int descriptor)
 {
-    std::array<char, 32> bytes{};
-    std::size_t have = 0;
-    do {
-        const auto read = posix::read(descriptor, std::span<char>(bytes.data() + have, bytes.size() - have));
+    int count = 0;
+    return ::ioctl(descriptor, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+enum class KeyRead { key, noKeyCanCome };
+
+// Reads one whole key and nothing behind it, a byte at a time. The bytes of one key come from the
+// terminal together, so the rest of a key is read only while it is there: a wait for the rest
+// would wait for the user. The terminal gone (end of input, an error) is no key.
+KeyRead readOneWholeKey(int descriptor, KeyEncoding encoding)
+{
+    constexpr std::size_t longestKey = 32;
+    std::string bytes;
+    for (;;) {
+        char byte = 0;
+        const auto read = posix::read(descriptor, std::span<char>(&byte, 1));
         if (!read || read.value() == 0)
-            return have > 0;
+            return bytes.empty() ? KeyRead::noKeyCanCome : KeyRead::key;
+        bytes += byte;
+        if (keyProgress(bytes, encoding) == KeyProgress::complete || bytes.size() >= longestKey
+            || bytesWaiting(descriptor) == 0)
+            return KeyRead::key;
+    }
+}
+
+// Reads the keys typed before a pause, which wait in front of the key that ends it.
+std::string readTypedAhead(int descriptor, std::size_t count)
+{
+    std::string bytes(count, '\0');
+    std::size_t have = 0;
+    while (have < count) {
+        const auto read = posix::read(descriptor, std::span<char>(bytes.data() + have, count - have));
+        if (!read || read.value() == 0)
+            break;
         have += read.value();
-    } while (!keyIsComplete(std::string_view(bytes.data(), have)) && have < bytes.size());
-    return true;
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
+// Puts the keys typed before a pause back into the terminal's input, for whoever reads it after
+// the run (the shell). Where the system allows no program to do that (a kernel without TIOCSTI
+// for its users), they are lost.
+void giveBackTypedAhead(int descriptor, std::string_view bytes)
+{
+    for (char byte : bytes) {
+        if (::ioctl(descriptor, TIOCSTI, &byte) != 0)
+            return;
+    }
 }
 
 bool endsTheRun(int signalNumber)
@@ -242,13 +286,27 @@ bool PosixKeyboard::waitForKeyWhilePaused()
     termios found{};
     bool keyMode = descriptor >= 0 && ::tcgetattr(descriptor, &found) == 0
                    && setSingleKeyMode(descriptor, found, KeySignals::raise);
+    // What was typed before the pause is not the key that ends it: the wait wakes only once a
+    // byte has come behind it.
+    const std::size_t typedAhead = keyMode ? bytesWaiting(descriptor) : 0;
+    if (typedAhead > 0)
+        setSingleKeyMode(descriptor, found, KeySignals::raise, typedAhead + 1);
     pollfd wanted{descriptor, POLLIN, 0};
     const auto ready = posix::ppoll(&wanted, descriptor >= 0 ? 1 : 0, &previous);
-    const bool keyTyped = ready && ready.value() > 0 && (wanted.revents & POLLIN) != 0 && readWholeKey(descriptor);
+    // A signal ends the wait without a key; anything else the terminal answers ends the pause: a
+    // key, or a terminal that hung up, was closed or fails, from which no key can come any more.
+    bool pauseOver = !ready ? ready.error().code != EINTR : ready.value() > 0;
+    if (ready && ready.value() > 0 && (wanted.revents & POLLIN) != 0) {
+        if (typedAhead > 0)
+            setSingleKeyMode(descriptor, found, KeySignals::raise);
+        const std::string ahead = readTypedAhead(descriptor, typedAhead);
+        readOneWholeKey(descriptor, encoding_);
+        giveBackTypedAhead(descriptor, ahead);
+    }
     if (keyMode)
         posix::tcsetattr(descriptor, TCSANOW, found);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return keyTyped;
+    return pauseOver;
 }
 
 void PosixKeyboard::discardTypeAhead()
@@ -281,7 +339,7 @@ void PosixKeyboard::readOneKey()
         const auto ready = posix::ppoll(&wanted, 1, &previous);
         if (ready && ready.value() > 0) {
             if ((wanted.revents & POLLIN) != 0)
-                readWholeKey(STDIN_FILENO);
+                readOneWholeKey(STDIN_FILENO, encoding_);
             break;  // a key, or a terminal that is gone
         }
         if (!ready && ready.error().code != EINTR)

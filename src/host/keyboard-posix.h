@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "host/key_event_flags.h"
+#include "host/terminal_key-posix.h"
 
 namespace topscan::host {
 
@@ -17,7 +18,8 @@ namespace topscan::host {
 // is left ignored.
 class PosixKeyboard final : public KeyboardDevice {
 public:
-    PosixKeyboard() = default;
+    // `encoding`: how the terminal sends the keys beyond ASCII, as its locale says.
+    explicit PosixKeyboard(KeyEncoding encoding = KeyEncoding::singleBytes) : encoding_(encoding) {}
     PosixKeyboard(const PosixKeyboard&) = delete;
     PosixKeyboard& operator=(const PosixKeyboard&) = delete;
     ~PosixKeyboard() override { giveBack(); }
@@ -34,6 +36,7 @@ private:
 
     int terminalDescriptor();
 
+    KeyEncoding encoding_;
     bool installed_ = false;
     struct sigaction found_[std::size(keySignals)]{};
     bool hooked_[std::size(keySignals)]{};

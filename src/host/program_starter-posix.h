@@ -29,6 +29,7 @@ public:
     // The bundled interpreter's rules, which a program that COMSPEC names is taken to follow too:
     // it gets the text as one argument, with no system shell in between.
     InterpreterCharacters interpreterCharacters() const override { return posixInterpreterCharacters; }
+    bool namesProgramInFull(std::string_view path) const override { return isSlashedFullPath(path); }
 
     // Runs the program at `path` as a child with `arguments` and waits for it; answers as
     // runInterpreter does.

@@ -16,6 +16,7 @@ public:
     InterpreterAnswer runBundledInterpreter(std::string_view commandText, CommandTarget) override;
     bool bundledInterpreterRunsInProcess() const override { return false; }
     InterpreterCharacters interpreterCharacters() const override { return windowsInterpreterCharacters; }
+    bool namesProgramInFull(std::string_view path) const override { return isDrivePrefixedFullPath(path); }
 };
 
 // The command line for the interpreter at `path` with `commandTail` (OEM code page bytes).

@@ -37,9 +37,14 @@ SignalsAroundChild::SignalsAroundChild()
 {
     sigemptyset(&defaultsForChild_);
     for (int signalNumber : changedSignals) {
-        if (!ignoredAtStart(signalNumber))
+        if (!ignoredAtStart(signalNumber) && signalNumber != SIGQUIT)
             sigaddset(&defaultsForChild_, signalNumber);
     }
+    // Ctrl+\ is the program's echo key, which a command never sees: the terminal sends SIGQUIT to
+    // the child too, whose default action would kill it (and leave a core file in the directory).
+    // The child inherits the ignore, as it would one found at start.
+    const struct sigaction ignore = withHandler(SIG_IGN);
+    sigaction(SIGQUIT, &ignore, &savedQuit_);
     underKeyHook_ = key_hook::installed.load();
     if (underKeyHook_) {
         // The hook records what arrives; only the pause key goes back to its default, so that
@@ -53,15 +58,14 @@ SignalsAroundChild::SignalsAroundChild()
         }
         return;
     }
-    // The terminal sends its break signals to the child as well: the program ignores them.
-    const struct sigaction ignore = withHandler(SIG_IGN);
+    // The terminal sends its break key to the child as well: the program ignores it.
     sigaction(SIGINT, &ignore, &savedInterrupt_);
-    sigaction(SIGQUIT, &ignore, &savedQuit_);
     holdEndRequests(savedMask_);
 }
 
 SignalsAroundChild::~SignalsAroundChild()
 {
+    sigaction(SIGQUIT, &savedQuit_, nullptr);
     if (underKeyHook_) {
         if (stopChanged_)
             sigaction(SIGTSTP, &savedStop_, nullptr);
@@ -69,7 +73,6 @@ SignalsAroundChild::~SignalsAroundChild()
         return;
     }
     sigaction(SIGINT, &savedInterrupt_, nullptr);
-    sigaction(SIGQUIT, &savedQuit_, nullptr);
     pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
 }
 

@@ -21,7 +21,8 @@ public:
     // The mask the child starts with: the one in force before the command.
     const sigset_t& maskForChild() const { return savedMask_; }
     // The signals to give their default action in the child: every one the program changes,
-    // except those that were ignored when the program started (a background job, nohup).
+    // except those that were ignored when the program started (a background job, nohup) and
+    // SIGQUIT, which the child inherits ignored.
     const sigset_t& defaultsForChild() const { return defaultsForChild_; }
 
 private:

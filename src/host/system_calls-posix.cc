@@ -1,6 +1,7 @@
 #include "host/system_calls-posix.h"
 
 #include "host/ending_signal-posix.h"
+#include "host/reader_write-posix.h"
 #include "host/terminal_calls-posix.h"
 
 #include <algorithm>
@@ -21,45 +22,17 @@ namespace topscan::host::posix {
 
 namespace {
 
-// Whether a call that a signal interrupted is made again when that signal asked the process to
-// end. Only a call that can wait for ever on someone else (a write to a pipe) gives up then; every
-// other call (a wait for a child among them) is made again whatever interrupted it.
-enum class WhenEnding { retry, giveUp };
-
 // The one place where an interrupted call is made again. `call` returns -1 with errno set on
-// failure, as the system calls do.
-
+// failure, as the system calls do. A write too is made again: once the process is ending, it
+// waits for a reader only a bounded time (reader_write-posix.h).
 template <typename Call>
-auto retried(Call call, WhenEnding whenEnding = WhenEnding::retry)
+auto retried(Call call)
 {
     while (true) {
         auto answer = call();
         if (answer != -1 || errno != EINTR)
             return answer;
-        if (whenEnding == WhenEnding::giveUp && ending_signal::recorded.load())
-            return answer;
     }
-}
-
-// Once the process is ending, a write to anything but a regular file is made only when the
-// descriptor has room now, and with no more than a pipe takes whole once it has room, so that it
-// cannot block; else it fails with EAGAIN.
-ssize_t writeWithoutWaitingOnceEnding(int fd, std::string_view bytes)
-{
-    if (!ending_signal::recorded.load())
-        return ::write(fd, bytes.data(), bytes.size());
-    struct stat found;
-    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode))
-        return ::write(fd, bytes.data(), bytes.size());
-    pollfd room{fd, POLLOUT, 0};
-    int ready = ::poll(&room, 1, 0);
-    if (ready <= 0) {
-        if (ready == 0)
-            errno = EAGAIN;
-        return -1;
-    }
-    // Also when poll reports an error on the descriptor: the write then tells what is wrong.
-    return ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
 }
 
 // The status of a call that answers 0 or -1 with errno.
@@ -117,6 +90,8 @@ int flagsFor(OpenMode mode)
         return always | O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
     case OpenMode::createOrOverwrite:
         return always | O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
+    case OpenMode::readAndWriteExisting:
+        return always | O_RDWR | O_NONBLOCK | O_NOFOLLOW;
     case OpenMode::readDirectory:
         return always | O_RDONLY | O_DIRECTORY;
     case OpenMode::readTerminal:
@@ -174,7 +149,7 @@ Result<std::size_t> readAt(int fd, std::span<char> buffer, std::uint64_t offset)
 
 Result<std::size_t> write(int fd, std::string_view bytes)
 {
-    ssize_t written = retried([&] { return writeWithoutWaitingOnceEnding(fd, bytes); }, WhenEnding::giveUp);
+    ssize_t written = retried([&] { return writeToAReader(fd, bytes); });
     if (written < 0)
         return lastError("write");
     return static_cast<std::size_t>(written);
@@ -615,7 +590,7 @@ void installHandler(Signal signal, void (*handler)(int))
 
 void noteEndingSignal()
 {
-    ending_signal::recorded.store(true);
+    ending_signal::note();
 }
 
 void ignoreFileSizeLimitSignal()

@@ -48,6 +48,9 @@ enum class OpenMode {
     // As createOrTruncate, but what is there stays until it is written over, and a FIFO without a
     // reader refuses (ENXIO) instead of waiting for one.
     createOrOverwrite,
+    // Read and write, an existing file only, without waiting and not through a symbolic link
+    // (ELOOP): a file to be compared and perhaps kept, which the opening shows writable.
+    readAndWriteExisting,
     readDirectory,  // a directory, to hold (a lock) or to read
     readTerminal,   // a terminal such as /dev/tty, read the ordinary (waiting) way
 };
@@ -67,9 +70,10 @@ enum class WhenInterrupted { retry, giveBack };
 Result<std::size_t> read(int fd, std::span<char> buffer, WhenInterrupted = WhenInterrupted::retry);
 // From `offset` on, leaving the file's position as it was; 0 at the end of the file.
 Result<std::size_t> readAt(int fd, std::span<char> buffer, std::uint64_t offset);
-// Once a signal has asked the process to end (ending_signal-posix.h), a write is not made again
-// after EINTR, and one to anything but a regular file fails with EAGAIN rather than wait for room
-// (it may store fewer bytes than asked): the end must not wait for a reader that never comes.
+// To a pipe, a write hands over whole lines of at most PIPE_BUF bytes (it may store fewer bytes
+// than asked). Once a signal has asked the process to end (ending_signal-posix.h), a write to
+// anything but a regular file waits for room only while the reader takes something, two seconds
+// at a time, and then fails with EAGAIN: the end must not wait for a reader that never comes.
 Result<std::size_t> write(int fd, std::string_view bytes);
 // Hands the rest over again after a short write; a write that stores nothing is ENOSPC. What was
 // written before a failure stays written.

@@ -76,9 +76,9 @@ private:
     {
         static constexpr auto table = [] {
             std::array<bool, 256> ends{};
-            for (int b = 0; b < 256; ++b) {
-                const char c = static_cast<char>(b);
-                ends[b] = isBlank(c) || c == '>' || isRefusedOperator(c) || c == '"' || c == '/';
+            for (std::size_t b = 0; b < 256; ++b) {
+                const char byte = static_cast<char>(b);
+                ends[b] = isBlank(byte) || byte == '>' || isRefusedOperator(byte) || byte == '"' || byte == '/';
             }
             return ends;
         }();

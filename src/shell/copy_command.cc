@@ -123,9 +123,7 @@ struct TargetPlace {
 
 // A target that names a directory receives the source's name there, as DOS users expect. The name
 // itself is looked at, not what a symbolic link there points to: the link is replaced by the copy,
-// never written through (a link to a directory is followed when the target ends in "/"). A file
-// that may not be written is refused, as an opening for writing would be: replacing it by a new
-// file stands in for writing only where writing is allowed.
+// never written through (a link to a directory is followed when the target ends in "/").
 TargetPlace findTarget(const CopyNames& names, const OpenSource& source)
 {
     std::string path = names.target;
@@ -148,8 +146,6 @@ TargetPlace findTarget(const CopyNames& names, const OpenSource& source)
     // Renaming over a device or FIFO would replace the node itself, never what it stands for.
     if (status->kind != system::FileKind::regular)
         refuseCommand(texts::naming(texts::notARegularFile, names.shown(path)));
-    if (!system::mayWrite(path))
-        refuseCommand(texts::naming(texts::accessDenied, names.shown(path)));
     return {std::move(path), TargetFound::fileToReplace, status.value()};
 }
 
@@ -169,7 +165,8 @@ bool holdsExactly(int fd, std::string_view bytes, std::span<char> buffer)
 // over another makes the new one go to the disk at once. Only a plain file that has no other name
 // is kept so (a second name would not get a file of its own, as a replaced target does); anything
 // that differs or cannot be compared is replaced.
-bool holdsTheSourceAlready(CopyMemory& memory, const TargetPlace& target, const OpenSource& source)
+bool holdsTheSourceAlready(CopyMemory& memory, const TargetPlace& target, const OpenSource& source,
+                           const CopyNames& names)
 {
     const auto& existing = target.existingFile;
     const std::uint64_t size = source.status.size;
@@ -182,9 +179,14 @@ bool holdsTheSourceAlready(CopyMemory& memory, const TargetPlace& target, const 
     auto sourceRead = system::readAt(source.file.get(), sourceBytes.first(size + 1), 0);
     if (!sourceRead || sourceRead.value() != size)
         return false;
-    auto opened = system::open(target.path, system::OpenMode::readWithoutWaiting);
-    if (!opened)
+    // Opened for writing too, which tells at once whether the user may write it.
+    auto opened = system::open(target.path, system::OpenMode::readAndWriteExisting);
+    if (!opened) {
+        const int error = opened.error().code;
+        if (error == EACCES || error == EPERM || error == EROFS)
+            refuseCommand(texts::naming(texts::accessDenied, names.shown(target.path)));
         return false;
+    }
     FileDescriptor file(opened.value());
     auto status = system::fstat(file.get());
     if (!status || !status->isSameFileAs(*existing) ||
@@ -291,8 +293,12 @@ void copyFile(CopyMemory& memory, CopyNames& names, TargetUse use)
         return;
     TargetPlace target = findTarget(names, source);
     memory.foundLastTime = target.found;
-    if (holdsTheSourceAlready(memory, target, source))
+    if (holdsTheSourceAlready(memory, target, source, names))
         return;
+    // As an opening for writing would be, a file the user may not write is refused: replacing it
+    // by a new file stands in for writing only where writing is allowed.
+    if (target.existingFile && !system::mayWrite(target.path))
+        refuseCommand(texts::naming(texts::accessDenied, names.shown(target.path)));
     const std::string shownTarget = names.shown(target.path);
     CopyTarget written(memory.targets, target.path, shownTarget, target.found, copyPermissions(source));
     memory.contents.copy(copyEnds(source, names, written.fd(), shownTarget, written.directory()));

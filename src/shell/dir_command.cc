@@ -48,7 +48,7 @@ bool canBeHandedBack(std::string_view name)
     // Every name in the directory is looked at: a table, not three comparisons per byte.
     static constexpr auto refused = [] {
         std::array<bool, 256> bytes{};
-        for (int b = 0; b < 32; ++b)
+        for (std::size_t b = 0; b < 32; ++b)
             bytes[b] = true;
         bytes['"'] = true;
         bytes['\\'] = true;

@@ -1,5 +1,8 @@
 // TopScan's own command interpreter: the few commands the program hands to a command interpreter
-// (dir and copy), parsed here and run without any system shell.
+// (dir, copy and exit), parsed here and run without any system shell. Whoever runs it owns a
+// Session (session.h), which holds everything carried from one command to the next, and hands it
+// to every command; apart from the break flags that signal handlers set (interruption.h), nothing
+// else in the interpreter carries memory from one command to the next.
 #pragma once
 
 #include "shell/copy_command.h"

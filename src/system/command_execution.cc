@@ -12,8 +12,19 @@ namespace {
 constexpr std::string_view interpreterVariable = "COMSPEC=";
 constexpr int floatingPointNotLoaded = 2;
 
+// Said on standard error before failure 5, since the report itself cannot tell why.
+constexpr std::string_view interpreterNotInFull = "COMSPEC nennt keinen vollst\x84ndigen Pfad: ";
+
+// A relative COMSPEC would start whatever program of that name lies in the directory being
+// worked in, which may be anyone's.
+void refuseInterpreterNotNamedInFull(Run& run, const std::string& path)
+{
+    run.console.writeErrorLine(std::string(interpreterNotInFull) + path);
+    raiseFailure(failure::illegalFunctionCall);
+}
+
 // The first entry that begins with exactly "COMSPEC=": the name is matched in upper case only,
-// as the environment holds it.
+// as the environment holds it. An empty value names nothing: the bundled interpreter runs.
 const std::optional<std::string>& interpreterPath(Run& run)
 {
     InterpreterChoice& choice = run.interpreter;
@@ -21,10 +32,13 @@ const std::optional<std::string>& interpreterPath(Run& run)
         run.host.walkEnvironment([&choice](std::string_view entry) {
             if (!entry.starts_with(interpreterVariable))
                 return false;
-            choice.path.emplace(entry.substr(interpreterVariable.size()));
+            if (entry.size() > interpreterVariable.size())
+                choice.path.emplace(entry.substr(interpreterVariable.size()));
             return true;
         });
         choice.lookedUp = true;
+        if (choice.path && !run.host.programs().namesProgramInFull(*choice.path))
+            refuseInterpreterNotNamedInFull(run, *choice.path);
     }
     return choice.path;
 }

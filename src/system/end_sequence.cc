@@ -13,9 +13,16 @@ constexpr int exitAfterBreak = 130;
 constexpr int exitAfterStartupReport = 1;
 constexpr int exitAfterFatalReport = 255;
 
+// Whoever asked the run to end from outside is a program or a closed terminal, which no key prompt
+// should hold up.
 bool promptsForKey(Ending ending)
 {
     return ending == Ending::breakKey || ending == Ending::runFailure;
+}
+
+bool endsWithTheBreakText(Ending ending)
+{
+    return ending == Ending::breakKey || ending == Ending::endRequest;
 }
 
 void keyPrompt(Run& run)
@@ -31,6 +38,14 @@ void keyPrompt(Run& run)
     }
     run.host.keyboard().readOneKey();
     run.messages.writeReportLineEnd();
+}
+
+// DOS leaves the break text without a line end; Unix text ends every line, and a shell prompt
+// after it would otherwise stand on the same line.
+void endTheBreakTextsLine(Run& run)
+{
+    if (run.console.lineEnd() == "\n")
+        run.messages.writeReportLineEnd();
 }
 
 }  // namespace
@@ -71,6 +86,7 @@ int exitCodeFor(Ending ending, FailureCode lastFailure, CommandResults commandRe
     case Ending::normal:
         return commandResults == CommandResults::someFailed ? exitAfterIncompleteResult : 0;
     case Ending::breakKey:
+    case Ending::endRequest:
         return exitAfterBreak;
     case Ending::runFailure:
         // A code without a failure number (an internal condition) still says that the run failed.
@@ -101,6 +117,8 @@ int endSequence(Run& run, Ending ending)
         if (promptsForKey(ending) && run.console.inputIsConsole() && run.console.outputIsConsole()
             && run.host.keyboard().promptCanBeAnswered())
             keyPrompt(run);
+        else if (endsWithTheBreakText(ending))
+            endTheBreakTextsLine(run);
     }
     run.host.keyboard().giveBack();
     return exitCodeFor(ending, run.lastFailure, run.commandResults);

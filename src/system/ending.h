@@ -7,6 +7,7 @@ namespace topscan {
 enum class Ending {
     normal,
     breakKey,
+    endRequest,  // SIGTERM, SIGHUP, a closed console window: as the break, but nobody waits for a key
     runFailure,
     startupReport,
     fatalReport,

@@ -28,12 +28,12 @@ struct InterpreterChoice {
 
 class Run {
 public:
-    explicit Run(host::Host& host)
-        : host(host),
-          console(host.console()),
+    explicit Run(host::Host& platform)
+        : host(platform),
+          console(platform.console()),
           messages(console),
-          files(host.files(), host.machine()),
-          statementCheck(host.keyboard(), console, messages)
+          files(platform.files(), platform.machine()),
+          statementCheck(platform.keyboard(), console, messages)
     {
     }
 

@@ -16,12 +16,12 @@ void StatementCheck::operator()()
     // records after the load is seen by the next check, as one recorded after the exchange is.
     if (flags_.eventPending.load(std::memory_order_relaxed) == 0 && flags_.paused.load(std::memory_order_relaxed) == 0)
         return;
-    bool breakNoted = false;
+    Noted noted = Noted::nothing;
     for (;;) {
-        if (flags_.eventPending.exchange(0) != 0 && actOnRequests()) {
-            breakNoted = true;
+        if (flags_.eventPending.exchange(0) != 0)
+            noted = actOnRequests();
+        if (noted != Noted::nothing)
             break;
-        }
         if (flags_.paused.load() == 0)
             break;
         // Paused: the run holds here until a key ends the pause or the key hook brings a request.
@@ -30,32 +30,36 @@ void StatementCheck::operator()()
             flags_.eventPending = 1;
         }
     }
-    if (breakNoted)
-        breakEnd();
+    if (noted != Noted::nothing)
+        breakEnd(noted);
 }
 
-bool StatementCheck::actOnRequests()
+StatementCheck::Noted StatementCheck::actOnRequests()
 {
     for (;;) {
         if (flags_.echoRequest.exchange(0) != 0) {
             console_.togglePrinterEcho();
         } else if (flags_.pauseRequest.exchange(0) != 0) {
             flags_.paused = flags_.paused.load() == 0 ? 1 : 0;
-        } else if (flags_.breakRequest.exchange(0) != 0 || flags_.endRequest.exchange(0) != 0) {
+        } else if (flags_.breakRequest.exchange(0) != 0) {
             flags_.paused = 0;
-            return true;
+            // An end request that came with the break still keeps the prompt away.
+            return flags_.endRequest.exchange(0) != 0 ? Noted::endRequest : Noted::breakKey;
+        } else if (flags_.endRequest.exchange(0) != 0) {
+            flags_.paused = 0;
+            return Noted::endRequest;
         } else {
-            return false;
+            return Noted::nothing;
         }
     }
 }
 
-void StatementCheck::breakEnd()
+void StatementCheck::breakEnd(Noted noted)
 {
     keyboard_.discardTypeAhead();
     console_.flush();
     messages_.writeMessage(message::interrupted);
-    throw RunEnded{Ending::breakKey};
+    throw RunEnded{noted == Noted::endRequest ? Ending::endRequest : Ending::breakKey};
 }
 
 }  // namespace topscan

@@ -21,9 +21,10 @@ public:
     void operator()();
 
 private:
-    // Collects the pending requests; true when a break or an end request was noted.
-    bool actOnRequests();
-    [[noreturn]] void breakEnd();
+    enum class Noted { nothing, breakKey, endRequest };
+    // Collects the pending requests; says whether a break or an end request was noted.
+    Noted actOnRequests();
+    [[noreturn]] void breakEnd(Noted);
 
     host::KeyboardDevice& keyboard_;
     Console& console_;

@@ -71,7 +71,7 @@ TEST_P(CommandOptionsTest, ReadsTheLeadingOptions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, CommandOptionsTest, ::testing::ValuesIn(optionCases),
-                         [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<OptionCase>& tested) { return tested.param.name; });
 
 struct FrontEnd {
     int exitCode = -1;
@@ -87,8 +87,8 @@ FrontEnd runFrontEnd(std::vector<std::string> arguments)
     testing::FakeHost host;
     host.commandLine = std::move(arguments);
     FrontEnd result;
-    result.exitCode = runFromStartToExit(host, [&](Run& run) {
-        mainProgram(run, [&](Run& run, MainVariables& v) {
+    result.exitCode = runFromStartToExit(host, [&](Run& started) {
+        mainProgram(started, [&](Run& run, MainVariables& v) {
             result.handedOver = true;
             result.fileSpec = v.fileSpec.bytes();
             result.lineCount = v.lineCount;
@@ -116,12 +116,12 @@ TEST(CommandOptionsFrontEndTest, VersionWritesItsLineAloneAndHelpFollowsTheUsage
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output, "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n");
 
-    auto help = runFrontEnd({"-h"});
-    EXPECT_FALSE(help.handedOver);
-    EXPECT_EQ(help.exitCode, 0);
+    auto helped = runFrontEnd({"-h"});
+    EXPECT_FALSE(helped.handedOver);
+    EXPECT_EQ(helped.exitCode, 0);
     const std::string usage = "Syntax: TopScan Filename(s) [n]\r\n";
-    ASSERT_NE(help.output.find(usage), std::string::npos);
-    EXPECT_GT(help.output.size(), help.output.find(usage) + usage.size()) << "the help follows the usage line";
+    ASSERT_NE(helped.output.find(usage), std::string::npos);
+    EXPECT_GT(helped.output.size(), helped.output.find(usage) + usage.size()) << "the help follows the usage line";
 }
 
 TEST(CommandOptionsFrontEndTest, UnixWithAnEmptySelectionGivesTheUsageLineInUnixLines)

@@ -103,7 +103,7 @@ TEST_F(JoinedTextTest, AJoinClaimsAndFailsAsTheChainOfConcats)
 TEST_F(JoinedTextTest, AnOverlongPartFailsAtTheSameStepAsInTheChain)
 {
     const Text quote("\""sv);
-    for (const std::size_t nameLength : {32760, 32767}) {
+    for (const std::size_t nameLength : {32760u, 32767u}) {
         SCOPED_TRACE(nameLength);
         const Text name(std::string(nameLength, 'n'));
         const std::size_t untilTheName = 12 + 5 + 6;

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"CountThatUnderflowsStaysInTheSelection", "x [1e-50]", "x [1e-50]", 0},
         TailCase{"ByteAboveAsciiKeepsItsCase", "\xC4RGER.TXT", "\xC4rger.txt", 1},
         TailCase{"CarriageReturnEndsTheTail", "a\rb [5]", "a", 1}),
-    [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.title); });
+    [](const ::testing::TestParamInfo<TailCase>& tested) { return std::string(tested.param.title); });
 
 TEST(CommandTailTest, ArgumentsAreJoinedWithOneBlank)
 {

@@ -42,7 +42,7 @@ TEST(AsciiCaseTest, OnlyTheAsciiLettersChange)
         return bytes;
     }();
     const std::string upper = asciiUpperCased(every), lower = asciiLowerCased(every);
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < 256; ++b) {
         const bool small = b >= 'a' && b <= 'z', capital = b >= 'A' && b <= 'Z';
         EXPECT_EQ(static_cast<unsigned char>(upper[b]), small ? b - 32 : b) << b;
         EXPECT_EQ(static_cast<unsigned char>(lower[b]), capital ? b + 32 : b) << b;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -46,6 +47,7 @@ std::string contentOf(int index)
 // already waits.
 enum class PipeAtStart { empty, full };
 const std::string filler(pipeSize, '.');
+const std::string interrupted = "*Unterbrochen*";
 
 // A program started with its standard output into a pipe of one page that is never read.
 class RunIntoAFullPipe {
@@ -131,6 +133,23 @@ public:
         return bytes;
     }
     std::string errors() const { return testing::readFile(errPath_); }
+
+    // Reads the pipe a small piece at a time, as a slow reader does, until the program has closed
+    // its end; gives up when nothing at all comes for the whole bound.
+    std::string readUntilTheEnd()
+    {
+        std::string bytes;
+        char piece[512];
+        for (;;) {
+            pollfd ready{readEnd_, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(hangingBound).count())) <= 0)
+                return bytes;
+            const ssize_t got = ::read(readEnd_, piece, sizeof piece);
+            if (got <= 0)
+                return bytes;
+            bytes.append(piece, static_cast<std::size_t>(got));
+        }
+    }
 
 private:
     bool ended()
@@ -226,6 +245,36 @@ TEST_P(BlockedOutputTest, TopscanBlockedInAConsoleWriteEndsAsABreak)
         EXPECT_EQ(output, "") << "the banner waited for room that never came";
     }
     EXPECT_TRUE(isPrefix(output, fullOutput));
+    EXPECT_TRUE(output.empty() || output.ends_with("\r\n")) << "a pipe gets whole lines only";
+}
+
+// A reader that is slow but goes on reading (a log collector, a pager): after the signal the
+// lines still to go and the break text reach it whole, and the run ends once it has them.
+TEST_P(BlockedOutputTest, AReaderThatGoesOnReadingGetsWholeLinesAndTheBreakText)
+{
+    TemporaryDirectory dir;
+    for (int i = 0; i < fileCount; ++i)
+        dir.write(numberedFileName(i), contentOf(i));
+    RunIntoAFullPipe run(dir, {topscan, "*.txt [2]"}, withoutComspec(), GetParam().pipeAtStart);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitUntilBlockedInWrite()) << "the run never filled the pipe: " << run.errors();
+    run.send(GetParam().number);
+    std::string output = run.readUntilTheEnd();
+    const std::optional<int> status = run.waitForEnd();
+    ASSERT_TRUE(status.has_value()) << "the run did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 130) << "status " << *status;
+
+    if (GetParam().pipeAtStart == PipeAtStart::full) {
+        ASSERT_TRUE(output.starts_with(filler));
+        output.erase(0, filler.size());
+    }
+    ASSERT_TRUE(output.ends_with(interrupted)) << output;
+    output.erase(output.size() - interrupted.size());
+    std::string fullOutput = bannerBytes;
+    for (int i = 0; i < 2 * fileCount; ++i)
+        fullOutput += copied;
+    EXPECT_TRUE(isPrefix(output, fullOutput)) << output;
+    EXPECT_TRUE(output.ends_with("\r\n")) << "whole lines before the break text";
 }
 
 TEST_P(BlockedInterpreterOutputTest, BlockedInAConsoleWriteItEndsWithItsCopiesWhole)

@@ -449,7 +449,7 @@ TEST_P(BreakSignalTest, DuringAChildInterpretersCommandTheRunEndsAsABreakAfterIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BreakSignalTest, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return std::string(info.param == SIGINT ? "BreakKey" : "EndRequest"); });
+                         [](const auto& tested) { return std::string(tested.param == SIGINT ? "BreakKey" : "EndRequest"); });
 
 }  // namespace
 }  // namespace topscan::e2e

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "case \"$2\" in *b.txt*) '" + topscanCmd + "' \"$@\"; exit 3 ;; esac", 2,
                                      "line of a\r\nline of b\r\n"},
                       IncompleteCase{"TheListingFails", "case \"$2\" in dir*) : > topscan.tmp; exit 1 ;; esac", 2, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(CommandEndingsTest, TheBundledInterpreterReportsItsFailuresToo)
 {
@@ -165,7 +165,7 @@ TEST_P(SignalDuringAChildTest, EndsTheRunAtTheNextStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringAChildTest, ::testing::Values("INT", "TERM", "HUP"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& tested) { return std::string(tested.param); });
 
 class SignalDuringAnInProcessCommandTest : public CommandEndingsTest,
                                            public ::testing::WithParamInterface<const char*> {};
@@ -195,7 +195,7 @@ TEST_P(SignalDuringAnInProcessCommandTest, EndsTheRunAtTheNextStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringAnInProcessCommandTest, ::testing::Values("INT", "TERM", "HUP"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& tested) { return std::string(tested.param); });
 
 // Every file of a directory with its bytes, to show that a run changed nothing.
 std::map<std::string, std::string> snapshot(const TemporaryDirectory& dir)

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "e2e/e2e.h"
 
 namespace topscan::e2e {
@@ -55,6 +57,32 @@ TEST_F(CommandInterpreterTest, RecorderSeesTheExactCommandLines)
     EXPECT_EQ(work.read("A.TXT.lns"), "eins\r\nzwei\r\n");
 }
 
+// A relative COMSPEC would find a program that anyone who can write the scanned directory has put
+// there; an empty one names no interpreter at all.
+TEST_F(CommandInterpreterTest, ARelativeComspecRunsNothingAndAnEmptyOneTheBundledInterpreter)
+{
+    work.write("a.txt", "eins\r\n");
+    const std::string planted = "#!/bin/sh\n: >\"" + (tools / "planted-ran") + "\"\n";
+    for (const std::string name : {"topscan-cmd", "bin/topscan-cmd"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::create_directories(work.path() / "bin");
+        work.write(name, planted);
+        ::chmod((work / name).c_str(), 0755);
+        auto run = runTopscan(work, "*.txt", environment("COMSPEC=" + name));
+        EXPECT_EQ(run.exitCode, 5);
+        EXPECT_EQ(run.standardOutput, bannerBytes + report("Unzul\x84ssiger Funktionsaufruf", "0F3A:0118"));
+        EXPECT_EQ(run.standardError, "COMSPEC nennt keinen vollst\x84ndigen Pfad: " + name + "\r\n");
+        EXPECT_FALSE(tools.exists("planted-ran"));
+        EXPECT_FALSE(work.exists("topscan.out")) << "no command ran";
+    }
+
+    auto run = runTopscan(work, "*.txt", environment("COMSPEC="));
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput, bannerBytes + copied);
+    EXPECT_EQ(work.read("topscan.out"), "eins\r\n");
+    EXPECT_FALSE(tools.exists("planted-ran"));
+}
+
 // A child on POSIX takes a command of any length TopScan can make: a text of 32,767 bytes.
 TEST_F(CommandInterpreterTest, CommandOfTheLongestTextRunsAndALongerOneDoesNot)
 {
@@ -84,7 +112,7 @@ TEST_F(CommandInterpreterTest, OnlyTheUpperCaseNameCounts)
 TEST_F(CommandInterpreterTest, InterpreterThatCannotBeStartedIsFailure5)
 {
     tools.write("not-executable", "#!/bin/sh\n");
-    for (std::string comspec : {tools / "missing", tools / "not-executable", tools.path().string(), std::string()}) {
+    for (std::string comspec : {tools / "missing", tools / "not-executable", tools.path().string()}) {
         TemporaryDirectory dir;
         auto run = runTopscan(dir, "*.txt", environment("COMSPEC=" + comspec));
         EXPECT_EQ(run.exitCode, 5) << comspec;

@@ -163,7 +163,7 @@ TEST_P(UnixRunTest, SummaryAndExcerptInLineFeedLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnixRunTest, ::testing::ValuesIn(unixRunCases),
-                         [](const ::testing::TestParamInfo<UnixRunCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<UnixRunCase>& tested) { return tested.param.name; });
 
 TEST(DosRunTest, WithoutUnixALineFeedEndsNoLineAndEveryByteStays)
 {
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndOfOptionsCase{"DashedName", {"--", "--a.txt [2]"}, "--a.txt", "eins\r\n", "eins\r\nzwei\r\n"},
                       EndOfOptionsCase{"NameLikeAnOption", {"--unix", "--", "--unix [2]"}, "--unix", "eins\n", "eins\nzwei\n"},
                       EndOfOptionsCase{"NameLikeHelp", {"--", "--help [2]"}, "--help", "eins\r\n", "eins\r\nzwei\r\n"}),
-    [](const ::testing::TestParamInfo<EndOfOptionsCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EndOfOptionsCase>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace topscan::e2e

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         CountFailureCase{"BeyondDoublePrecision", "[1e400]", "\x9A" "berlauf", 6},
         // A 16-bit integer mark on a value that does not fit one.
         CountFailureCase{"IntegerMarkOnTooLargeAValue", "[70000%]", "Unvertr\x84gliche Datentypen", 13}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace topscan::e2e

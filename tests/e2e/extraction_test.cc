@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"EmptyFirstLine", "\r\nzwei\r\n", "[2]", "\r\n", "\r\nzwei\r\n"},
                       CountCase{"LastLineWithoutEnd", "a\r\nb", "[9]", "a\r\n", "a\r\nb\r\n"},
                       CountCase{"HugeCountStopsAtTheEnd", threeLines, "[1e30]", "a\r\n", threeLines}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(ExtractionTest, CountThatDoesNotCutKeepsTheBracketInTheSelection)
 {
@@ -263,6 +263,29 @@ TEST(ExtractionTest, RealWorldFiles)
     EXPECT_EQ(dir.read("3-mac.txt.lns"), "old\r\nmac\r\n");
     EXPECT_EQ(dir.read("4-binary.txt.lns"), "\x7F" "ELF\x02\x01\r\n");
     EXPECT_EQ(dir.read("6-lfcr.txt.lns"), "a\n\rb\r\nc\r\n");
+}
+
+// A file's length is no signed 32-bit number here: one of exactly 4 GiB is examined like any
+// other (made sparse, so that it takes no room). Names beginning with a dot are
+// hidden from "*" and "*.*" and found by name.
+TEST(ExtractionTest, AFileOfFourGibibytesAndHiddenNames)
+{
+    for (const auto& environment : {withoutComspec(), withoutComspec({"COMSPEC=" + topscanCmd})}) {
+        TemporaryDirectory dir;
+        dir.write("big.txt", "first of big\r\nsecond\r\n");
+        std::filesystem::resize_file(dir.path() / "big.txt", std::uintmax_t{4} << 30);
+        dir.write(".hidden.txt", "first of hidden\r\n");
+        auto run = runTopscan(dir, "*.* [2]", environment);
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), "first of big\r\n");
+        EXPECT_EQ(dir.read("big.txt.lns"), "first of big\r\nsecond\r\n");
+        EXPECT_FALSE(dir.exists(".hidden.txt.lns"));
+        std::filesystem::remove(dir.path() / "topscan.sng");  // 4 GiB of holes
+
+        auto hidden = runTopscan(dir, ".hidden.txt [2]", environment);
+        EXPECT_EQ(hidden.exitCode, 0) << hidden.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), "first of hidden\r\n");
+    }
 }
 
 }  // namespace

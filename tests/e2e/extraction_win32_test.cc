@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // cmd reads at most 8,191 characters: "dir ", the selection and " /b >topscan.tmp"
                       FailureCase{"CommandTooLongForCmd", std::string(8191 - 20 + 1, 'q'),
                                   "Unzul\x84ssiger Funktionsaufruf", Statement::splitSelection, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // cmd expands "%NAME%" also between quotes and escapes with "^" outside them: such a selection
 // would list something else, and is refused before cmd sees it.

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The scratch copy is opened by name in a directory that no longer exists.
         CommandCase{"DirectoryRemovedByTheCopy", delegatingThen("rm -rf \"$PWD\""), Statement::openScratchRandom,
                     pathNotFound, 76, 1, "<missing>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(ListingTest, ListingCommandThatWritesNothingIsFailure53AlsoOverAnOldListing)
 {
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"ToTheSummary", "topscan.out", "x\r\n"},
         LinkCase{"ToTheListing", "topscan.tmp", "a.txt\r\n"},
         LinkCase{"ToTheScratchCopy", "topscan.sng", "x\r\ny\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // The summary, opened while the listing is open, planted as a link to the listing: the link is
 // replaced, never followed, and the listing keeps what the listing command wrote.
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskCase{"WhileTheSummaryLineIsWritten", 20000, 2, Statement::writeSummaryLine},
         // A short line stays in the buffer until the summary is closed.
         FullDiskCase{"WhenTheSummaryIsClosed", 5, 0, Statement::closeSummary}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // An opening for output keeps a file as it is until the first bytes go out.
 const std::string earlierSummary = "from an earlier run\r\n";
@@ -348,11 +348,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The excerpt file has been opened, and so emptied, before the first line is read.
         InjectedCase{"ScratchReadFails", "topscan.sng", "read", "EIO", 1, Statement::readFirstLine,
                      deviceInputOutputError, 57, 1, "", "", "<missing>"},
-        // The excerpt file is made and opened in one call, so its one close is the one after the
-        // flush: the excerpt is on disk but never copied.
-        InjectedCase{"ExcerptCloseFails", "topscan.ous", "close", "EIO", 1, Statement::closeExcerpt,
+        // The excerpt file is made and opened in one call; the first close is that of the look at
+        // its permission bits, right after, and the second the one after the flush: the excerpt is
+        // on disk but never copied.
+        InjectedCase{"ExcerptCloseFails", "topscan.ous", "close", "EIO", 2, Statement::closeExcerpt,
                      deviceInputOutputError, 57, 1, "", "x\r\ny\r\n", "<missing>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace topscan::e2e

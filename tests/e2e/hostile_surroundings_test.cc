@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlantedCase{"ExcerptLinkedOutside", "topscan.ous", Planted::linkOutside},
                       PlantedCase{"ExcerptLinkedToTheSelectedFile", "topscan.ous", Planted::linkToTheSelectedFile},
                       PlantedCase{"ExcerptFifo", "topscan.ous", Planted::fifo}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 // --- A full disk as a file-size limit and as a short write ------------------------------------
 
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IgnoredCase{"HangUpNotIgnored", "HUP", SIGHUP, {}, false},
                       IgnoredCase{"BreakUnderTrap", "INT", SIGINT, {"/bin/sh", "-c", "trap '' INT; exec \"$@\"", "sh"}, true},
                       IgnoredCase{"BreakNotIgnored", "INT", SIGINT, {}, false}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 }  // namespace
 }  // namespace topscan::e2e

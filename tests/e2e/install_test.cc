@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"SYNOPSIS", "OPTIONS", "SELECTION", "QUOTING ON UNIX SHELLS", "FILES", "LINE RULES",
                                   "COMMAND INTERPRETER", "KEYS AND SIGNALS", "EXIT STATUS", "MESSAGES", "EXAMPLES"}},
                       ManualPage{"topscan-cmd.1", {"SYNOPSIS", "COMMANDS", "EXIT STATUS", "MESSAGES", "EXAMPLES"}}),
-    [](const ::testing::TestParamInfo<ManualPage>& info) { return info.index == 0 ? "topscan" : "topscanCmd"; });
+    [](const ::testing::TestParamInfo<ManualPage>& tested) { return tested.index == 0 ? "topscan" : "topscanCmd"; });
 
 TEST(DebianPackageTest, PackageHoldsBothProgramsAndPagesAndItsProgramsRun)
 {

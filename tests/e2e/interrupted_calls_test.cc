@@ -62,7 +62,7 @@ TEST_P(InterruptedCallsTest, ARunWhoseCallsAreInterruptedWritesWhatAnUndisturbed
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed";
     const std::vector<std::string> environment =
-        GetParam().child ? withoutComspec({"COMSPEC=" + topscanCmd}) : withoutComspec();
+        GetParam().child ? withoutComspec({"COMSPEC=" + topscanCmd, "ASAN_OPTIONS=detect_leaks=0"}) : tracedEnvironment();
     TemporaryDirectory undisturbed, interrupted;
     writeFixture(undisturbed);
     writeFixture(interrupted);
@@ -80,7 +80,7 @@ TEST_P(InterruptedCallsTest, ARunWhoseCallsAreInterruptedWritesWhatAnUndisturbed
 
 INSTANTIATE_TEST_SUITE_P(Interpreters, InterruptedCallsTest,
                          ::testing::Values(InterpreterCase{"InThisProcess", false}, InterpreterCase{"AsAChild", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace topscan::e2e

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Separators, SubdirectorySelectionTest,
                                            SubdirectoryCase{"DirectoryWithSlash", "sub/", "/"},
                                            SubdirectoryCase{"DirectoryWithBackslash", "sub\\", "\\"},
                                            SubdirectoryCase{"QuotedDirectory", "\"sub\"", "/"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // The bundled interpreter lists bare names as well, and needs no directory of its own to be
 // added to them when the selection's is.
@@ -253,7 +253,7 @@ TEST_P(AbsoluteSelectionTest, PutsTheExcerptsBesideTheFiles)
 INSTANTIATE_TEST_SUITE_P(Selections, AbsoluteSelectionTest,
                          ::testing::Values(AbsoluteCase{"PatternInTheDirectory", "/*.log"},
                                            AbsoluteCase{"DirectoryOnItsOwn", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(ListedNamesTest, NamesThatAreNoFilesGetNoCommand)
 {
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A CR after a lone LF stays in the line by the DOS rules.
                       HostileLine{"LineFeedAndCarriageReturn", "a\n\rb", "a??b"},
                       HostileLine{"Escape", "a\x1b[2Jb", "a?[2Jb"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // With a listing of the file system's names, a file named to break out of the quotes is left out
 // in the same way.

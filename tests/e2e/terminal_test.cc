@@ -241,6 +241,25 @@ TEST_F(TerminalTest, BreakKeyEndsTheRunWithItsFilesClosedAndWaitsForAKey)
     expectTerminalAsBefore();
 }
 
+// Ctrl+\\ is the program's echo key: the terminal sends it to the interpreter that runs too, which
+// must not die of it (losing its copy), and the program does not see it while a command runs.
+TEST_F(TerminalTest, EchoKeyDuringAChildCommandKillsNothing)
+{
+    writeFiles();
+    pid_t pid = startHeldInACommand();
+    if (HasFatalFailure() || HasFailure())
+        return;
+    tmux->press("C-\\");
+    // The key has reached the job once the terminal shows it; the interpreter still holds.
+    EXPECT_TRUE(tmux->waitForScreen("^\\")) << tmux->screen();
+    EXPECT_TRUE(stillRunning(pid));
+    letTheCommandGoOn();
+    EXPECT_EQ(waitForExit(), 0) << tmux->screen();
+    EXPECT_EQ(dir.read("topscan.out"), wholeSummary());
+    EXPECT_FALSE(dir.exists("core"));
+    expectTerminalAsBefore();
+}
+
 // The key that ends a pause is consumed whole, also one that sends several bytes.
 class PauseKeyTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -270,8 +289,8 @@ TEST_P(PauseKeyTest, PauseKeyHoldsTheRunUntilAKeyThatIsConsumed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PauseKeyTest, ::testing::Values("q", "Up", "F5", "M-x"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& tested) {
+                             std::string name = tested.param;
                              return name == "M-x" ? std::string("AltX") : name;
                          });
 
@@ -325,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "\xC3\x9C" "berlauf in Zeile", "\x9A" "berlauf in Zeile", "C-c"},
                       FailureCase{"AnsweredWithAnArrowKey", "'a|b'", 64, "Unzul\xC3\xA4ssiger Dateiname in Zeile",
                                   "Unzul\x84ssiger Dateiname in Zeile", "Up"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(TerminalTest, CodePage437ReadsAsUtf8OnTheScreenAndStaysBytesInAFile)
 {
@@ -401,6 +420,30 @@ TEST_F(TerminalTest, EndRequestToABackgroundRunEndsItLikeABreak)
     expectTerminalAsBefore();
 }
 
+// Whoever sends SIGTERM or SIGHUP (kill, timeout) waits for the program to end, not for a key: the
+// run ends like a break on the terminal, without the prompt.
+class EndSignalOnTheTerminalTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndSignalOnTheTerminalTest, EndsTheRunWithoutThePrompt)
+{
+    writeFiles();
+    pid_t pid = startHeldInACommand();
+    if (HasFatalFailure() || HasFailure())
+        return;
+    ::kill(pid, GetParam());
+    letTheCommandGoOn();
+    EXPECT_EQ(waitForExit(), 130) << tmux->screen();
+    std::string screen = tmux->screen();
+    EXPECT_NE(screen.find(interrupted + "[exit 130]"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(keyPromptOnScreen), std::string::npos) << screen;
+    EXPECT_EQ(linesOfAPrefix(dir.read("topscan.out")), linesBeforeTheHeldFile());
+    EXPECT_EQ(dir.read("topscan.sng"), dir.read(heldFile)) << "the command in progress was finished first";
+    expectTerminalAsBefore();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalOnTheTerminalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& tested) { return std::string(tested.param == SIGTERM ? "Terminate" : "HangUp"); });
+
 // A signal that ends the run ends the wait of the key prompt as a key would.
 class PromptSignalTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
 
@@ -416,8 +459,8 @@ TEST_P(PromptSignalTest, EndsTheWaitOfTheKeyPrompt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PromptSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGTERM ? "Terminate" : info.param == SIGHUP ? "HangUp" : "Interrupt");
+                         [](const auto& tested) {
+                             return std::string(tested.param == SIGTERM ? "Terminate" : tested.param == SIGHUP ? "HangUp" : "Interrupt");
                          });
 
 // A background job would be stopped by reading the terminal: it shows no prompt.

@@ -228,7 +228,7 @@ TEST_F(FileTableTest, ColumnFollowsPrintableBytesAndCarriageReturns)
 {
     open("O", 1, "f");
     FileChannel& channel = table->channel(1);
-    for (const unsigned char byte : {'a', 'b', '\t', '\n'})
+    for (const unsigned char byte : std::initializer_list<unsigned char>{'a', 'b', '\t', '\n'})
         table->putByte(channel, byte);
     EXPECT_EQ(channel.column, 2);
     table->putByte(channel, '\r');

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"CloseAfterCreateDeviceFailure", "O", false, FileCallKind::close, 1, SystemAnswer::deviceFailure(2), 7, failure::diskNotReady},
         RefusalCase{"OpenDriveNotReady", "I", true, FileCallKind::open, 0, SystemAnswer::deviceFailure(2), 7, failure::diskNotReady},
         RefusalCase{"OpenWriteProtected", "O", true, FileCallKind::open, 0, SystemAnswer::deviceFailure(0), 7, failure::permissionDenied}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.title); });
+    [](const ::testing::TestParamInfo<RefusalCase>& tested) { return std::string(tested.param.title); });
 
 TEST_F(FileTableTest, MissingFilesAreCreatedForOutputAndRandomThenOpenedAgain)
 {

@@ -105,7 +105,7 @@ std::string testNameOf(const char* title)
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteSequences, LineTableTest, ::testing::ValuesIn(lineCases),
-                         [](const ::testing::TestParamInfo<LineCase>& info) { return testNameOf(info.param.title); });
+                         [](const ::testing::TestParamInfo<LineCase>& tested) { return testNameOf(tested.param.title); });
 
 // The same reading under the Unix line rules: LF, CR LF and CR are each one line end, so no line
 // read holds a CR or an LF; NUL, the end mark and the length limit are as above.
@@ -143,7 +143,7 @@ TEST_P(UnixLineTableTest, ReadsAsItsLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteSequences, UnixLineTableTest, ::testing::ValuesIn(unixLineCases),
-                         [](const ::testing::TestParamInfo<LineCase>& info) { return testNameOf(info.param.title); });
+                         [](const ::testing::TestParamInfo<LineCase>& tested) { return testNameOf(tested.param.title); });
 
 TEST_F(LineFormatTest, UnderUnixRulesTheLengthLimitHoldsForOneLineAndNotForTheFile)
 {

@@ -104,27 +104,27 @@ TEST_F(PosixFileServicesTest, AfterTheLengthOfAFileJustOpenedTheHandleStandsAtIt
         std::string read;
         std::string contents;
     } cases[] = {
-        {"read", [](PosixFileServices& files, int handle) {
+        {"read", [](PosixFileServices& services, int handle) {
              char buffer[16];
-             return std::string(buffer, files.read(handle, buffer, sizeof buffer).byteCount());
+             return std::string(buffer, services.read(handle, buffer, sizeof buffer).byteCount());
          }, "", "hello world"},
-        {"write", [](PosixFileServices& files, int handle) {
-             files.write(handle, "!", 1);
+        {"write", [](PosixFileServices& services, int handle) {
+             services.write(handle, "!", 1);
              return std::string();
          }, "", "hello world!"},
-        {"cut", [](PosixFileServices& files, int handle) {
-             files.cutAtCurrentPosition(handle);
+        {"cut", [](PosixFileServices& services, int handle) {
+             services.cutAtCurrentPosition(handle);
              return std::string();
          }, "", "hello world"},
-        {"back from here, then read", [](PosixFileServices& files, int handle) {
+        {"back from here, then read", [](PosixFileServices& services, int handle) {
              char buffer[16];
-             EXPECT_EQ(files.seek(handle, -5, SeekOrigin::current).position(), 6);
-             return std::string(buffer, files.read(handle, buffer, sizeof buffer).byteCount());
+             EXPECT_EQ(services.seek(handle, -5, SeekOrigin::current).position(), 6);
+             return std::string(buffer, services.read(handle, buffer, sizeof buffer).byteCount());
          }, "world", "hello world"},
-        {"to a place from the start, then read", [](PosixFileServices& files, int handle) {
+        {"to a place from the start, then read", [](PosixFileServices& services, int handle) {
              char buffer[16];
-             EXPECT_EQ(files.seek(handle, 2, SeekOrigin::start).position(), 2);
-             return std::string(buffer, files.read(handle, buffer, sizeof buffer).byteCount());
+             EXPECT_EQ(services.seek(handle, 2, SeekOrigin::start).position(), 2);
+             return std::string(buffer, services.read(handle, buffer, sizeof buffer).byteCount());
          }, "llo world", "hello world"},
     };
     for (const auto& c : cases) {

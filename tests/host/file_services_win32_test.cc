@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedOpening{"MissingDirectory", "nowhere\\a.txt", Access::writeOnly, 3, 3},
                       RefusedOpening{"Directory", "sub", Access::readOnly, 5, 5},
                       RefusedOpening{"DirectoryForWriting", "sub", Access::readWrite, 5, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(Win32FileServicesTest, HandlesStartAfterTheStandardDevicesAndAreUsedAgain)
 {

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"WildcardBeforeIt", "s?b/a", "/work/dir/s?b/a"},
                       PathCase{"BackslashIsAByteOfTheName", "a\\b", "/work/dir/a\\b"},
                       PathCase{"TooLong", std::string(40, 'x'), "", Problem::badName}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 // A plain name is named as from the root, without the root's "/": the same rules, the same limit.
 TEST(PlainNameFullPathTest, AgreesWithTheNameFromTheRoot)
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"ReservedCharacter", "a;b", "", Problem::badName},
                       PathCase{"WildcardInTheLastComponent", "sub\\*.txt", "", Problem::badName},
                       PathCase{"TooLong", std::string(30, 'x'), "", Problem::badName}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 TEST(DrivePrefixedFullPathTest, AShareIsTheRootOfItsNames)
 {
@@ -126,6 +126,42 @@ TEST(DrivePrefixedFullPathTest, ALongPathCurrentDirectoryLosesItsPrefix)
 {
     KnownDrives drives("\\\\?\\C:\\LONG");
     EXPECT_EQ(drivePrefixedFullPath("a", drives, 100).path, "C:\\LONG\\a");
+}
+
+}  // namespace
+}  // namespace topscan::host
+
+namespace topscan::host {
+namespace {
+
+// What a COMSPEC value must look like on each host to name its program whatever the current
+// directory.
+TEST(ProgramNamedInFullTest, EachHostsSpellingOfAFullPath)
+{
+    const struct {
+        std::string_view path;
+        bool slashed;
+        bool drivePrefixed;
+    } cases[] = {
+        {"/usr/bin/topscan-cmd", true, false},
+        {"topscan-cmd", false, false},
+        {"./topscan-cmd", false, false},
+        {"bin/topscan-cmd", false, false},
+        {"", false, false},
+        {"C:\\WINDOWS\\system32\\cmd.exe", false, true},
+        {"c:/tools/cmd.exe", false, true},
+        {"\\\\server\\share\\cmd.exe", false, true},
+        {"//server/share/cmd.exe", true, true},
+        {"\\COMMAND.COM", false, false},
+        {"C:COMMAND.COM", false, false},
+        {"1:\\cmd.exe", false, false},
+        {"cmd.exe", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path));
+        EXPECT_EQ(isSlashedFullPath(c.path), c.slashed);
+        EXPECT_EQ(isDrivePrefixedFullPath(c.path), c.drivePrefixed);
+    }
 }
 
 }  // namespace

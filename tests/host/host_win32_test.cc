@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"NameOnly", L"topscan.exe", L""},
                       TailCase{"UnclosedQuote", L"\"topscan *.txt", L""},
                       TailCase{"Empty", L"", L""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(DosEnvironmentTest, NamesAreUpperCasedAndValuesKept)
 {

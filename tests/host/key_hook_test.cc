@@ -49,7 +49,7 @@ TEST_F(KeyHookTest, WhileAChildRunsABreakAndAnEndRequestAreRecordedAndTheChildRu
     EXPECT_EQ(flags_.eventPending.load(), 1);
 }
 
-TEST_F(KeyHookTest, TheChildStartsWithTheDefaultsAndTheMaskFoundAtStart)
+TEST_F(KeyHookTest, TheChildStartsWithTheDefaultsAndTheMaskFoundAtStartButIgnoresTheEchoKey)
 {
     // As the program does: a closed pipe and a file-size limit must not kill it.
     auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
@@ -65,7 +65,8 @@ TEST_F(KeyHookTest, TheChildStartsWithTheDefaultsAndTheMaskFoundAtStart)
     auto bit = [](int signal) { return 1ULL << (signal - 1); };
     const unsigned long long changedByTheProgram = bit(SIGINT) | bit(SIGQUIT) | bit(SIGTERM) | bit(SIGHUP)
         | bit(SIGTSTP) | bit(SIGPIPE) | bit(SIGXFSZ);
-    EXPECT_EQ(value("SigIgn:") & changedByTheProgram, 0u) << sets;
+    // But for the echo key, which is the program's own: the child ignores it.
+    EXPECT_EQ(value("SigIgn:") & changedByTheProgram, bit(SIGQUIT)) << sets;
     EXPECT_EQ(value("SigBlk:") & changedByTheProgram, 0u) << sets;
 }
 

@@ -111,7 +111,8 @@ TEST_F(ProgramStarterTest, AnswersWithTheRefusalCodeWhenNothingRuns)
     EXPECT_FALSE(fs::exists("ran"));
 }
 
-TEST_F(ProgramStarterTest, ChildGetsBreakSignalsWhileTheProgramIgnoresThem)
+// The echo key belongs to the program: a child never dies of Ctrl+\\, with or without the key hook.
+TEST_F(ProgramStarterTest, ChildGetsTheBreakKeyAndIgnoresTheEchoKey)
 {
     // The child reports its own and its parent's signal sets as the kernel keeps them.
     ASSERT_EQ(starter_.runChildProgram("/bin/sh", {"-c", "exec grep -E '^Sig(Ign|Blk)' /proc/self/status /proc/$PPID/status > sets"}).refusal, 0);
@@ -126,10 +127,26 @@ TEST_F(ProgramStarterTest, ChildGetsBreakSignalsWhileTheProgramIgnoresThem)
     unsigned long long childBlocked = value(sets.substr(0, sets.find(self)), "SigBlk:");
     unsigned long long parentIgnored = value(sets.substr(sets.find(self)), "SigIgn:");
     unsigned long long parentBlocked = value(sets.substr(sets.find(self)), "SigBlk:");
-    EXPECT_EQ(childIgnored & (bit(SIGINT) | bit(SIGQUIT)), 0u) << sets;
+    EXPECT_EQ(childIgnored & (bit(SIGINT) | bit(SIGQUIT)), bit(SIGQUIT)) << sets;
     EXPECT_EQ(childBlocked & (bit(SIGTERM) | bit(SIGHUP)), 0u) << sets;
     EXPECT_EQ(parentIgnored & (bit(SIGINT) | bit(SIGQUIT)), bit(SIGINT) | bit(SIGQUIT)) << sets;
     EXPECT_EQ(parentBlocked & (bit(SIGTERM) | bit(SIGHUP)), bit(SIGTERM) | bit(SIGHUP)) << sets;
+}
+
+TEST_F(ProgramStarterTest, UnderTheKeyHookTheChildIgnoresTheEchoKeyOnly)
+{
+    KeyEventFlags flags;
+    PosixKeyboard keyboard;
+    keyboard.takeOver(flags);
+    ASSERT_EQ(starter_.runChildProgram("/bin/sh", {"-c", "exec grep -E '^SigIgn' /proc/self/status > sets"}).refusal, 0);
+    keyboard.giveBack();
+    std::string sets = readFile("sets");
+    unsigned long long ignored = std::strtoull(sets.c_str() + sets.find(':') + 1, nullptr, 16);
+    auto bit = [](int signal) { return 1ULL << (signal - 1); };
+    EXPECT_EQ(ignored & (bit(SIGINT) | bit(SIGQUIT) | bit(SIGTERM) | bit(SIGHUP) | bit(SIGTSTP)), bit(SIGQUIT)) << sets;
+    struct sigaction quit {};
+    sigaction(SIGQUIT, nullptr, &quit);
+    EXPECT_EQ(quit.sa_handler, SIG_DFL) << "the program's own disposition is back";
 }
 
 TEST_F(ProgramStarterTest, PutsTheSignalStateBackAfterEitherKindOfCommand)

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusalTableTest, ::testing::Values(
     Row{"PositionESPIPE", ESPIPE, FileOperation::positioning, "refused 1 0"},
     Row{"PositionEINVAL", EINVAL, FileOperation::positioning, "refused 1 0"},
     Row{"PositionEIO", EIO, FileOperation::positioning, "device 12 0"}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 TEST(RefusalTable, AMissingNameIsAMissingFileOrAMissingDirectory)
 {

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"WriteFault", 29, ServiceCall::transfer, character, device, 10, 0, true},
         ErrorCase{"GeneralFailure", 31, ServiceCall::transfer, disk, device, 12, 0, false},
         ErrorCase{"AnyOtherKeepsItsNumber", 1117, ServiceCall::transfer, disk, refused, 1117, 1117, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace topscan::host

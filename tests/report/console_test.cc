@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase{"StreamAppliesTheFitRule", Route::stream, 80, 40, 50, bytesBefore(40) + "\r\n" + textBytes(50) + "\r\n"},
         ConsoleCase{"StreamNeverWrapsBytesPutOneByOne", Route::stream, 80, 85, 0, bytesBefore(85) + "\r\n" + "\r\n"},
         ConsoleCase{"TextOf256BytesNeverFitsAfterColumnOne", Route::stream, 80, 1, 256, bytesBefore(1) + "\r\n" + textBytes(256) + "\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(ConsoleTest, ScreenLineEndLeavesTheCursorAtColumnOne)
 {

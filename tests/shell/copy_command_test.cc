@@ -146,7 +146,7 @@ TEST_F(CopyCommand, GivesEveryTargetTheSourcesBitsLessTheUmask)
         {"a new scratch target", nullptr, 0, TargetUse::scratch, false},
     };
     int fresh = 0;
-    for (mode_t sourceMode : {0600, 0640, 0644, 0755, 04755, 02770, 0666}) {
+    for (mode_t sourceMode : {0600u, 0640u, 0644u, 0755u, 04755u, 02770u, 0666u}) {
         for (const auto& t : targets) {
             SCOPED_TRACE(std::string(t.title) + ", source mode " + std::to_string(sourceMode));
             writeFile("source.txt", "the source\r\n");
@@ -311,7 +311,7 @@ TEST_P(CopyFailingHalfway, LeavesNoScratchTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CopyFailingHalfway, ::testing::Values(&halfwayFailures[0], &halfwayFailures[1]),
-                         [](const auto& info) { return info.index == 0 ? "FullFileSystem" : "FileSizeLimit"; });
+                         [](const auto& tested) { return tested.index == 0 ? "FullFileSystem" : "FileSizeLimit"; });
 
 // A symbolic link planted at a target's name is replaced by a file of its own; what it points to,
 // or would point to, stays as it was. A target ending in "/" still goes into a linked directory.

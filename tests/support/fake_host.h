@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +78,7 @@ public:
     void pressBreak() { (flags->paused ? flags->pauseRequest : flags->breakRequest) = 1, flags->eventPending = 1; }
     void pressPause() { if (!flags->paused) flags->pauseRequest = 1; flags->eventPending = 1; }
     void pressEcho() { flags->echoRequest = 1, flags->eventPending = 1; }
+    void requestEnd() { flags->endRequest = 1, flags->eventPending = 1; }
 
     host::KeyEventFlags* flags = nullptr;
     bool installed = false;
@@ -112,6 +115,7 @@ public:
     }
     // POSIX's rules unless a test sets Windows' through `characters`.
     host::InterpreterCharacters interpreterCharacters() const override { return characters; }
+    bool namesProgramInFull(std::string_view path) const override { return host::isSlashedFullPath(path); }
 
     std::uint16_t refusal = 0;
     host::CommandStatus childStatus = host::CommandStatus::succeeded;    // what every child reports
@@ -124,6 +128,40 @@ public:
     bool bundledInterpreterRunsInProcess() const override { return bundledInProcess; }
     std::function<void(const std::string&)> whenCommandRuns;
     host::InterpreterCharacters characters = host::posixInterpreterCharacters;
+};
+
+// Permission bits as a test sets them, and what the program asked to change; like Windows, it
+// keeps no bits unless a test says so.
+class FakeFilePermissions final : public host::FilePermissions {
+public:
+    bool keepsPermissionBits() const override { return keeps; }
+    std::optional<std::uint32_t> bitsOf(const std::string& name) override
+    {
+        const auto found = bits.find(name);
+        return found == bits.end() ? std::nullopt : std::optional<std::uint32_t>(found->second);
+    }
+    bool narrowTo(const std::string& name, std::uint32_t allowed) override
+    {
+        changes.push_back({name, allowed, Change::narrowed});
+        return !refuse;
+    }
+    bool setAsCopyOf(const std::string& name, std::uint32_t sourceBits) override
+    {
+        changes.push_back({name, sourceBits, Change::setAsCopy});
+        return !refuse;
+    }
+
+    struct Change {
+        enum Kind { narrowed, setAsCopy };
+        std::string name;
+        std::uint32_t bits;
+        Kind kind;
+        bool operator==(const Change&) const = default;
+    };
+    bool keeps = false;
+    bool refuse = false;
+    std::map<std::string, std::uint32_t> bits;
+    std::vector<Change> changes;
 };
 
 class FakeHost final : public host::Host {
@@ -142,6 +180,7 @@ public:
     host::ConsoleDevice& console() override { return consoleDevice; }
     host::KeyboardDevice& keyboard() override { return keyboardDevice; }
     host::ProgramStarter& programs() override { return programStarter; }
+    host::FilePermissions& permissions() override { return filePermissions; }
 
     std::vector<std::string> commandLine;
     std::vector<std::string> environmentEntries;
@@ -150,6 +189,7 @@ public:
     FakeConsoleDevice consoleDevice;
     FakeKeyboard keyboardDevice;
     FakeProgramStarter programStarter;
+    FakeFilePermissions filePermissions;
 };
 
 }  // namespace topscan::testing

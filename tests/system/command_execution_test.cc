@@ -59,6 +59,37 @@ TEST_F(CommandExecutionTest, WithoutAnUpperCaseComspecTheBundledInterpreterRuns)
     }
 }
 
+TEST_F(CommandExecutionTest, AnEmptyComspecNamesNoInterpreter)
+{
+    host.environmentEntries = {"COMSPEC=", "COMSPEC=/opt/cmd"};
+    EXPECT_EQ(runCommand("dir *.txt /b >topscan.tmp"), 0);
+    EXPECT_TRUE(host.programStarter.programs.empty());
+    EXPECT_EQ(host.programStarter.bundled, (std::vector<std::string>{"dir *.txt /b >topscan.tmp"}));
+}
+
+// A program looked for from the current directory could be anyone's: nothing is started, and
+// standard error says why the run failed.
+TEST_F(CommandExecutionTest, AComspecThatIsNoFullPathIsFailure5BeforeAnyCommand)
+{
+    for (std::string path : {"topscan-cmd", "./topscan-cmd", "bin/topscan-cmd", " /opt/cmd"}) {
+        SCOPED_TRACE(path);
+        testing::FakeHost fresh;
+        fresh.environmentEntries = {"COMSPEC=" + path};
+        bool ran = false;
+        int exitCode = runFromStartToExit(fresh, [&](topscan::Run& r) {
+            r.beforeStatement(somewhere);
+            runCommandLine(r, Text("dir *.txt /b >topscan.tmp"));
+            ran = true;
+        });
+        EXPECT_EQ(exitCode, 5);
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(fresh.programStarter.programs.empty());
+        EXPECT_TRUE(fresh.programStarter.bundled.empty());
+        EXPECT_EQ(fresh.consoleDevice.standardOutput, failure5Report);
+        EXPECT_EQ(fresh.consoleDevice.standardError, "COMSPEC nennt keinen vollst\x84ndigen Pfad: " + path + "\r\n");
+    }
+}
+
 // Only a bundled interpreter in this process is told that a target is a scratch file, and only
 // there does the program leave a failed copy's target to it.
 TEST_F(CommandExecutionTest, ScratchTargetsAreLeftToAnInterpreterInThisProcessOnly)

@@ -50,6 +50,20 @@ INSTANTIATE_TEST_SUITE_P(
                        run.beforeStatement(somewhere);
                    },
                    130, true},
+        // Whoever sent SIGTERM or SIGHUP waits for the program, not for a key.
+        EndingCase{"EndRequest",
+                   [](auto& host, auto& run) {
+                       host.keyboardDevice.requestEnd();
+                       run.beforeStatement(somewhere);
+                   },
+                   130, false},
+        EndingCase{"BreakAndEndRequestTogether",
+                   [](auto& host, auto& run) {
+                       host.keyboardDevice.pressBreak();
+                       host.keyboardDevice.requestEnd();
+                       run.beforeStatement(somewhere);
+                   },
+                   130, false},
         EndingCase{"RunFailure", [](auto&, auto&) { raiseFailure(failure::fileNotFound); }, 53, true},
         EndingCase{"NormalAfterAFailedCommand",
                    [](auto&, auto& run) {
@@ -82,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                        runCommandLine(run, Text("dir"));
                    },
                    255, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(EndSequenceTest, FailuresWhileClosingAreEachReportedThenOnePrompt)
 {

@@ -132,6 +132,39 @@ TEST_F(LifeCycleTest, BreakWithOutputRedirectedHasNoLineEndAndNoPrompt)
     EXPECT_EQ(out(), "*Unterbrochen*");
 }
 
+// Unix text ends the break text's line too, unless the prompt follows and starts a line itself.
+TEST_F(LifeCycleTest, InUnixTextTheBreakTextEndsInALineFeedWhereNoPromptFollows)
+{
+    const struct {
+        const char* title;
+        bool onConsole;
+        bool endRequest;
+        std::string output;
+    } cases[] = {
+        {"break, redirected", false, false, "*Unterbrochen*\n"},
+        {"end request, redirected", false, true, "*Unterbrochen*\n"},
+        {"end request, on the console", true, true, "*Unterbrochen*\n"},
+        {"break, on the console", true, false, "*Unterbrochen*\nBeliebige Taste zum Fortsetzen dr\x81" "cken\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        testing::FakeHost fresh;
+        fresh.consoleDevice.inputIsTerminal = fresh.consoleDevice.outputIsTerminal = c.onConsole;
+        EXPECT_EQ(runFromStartToExit(fresh,
+                                     [&](topscan::Run& r) {
+                                         r.console.endLinesWithLineFeed();
+                                         r.beforeStatement(somewhere);
+                                         if (c.endRequest)
+                                             fresh.keyboardDevice.requestEnd();
+                                         else
+                                             fresh.keyboardDevice.pressBreak();
+                                         r.beforeStatement(somewhere);
+                                     }),
+                  130);
+        EXPECT_EQ(fresh.consoleDevice.standardOutput, c.output);
+    }
+}
+
 TEST_F(LifeCycleTest, PauseHoldsUntilAKeyAndTheKeyIsConsumed)
 {
     int statementsRun = 0;
@@ -263,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\r\nLaufzeitfehler R6002\r\n- Gleitkomma nicht geladen\r\n", 255, false},
         StartupCase{"DivideFaultBeforeTheHandlers", [](auto& m) { m.divideFaultAtStart = true; },
                     "\r\nLaufzeitfehler R6003\r\n- Ganzzahl dividiert durch 0\r\n", 255, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace topscan
