@@ -143,12 +143,13 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
     const Text read("I"), write("O"), random("R");
     const Text scratch(scratchName), excerpt(excerptName);
     const host::InterpreterCharacters special = run.host.programs().interpreterCharacters();
-    // The bundled interpreter's dir lists files only, so a listing it made in this process needs
-    // no look at each name for a directory; another interpreter's may name directories.
-    const bool listingNamesFilesOnly = commandsRunInThisProcess(run);
-    // It lists each directory entry once, too; another interpreter may write two names as one.
+    // A listing by an interpreter whose dir lists files only needs no look at each name for a
+    // directory; another interpreter's may name directories.
+    const bool listingNamesFilesOnly = interpreterGuarantees(run, InterpreterGuarantee::listsFilesOnly);
+    // One that lists each directory entry once needs no memory of the names; another interpreter
+    // may write two names as one.
     std::optional<ListedRepeats> repeats;
-    if (!listingNamesFilesOnly)
+    if (!interpreterGuarantees(run, InterpreterGuarantee::listsEachEntryOnce))
         repeats.emplace(files.nameRules().nameCase);
 
     for (;;) {
@@ -181,15 +182,15 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
             continue;
         statement(Statement::testCommandLengths);
         refuseCommandsBeyondTheLimit(run, v);
-        // A copy that fails must not leave the previous file's copy to be examined again. A copy
-        // in this process sees to that itself and writes over the copy in place, which costs no
-        // new file per listed file; a child interpreter's copy is made onto no file at all.
+        // A copy that fails must not leave the previous file's copy to be examined again. An
+        // interpreter that removes a failed scratch copy itself writes over the copy in place,
+        // which costs no new file per listed file; any other's copy is made onto no file at all.
         statement(Statement::removeScratchCopy);
-        if (!commandsRunInThisProcess(run))
+        if (!interpreterGuarantees(run, InterpreterGuarantee::removesFailedScratchCopy))
             files.removeFile(scratch);
         statement(Statement::runCopy);
         runCommandLine(run, JoinedText({copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
-                       host::CommandTarget::scratch);
+                       CommandTarget::scratch);
         statement(Statement::learnSourceBits);
         access.learnSource(v.listedName.bytes());
         statement(Statement::openScratchRandom);
@@ -280,6 +281,9 @@ void extract(Run& run, MainVariables& v)
         if (!summaryOpen) {
             statement(Statement::openSummary);
             files.openFile(Text("O"), summaryFile, Text(summaryName));
+            // Whatever ends the run, SIGKILL and a file-size limit included, the summary on disk
+            // ends with a whole line.
+            files.writeOutAtLineEnds(summaryFile);
             summaryOpen = true;
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v);

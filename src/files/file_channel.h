@@ -12,6 +12,11 @@ namespace topscan {
 
 enum class FileMode { input, output, random };
 
+// When the bytes waiting in an output channel's buffer go out: when it is full and a byte follows,
+// or at line ends, so that the file on disk always ends with a whole line, whenever the program
+// is stopped.
+enum class WriteOut { whenFull, atLineEnds };
+
 // What an opening sets afresh; the rest of a channel is memory kept from one opening to the next.
 struct ChannelState {
     static constexpr std::uint8_t noWidthLimit = 255;
@@ -31,6 +36,7 @@ struct ChannelState {
     std::uint8_t column = 0;
     std::uint8_t width = noWidthLimit;
     DeviceKind device = DeviceKind::disk;
+    WriteOut writeOut = WriteOut::whenFull;
 };
 
 struct FileChannel : ChannelState {

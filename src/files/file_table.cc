@@ -232,7 +232,8 @@ bool FileTable::reachesOpenFile(int handle)
 
 host::OpeningAnswer FileTable::openWithEveryAccess(FileMode mode, const std::string& fullPath)
 {
-    host::OpeningAnswer opening;
+    // Refused until an access has been tried.
+    host::OpeningAnswer opening{host::SystemAnswer::refusal(host::refusal::accessDenied)};
     for (const host::Access access : accessesFor(mode)) {
         // "O" and "R" make a missing file; refused on the way there, no other access is tried.
         if (mode == FileMode::input)
@@ -250,7 +251,7 @@ int FileTable::openHandle(FileMode mode, const std::string& fullPath)
 {
     const host::OpeningAnswer opening = openWithEveryAccess(mode, fullPath);
     if (opening.answer.done())
-        return opening.answer.handle();
+        return opening.answer.value();
     if (opening.step == host::OpeningStep::closingAfterCreating)
         raiseFailure(transferFailure(opening.answer, DeviceKind::disk, version()));
     raiseFailure(openingFailure(mode, opening.step, opening.answer, version()));
@@ -271,8 +272,8 @@ void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t 
         files_.close(handle);
         raiseFailure(failure::outOfMemory);
     }
-    const host::SystemAnswer information = files_.deviceInformation(handle);
-    if (information.done() && (information.deviceBits() & host::device_information::isCharacterDevice) != 0)
+    const host::DeviceInformationAnswer information = files_.deviceInformation(handle);
+    if (information.done() && (information.value().bits & host::device_information::isCharacterDevice) != 0)
         channel->device = DeviceKind::characterDevice;
     channels_[static_cast<std::size_t>(number)] = std::move(channel);
     highestOpen_ = std::max(highestOpen_, number);
@@ -347,13 +348,13 @@ std::int32_t FileTable::fileLength(int number)
     // The channel knows its position, so one positioning gives the length. The position is set
     // back when the channel next reads or writes: a channel that is only asked its length and
     // closed, as the scratch copy is, is not positioned again.
-    const host::SystemAnswer end = files_.seek(open.handle, 0, host::SeekOrigin::end);
+    const host::PositionAnswer end = files_.seek(open.handle, 0, host::SeekOrigin::end);
     if (!end.done())
         raiseFailure(positioningFailure(end, version()));
-    open.repositionPending = end.position() != open.filePosition;
+    open.repositionPending = end.value() != open.filePosition;
     // A file beyond the 32-bit range still reads as not empty rather than wrapping round.
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(end.position() > largest ? largest : end.position());
+    return static_cast<std::int32_t>(end.value() > largest ? largest : end.value());
 }
 
 void FileTable::restorePosition(FileChannel& channel)
@@ -369,15 +370,15 @@ void FileTable::restorePosition(FileChannel& channel)
 bool FileTable::refill(FileChannel& channel)
 {
     restorePosition(channel);
-    const host::SystemAnswer answer = files_.read(channel.handle, channel.buffer.get(), channel.bufferSize);
+    const host::ByteCountAnswer answer = files_.read(channel.handle, channel.buffer.get(), channel.bufferSize);
     if (!answer.done())
         raiseFailure(transferFailure(answer, channel.device, version()));
-    channel.filePosition += static_cast<std::int64_t>(answer.byteCount());
-    if (answer.byteCount() == 0) {
+    channel.filePosition += static_cast<std::int64_t>(answer.value());
+    if (answer.value() == 0) {
         channel.moreData = false;
         return false;
     }
-    channel.count = answer.byteCount();
+    channel.count = answer.value();
     channel.position = 0;
     return true;
 }
@@ -446,9 +447,35 @@ void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
     channel.column = columnAfter(channel.column, bytes);
 }
 
+void FileTable::putWholeLine(FileChannel& channel, std::string_view text, std::string_view lineEnd)
+{
+    // What waits ends at a line end: it goes out before a line that does not fit behind it.
+    flush(channel, FlushPurpose::keepOpen);
+    if (text.size() + lineEnd.size() <= channel.bufferSize) {
+        char* const at = std::copy(text.begin(), text.end(), channel.buffer.get());
+        std::copy(lineEnd.begin(), lineEnd.end(), at);
+        channel.position = text.size() + lineEnd.size();
+        return;
+    }
+    // Longer than the buffer: in one write of its own.
+    std::string line;
+    line.reserve(text.size() + lineEnd.size());
+    line.append(text).append(lineEnd);
+    restorePosition(channel);
+    writeOut(channel, line, FlushPurpose::keepOpen);
+}
+
+void FileTable::writeOutAtLineEnds(int number)
+{
+    channel(number).writeOut = WriteOut::atLineEnds;
+}
+
 void FileTable::putLine(FileChannel& channel, std::string_view text, std::string_view lineEnd)
 {
-    if (text.size() + lineEnd.size() <= channel.bufferSize - channel.position) {
+    if (text.size() + lineEnd.size() > channel.bufferSize - channel.position &&
+        channel.writeOut == WriteOut::atLineEnds) {
+        putWholeLine(channel, text, lineEnd);
+    } else if (text.size() + lineEnd.size() <= channel.bufferSize - channel.position) {
         // As a rule the line fits in the buffer as it stands.
         char* const at = std::copy(text.begin(), text.end(), channel.buffer.get() + channel.position);
         std::copy(lineEnd.begin(), lineEnd.end(), at);
@@ -478,6 +505,13 @@ void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
     if (!channel.cutPending && channel.position == 0)
         return;
     restorePosition(channel);
+    const std::size_t waiting = channel.position;
+    channel.position = 0;
+    writeOut(channel, {channel.buffer.get(), waiting}, purpose);
+}
+
+void FileTable::writeOut(FileChannel& channel, std::string_view bytes, FlushPurpose purpose)
+{
     // Opening for output keeps the old contents until the first bytes go out. They are written
     // over the old ones and the file is cut behind them at once: a file cut to zero length
     // would be written out by ext4 at its closing, a cut to the new length is not. Whatever
@@ -497,17 +531,23 @@ void FileTable::flush(FileChannel& channel, FlushPurpose purpose)
             dropChannelAndRaise(channel, code);
         raiseFailure(code);
     };
-    if (channel.position > 0) {
-        const std::size_t waiting = channel.position;
-        channel.position = 0;
-        const host::SystemAnswer answer = files_.write(channel.handle, channel.buffer.get(), waiting);
+    if (!bytes.empty()) {
+        const std::int64_t before = channel.filePosition;
+        const host::ByteCountAnswer answer = files_.write(channel.handle, bytes.data(), bytes.size());
         if (!answer.done()) {
             cutOldBytesAway();  // the refused write is the failure to report
             raiseRefusal(answer);
         }
-        channel.filePosition += static_cast<std::int64_t>(answer.byteCount());
-        if (answer.byteCount() < waiting) {
-            cutOldBytesAway();  // the full disk is the failure to report
+        channel.filePosition += static_cast<std::int64_t>(answer.value());
+        if (answer.value() < bytes.size()) {
+            // A file written out at line ends keeps its whole lines only: the part of a line that
+            // found room goes again (the full disk is the failure to report).
+            if (channel.writeOut == WriteOut::atLineEnds && answer.value() > 0 &&
+                files_.seek(channel.handle, before, host::SeekOrigin::start).done()) {
+                channel.cutPending = true;
+                channel.filePosition = before;
+            }
+            cutOldBytesAway();
             dropChannelAndRaise(channel, shortWriteFailure(channel.device));
         }
     }

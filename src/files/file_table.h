@@ -103,6 +103,11 @@ public:
     void putBytes(FileChannel&, std::string_view bytes);
     // `putBytes` of the text and then of the line end, the column worked out once for both.
     void putLine(FileChannel&, std::string_view text, std::string_view lineEnd);
+    // From now on the output file `number` is written out at line ends only: the bytes waiting go
+    // out before a line that does not fit behind them, a line longer than the buffer goes out in
+    // one write of its own, and a write that stores part of a line takes that part back. The file
+    // then holds whole lines, also after the program was killed or met a file-size limit.
+    void writeOutAtLineEnds(int number);
 
 private:
     static constexpr unsigned char endMark = 26;
@@ -127,6 +132,9 @@ private:
     void closeChannel(FileChannel&);
     void forgetChannel(FileChannel&);
     void flush(FileChannel&, FlushPurpose);
+    // One write of `bytes` at the channel's position; the pending cut comes with it.
+    void writeOut(FileChannel&, std::string_view bytes, FlushPurpose);
+    void putWholeLine(FileChannel&, std::string_view text, std::string_view lineEnd);
     void copyOut(FileChannel&, std::string_view bytes);  // into the buffer, flushing it when full
     bool refill(FileChannel&);           // false at the end of the data
     void restorePosition(FileChannel&);  // back where the channel's reads and writes go on

@@ -17,8 +17,8 @@ int descriptorOf(StandardHandle handle)
 }
 }  // namespace
 
-PosixConsoleDevice::PosixConsoleDevice(const std::vector<std::string>& environment, void (*writeHeldOutput)())
-    : utf8Locale_(base::localeUsesUtf8(environment)), writeHeldOutput_(writeHeldOutput)
+PosixConsoleDevice::PosixConsoleDevice(const std::vector<std::string>& environment)
+    : utf8Locale_(base::localeUsesUtf8(environment))
 {
 }
 
@@ -37,8 +37,6 @@ int PosixConsoleDevice::terminalColumns()
 
 bool PosixConsoleDevice::write(StandardHandle handle, std::string_view bytes)
 {
-    if (writeHeldOutput_)
-        writeHeldOutput_();
     int descriptor = descriptorOf(handle);
     std::string translated;
     if (utf8Locale_ && handle != StandardHandle::printer && isTerminal(handle)) {

@@ -10,9 +10,7 @@ namespace topscan::host {
 // locale uses UTF-8, code page 437 bytes are shown translated; files and pipes get them unchanged.
 class PosixConsoleDevice final : public ConsoleDevice {
 public:
-    // `writeHeldOutput`, where given, writes what another part of the program holds for standard
-    // output; it is called before every write here, so that the order stays.
-    explicit PosixConsoleDevice(const std::vector<std::string>& environment, void (*writeHeldOutput)() = nullptr);
+    explicit PosixConsoleDevice(const std::vector<std::string>& environment);
 
     bool isTerminal(StandardHandle) override;
     int terminalColumns() override;
@@ -20,7 +18,6 @@ public:
 
 private:
     bool utf8Locale_;
-    void (*writeHeldOutput_)();
 };
 
 }  // namespace topscan::host

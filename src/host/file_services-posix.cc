@@ -1,7 +1,7 @@
 #include "host/file_services-posix.h"
 
 #include "base/path_split.h"
-#include "host/refusal_table-posix.h"
+#include "host/system_answers-posix.h"
 #include "host/system_calls-posix.h"
 
 #include <algorithm>
@@ -69,7 +69,7 @@ int openFlags(Access access)
 
 }  // namespace
 
-SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flags, bool creating)
+HandleAnswer PosixFileServices::openDescriptor(const std::string& path, int flags, bool creating)
 {
     // Never through a link, never waiting for a FIFO's other end or a device; no terminal becomes
     // the controlling one. Whatever is found at the name that is no regular file is taken away.
@@ -123,7 +123,7 @@ SystemAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
             sizeAtOpening = status->size;
         remember(handle, OpenedFile{status->device, status->inode, status->kind == posix::FileKind::characterDevice,
                                     sizeAtOpening, 0, std::nullopt});
-        return SystemAnswer::openedAs(handle);
+        return HandleAnswer::of(handle);
     }
     return SystemAnswer::refusal(refusal::accessDenied, 0, CallError{"open", ELOOP});
 }
@@ -279,7 +279,7 @@ FullPath PosixFileServices::fullPath(std::string_view name)
     return full;
 }
 
-SystemAnswer PosixFileServices::open(const std::string& path, Access access)
+HandleAnswer PosixFileServices::open(const std::string& path, Access access)
 {
     return openDescriptor(path, openFlags(access), false);
 }
@@ -288,7 +288,7 @@ SystemAnswer PosixFileServices::open(const std::string& path, Access access)
 // the opening, and the only one whose meaning differs between them.
 OpeningAnswer PosixFileServices::openCreatingMissing(const std::string& path, Access access)
 {
-    const SystemAnswer answer = openDescriptor(path, openFlags(access) | O_CREAT, true);
+    const HandleAnswer answer = openDescriptor(path, openFlags(access) | O_CREAT, true);
     const bool makingFailed = !answer.done() && (answer.origin.code == ENOSPC || answer.origin.code == EDQUOT);
     return {answer, makingFailed ? OpeningStep::creating : OpeningStep::opening};
 }
@@ -303,7 +303,7 @@ SystemAnswer PosixFileServices::close(int handle)
     return SystemAnswer::success();
 }
 
-SystemAnswer PosixFileServices::read(int handle, char* buffer, std::size_t size)
+ByteCountAnswer PosixFileServices::read(int handle, char* buffer, std::size_t size)
 {
     if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
         return positioned;
@@ -311,29 +311,29 @@ SystemAnswer PosixFileServices::read(int handle, char* buffer, std::size_t size)
     const auto count = posix::read(handle, std::span<char>(buffer, size));
     if (!count)
         return transferAnswer(count.error(), handle);
-    return SystemAnswer::transferred(count.value());
+    return ByteCountAnswer::of(count.value());
 }
 
 // One write, never repeated for the rest: on a regular file the system stores fewer bytes only
 // when the disk or the file-size limit is reached, and the caller reports that as a full disk.
-SystemAnswer PosixFileServices::write(int handle, const char* bytes, std::size_t size)
+ByteCountAnswer PosixFileServices::write(int handle, const char* bytes, std::size_t size)
 {
     if (size == 0)
-        return SystemAnswer::transferred(0);
+        return ByteCountAnswer::of(0);
     if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
         return positioned;
     const auto count = posix::write(handle, std::string_view(bytes, size));
     if (count) {
         written(handle, count.value());
-        return SystemAnswer::transferred(count.value());
+        return ByteCountAnswer::of(count.value());
     }
     // A full disk or a file at its size limit (EFBIG, SIGXFSZ being ignored) stores nothing.
     if (errorMeansDiskFull(count.error().code))
-        return SystemAnswer::transferred(0);
+        return ByteCountAnswer::of(0);
     return transferAnswer(count.error(), handle);
 }
 
-SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
+PositionAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
 {
     // The length of a regular file that nothing has been read from or written to since it was
     // opened is known from its opening: the positioning is answered from that and made only when
@@ -342,7 +342,7 @@ SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin
         file != nullptr && origin == SeekOrigin::end && offset == 0 && file->sizeAtOpening && file->writtenFromStart == 0u) {
         file->deferredPosition = *file->sizeAtOpening;
         positionMoved(handle);
-        return SystemAnswer::positionedAt(static_cast<std::int64_t>(*file->sizeAtOpening));
+        return PositionAnswer::of(static_cast<std::int64_t>(*file->sizeAtOpening));
     }
     posix::SeekFrom from = posix::SeekFrom::start;
     if (origin == SeekOrigin::current) {
@@ -360,10 +360,10 @@ SystemAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrigin
     if (!position)
         return answerForSystemError(position.error(), FileOperation::positioning, MissingPart::file,
                                   isCharacterDevice(handle) ? DeviceKind::characterDevice : DeviceKind::disk);
-    return SystemAnswer::positionedAt(position.value());
+    return PositionAnswer::of(position.value());
 }
 
-SystemAnswer PosixFileServices::deviceInformation(int handle)
+DeviceInformationAnswer PosixFileServices::deviceInformation(int handle)
 {
     bool characterDevice;
     if (const OpenedFile* file = openedFile(handle)) {
@@ -381,7 +381,7 @@ SystemAnswer PosixFileServices::deviceInformation(int handle)
         bits |= device_information::isStandardInput;
     if (handle == static_cast<int>(StandardHandle::output) && ::isatty(handle))
         bits |= device_information::isStandardOutput;
-    return SystemAnswer::deviceInformation(bits);
+    return DeviceInformationAnswer::of({bits});
 }
 
 SystemAnswer PosixFileServices::remove(const std::string& path)

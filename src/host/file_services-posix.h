@@ -11,7 +11,7 @@
 
 namespace topscan::host {
 
-class PosixFileServices : public FileServices {
+class PosixFileServices final : public FileServices {
 public:
     PosixFileServices() = default;
     PosixFileServices(const PosixFileServices&) = delete;
@@ -20,14 +20,14 @@ public:
 
     FullPath fullPath(std::string_view name) override;
     std::string currentDirectory();  // absolute, without a trailing separator
-    SystemAnswer open(const std::string& path, Access) override;
+    HandleAnswer open(const std::string& path, Access) override;
     OpeningAnswer openCreatingMissing(const std::string& path, Access) override;
     SystemAnswer close(int handle) override;
-    SystemAnswer read(int handle, char* buffer, std::size_t size) override;
-    SystemAnswer write(int handle, const char* bytes, std::size_t size) override;
+    ByteCountAnswer read(int handle, char* buffer, std::size_t size) override;
+    ByteCountAnswer write(int handle, const char* bytes, std::size_t size) override;
     SystemAnswer cutAtCurrentPosition(int handle) override;
-    SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) override;
-    SystemAnswer deviceInformation(int handle) override;
+    PositionAnswer seek(int handle, std::int64_t offset, SeekOrigin) override;
+    DeviceInformationAnswer deviceInformation(int handle) override;
     SystemAnswer remove(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
     DirectoryNaming directoryNaming() const override { return posixDirectoryNaming; }
@@ -53,7 +53,7 @@ private:
         std::optional<std::uint64_t> deferredPosition;
     };
 
-    SystemAnswer openDescriptor(const std::string& path, int flags, bool creating);
+    HandleAnswer openDescriptor(const std::string& path, int flags, bool creating);
     const OpenedFile* openedFile(int handle) const;
     OpenedFile* openedFile(int handle);
     void remember(int handle, const OpenedFile&);

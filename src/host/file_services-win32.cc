@@ -125,9 +125,9 @@ bool nothingToCut(void* handle)
     return position && size && position.value() == size.value();
 }
 
-DeviceKindOfHandle kindOf(bool characterDevice)
+DeviceKind kindOf(bool characterDevice)
 {
-    return characterDevice ? DeviceKindOfHandle::characterDevice : DeviceKindOfHandle::disk;
+    return characterDevice ? DeviceKind::characterDevice : DeviceKind::disk;
 }
 }  // namespace
 
@@ -153,10 +153,10 @@ const Win32FileServices::OpenedFile* Win32FileServices::openedFile(int handle) c
 
 SystemAnswer Win32FileServices::transferAnswer(CallError error, const OpenedFile& file) const
 {
-    return answerForSystemError(error, ServiceCall::transfer, kindOf(file.characterDevice));
+    return answerForSystemError(error, FileOperation::transfer, kindOf(file.characterDevice));
 }
 
-SystemAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t access, std::uint32_t disposition,
+HandleAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t access, std::uint32_t disposition,
                                          bool creating)
 {
     const std::wstring name = windowsPathOf(path);
@@ -164,7 +164,7 @@ SystemAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t 
     if (!opened && opened.error().code == ERROR_ACCESS_DENIED && (access & GENERIC_WRITE) != 0 && tookOffReadOnly(name))
         opened = win32::createFile(name, access, sharing, disposition, FILE_ATTRIBUTE_NORMAL);
     if (!opened)
-        return answerForSystemError(opened.error(), creating ? ServiceCall::creating : ServiceCall::opening);
+        return answerForSystemError(opened.error(), creating ? FileOperation::creating : FileOperation::opening);
     HANDLE handle = opened.value();
     const DWORD type = ::GetFileType(handle);
     OpenedFile file{handle, type == FILE_TYPE_CHAR, type == FILE_TYPE_DISK};
@@ -174,7 +174,7 @@ SystemAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t 
     if (slot == opened_.size())
         opened_.emplace_back();
     opened_[slot] = file;
-    return SystemAnswer::openedAs(static_cast<int>(slot) + firstHandle);
+    return HandleAnswer::of(static_cast<int>(slot) + firstHandle);
 }
 
 FullPath Win32FileServices::fullPath(std::string_view name)
@@ -183,7 +183,7 @@ FullPath Win32FileServices::fullPath(std::string_view name)
     return drivePrefixedFullPath(name, directories, longestFullPath);
 }
 
-SystemAnswer Win32FileServices::open(const std::string& path, Access access)
+HandleAnswer Win32FileServices::open(const std::string& path, Access access)
 {
     return openPath(path, desiredAccess(access), OPEN_EXISTING, false);
 }
@@ -191,13 +191,13 @@ SystemAnswer Win32FileServices::open(const std::string& path, Access access)
 // The three calls DOS makes: open, and for a missing file create, close and open again.
 OpeningAnswer Win32FileServices::openCreatingMissing(const std::string& path, Access access)
 {
-    const SystemAnswer first = open(path, access);
+    const HandleAnswer first = open(path, access);
     if (first.outcome != SystemAnswer::Outcome::refused || first.code != refusal::fileNotFound)
         return {first, OpeningStep::opening};
-    const SystemAnswer created = openPath(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, true);
+    const HandleAnswer created = openPath(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, true);
     if (!created.done())
         return {created, OpeningStep::creating};
-    const SystemAnswer closed = close(created.handle());
+    const SystemAnswer closed = close(created.value());
     if (!closed.done())
         return {closed, OpeningStep::closingAfterCreating};
     return {open(path, access), OpeningStep::openingAfterCreating};
@@ -215,7 +215,7 @@ SystemAnswer Win32FileServices::close(int handle)
     return SystemAnswer::success();
 }
 
-SystemAnswer Win32FileServices::read(int handle, char* buffer, std::size_t size)
+ByteCountAnswer Win32FileServices::read(int handle, char* buffer, std::size_t size)
 {
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr)
@@ -225,10 +225,10 @@ SystemAnswer Win32FileServices::read(int handle, char* buffer, std::size_t size)
         const CallError error = count.error();
         // The writer of a pipe has gone: that is its end, not a refusal.
         if (error.code == ERROR_BROKEN_PIPE || error.code == ERROR_HANDLE_EOF)
-            return SystemAnswer::transferred(0);
+            return ByteCountAnswer::of(0);
         return transferAnswer(error, *file);
     }
-    return SystemAnswer::transferred(count.value());
+    return ByteCountAnswer::of(count.value());
 }
 
 // Devices and pipes have nothing to cut.
@@ -244,7 +244,7 @@ SystemAnswer Win32FileServices::cutAtCurrentPosition(int handle)
     return SystemAnswer::success();
 }
 
-SystemAnswer Win32FileServices::write(int handle, const char* bytes, std::size_t size)
+ByteCountAnswer Win32FileServices::write(int handle, const char* bytes, std::size_t size)
 {
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr)
@@ -264,10 +264,10 @@ SystemAnswer Win32FileServices::write(int handle, const char* bytes, std::size_t
             break;
         stored += count.value();
     }
-    return SystemAnswer::transferred(stored);
+    return ByteCountAnswer::of(stored);
 }
 
-SystemAnswer Win32FileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
+PositionAnswer Win32FileServices::seek(int handle, std::int64_t offset, SeekOrigin origin)
 {
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr)
@@ -283,15 +283,15 @@ SystemAnswer Win32FileServices::seek(int handle, std::int64_t offset, SeekOrigin
     const auto position = win32::setFilePointer(file->handle, offset, from);
     if (!position)
         return transferAnswer(position.error(), *file);
-    return SystemAnswer::positionedAt(position.value());
+    return PositionAnswer::of(position.value());
 }
 
-SystemAnswer Win32FileServices::deviceInformation(int handle)
+DeviceInformationAnswer Win32FileServices::deviceInformation(int handle)
 {
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr)
         return invalidHandleAnswer();
-    return SystemAnswer::deviceInformation(file->characterDevice ? device_information::isCharacterDevice : 0);
+    return DeviceInformationAnswer::of({file->characterDevice ? device_information::isCharacterDevice : 0});
 }
 
 SystemAnswer Win32FileServices::remove(const std::string& path)
@@ -301,7 +301,7 @@ SystemAnswer Win32FileServices::remove(const std::string& path)
     if (!removed && removed.error().code == ERROR_ACCESS_DENIED && tookOffReadOnly(name))
         removed = win32::deleteFile(name);
     if (!removed)
-        return answerForSystemError(removed.error(), ServiceCall::opening);
+        return answerForSystemError(removed.error(), FileOperation::opening);
     return SystemAnswer::success();
 }
 

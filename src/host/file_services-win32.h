@@ -20,14 +20,14 @@ public:
     ~Win32FileServices() override;
 
     FullPath fullPath(std::string_view name) override;
-    SystemAnswer open(const std::string& path, Access) override;
+    HandleAnswer open(const std::string& path, Access) override;
     OpeningAnswer openCreatingMissing(const std::string& path, Access) override;
     SystemAnswer close(int handle) override;
-    SystemAnswer read(int handle, char* buffer, std::size_t size) override;
-    SystemAnswer write(int handle, const char* bytes, std::size_t size) override;
+    ByteCountAnswer read(int handle, char* buffer, std::size_t size) override;
+    ByteCountAnswer write(int handle, const char* bytes, std::size_t size) override;
     SystemAnswer cutAtCurrentPosition(int handle) override;
-    SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) override;
-    SystemAnswer deviceInformation(int handle) override;
+    PositionAnswer seek(int handle, std::int64_t offset, SeekOrigin) override;
+    DeviceInformationAnswer deviceInformation(int handle) override;
     SystemAnswer remove(const std::string& path) override;
     bool isDirectory(const std::string& name) override;
     DirectoryNaming directoryNaming() const override { return windowsDirectoryNaming; }
@@ -46,7 +46,7 @@ private:
         bool disk;
     };
 
-    SystemAnswer openPath(const std::string& path, std::uint32_t access, std::uint32_t disposition, bool creating);
+    HandleAnswer openPath(const std::string& path, std::uint32_t access, std::uint32_t disposition, bool creating);
     const OpenedFile* openedFile(int handle) const;
     SystemAnswer transferAnswer(CallError error, const OpenedFile&) const;
 

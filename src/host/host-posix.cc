@@ -9,13 +9,10 @@
 
 namespace topscan::host {
 
-PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
-                     std::atomic<bool>& interpreterInterrupted, HeldOutputWriter writeHeldOutput)
+PosixHost::PosixHost(int argc, char** argv)
     : arguments_(argv + (argc > 0 ? 1 : 0), argv + argc),
-      console_(processEnvironment(), writeHeldOutput),
-      keyboard_(base::localeUsesUtf8(processEnvironment()) ? KeyEncoding::utf8 : KeyEncoding::singleBytes),
-      programs_(bundledInterpreter, interpreterInterrupted, writeHeldOutput),
-      writeHeldOutput_(writeHeldOutput)
+      console_(processEnvironment()),
+      keyboard_(base::localeUsesUtf8(processEnvironment()) ? KeyEncoding::utf8 : KeyEncoding::singleBytes)
 {
     noteSignalsFoundAtStart();
     // A closed pipe on standard output must not end the run: console output is not checked, and
@@ -27,12 +24,6 @@ PosixHost::PosixHost(int argc, char** argv, BundledInterpreter bundledInterprete
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-PosixHost::~PosixHost()
-{
-    if (writeHeldOutput_)
-        writeHeldOutput_();
-}
-
 std::string PosixHost::rawCommandTail()
 {
     std::string joined;
@@ -42,11 +33,6 @@ std::string PosixHost::rawCommandTail()
         joined += argument;
     }
     return joined;
-}
-
-std::vector<std::string> PosixHost::environment()
-{
-    return processEnvironment();
 }
 
 void PosixHost::walkEnvironment(const std::function<bool(std::string_view entry)>& visit)

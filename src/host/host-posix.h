@@ -2,8 +2,6 @@
 // and child processes for a named command interpreter.
 #pragma once
 
-#include <atomic>
-
 #include "host/console_device-posix.h"
 #include "host/file_permissions-posix.h"
 #include "host/file_services-posix.h"
@@ -15,16 +13,11 @@ namespace topscan::host {
 
 class PosixHost final : public Host {
 public:
-    // `writeHeldOutput` writes what the bundled interpreter holds for standard output: before the
-    // program's own console output, before a child starts, and when the host goes at the end.
-    PosixHost(int argc, char** argv, BundledInterpreter bundledInterpreter,
-              std::atomic<bool>& interpreterInterrupted, HeldOutputWriter writeHeldOutput = nullptr);
-    ~PosixHost() override;
+    PosixHost(int argc, char** argv);
     PosixHost(const PosixHost&) = delete;
     PosixHost& operator=(const PosixHost&) = delete;
 
     std::string rawCommandTail() override;
-    std::vector<std::string> environment() override;
     void walkEnvironment(const std::function<bool(std::string_view entry)>& visit) override;
     MachineServices& machine() override { return machine_; }
     FileServices& files() override { return files_; }
@@ -41,7 +34,6 @@ private:
     PosixKeyboard keyboard_;
     PosixProgramStarter programs_;
     PosixFilePermissions permissions_;
-    HeldOutputWriter writeHeldOutput_;
 };
 
 }  // namespace topscan::host

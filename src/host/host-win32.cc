@@ -49,20 +49,18 @@ std::string dosEnvironmentEntry(std::string entry)
     return entry;
 }
 
-std::vector<std::string> Win32Host::environment()
+void Win32Host::walkEnvironment(const std::function<bool(std::string_view entry)>& visit)
 {
-    std::vector<std::string> entries;
     wchar_t* block = ::GetEnvironmentStringsW();
     if (block == nullptr)
-        return entries;
+        return;
     for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
         // Entries that begin with "=" keep the current directory of each drive for cmd.exe;
         // DOS had no such entries.
-        if (*entry != L'=')
-            entries.push_back(dosEnvironmentEntry(fromWide(entry)));
+        if (*entry != L'=' && visit(dosEnvironmentEntry(fromWide(entry))))
+            break;
     }
     ::FreeEnvironmentStringsW(block);
-    return entries;
 }
 
 }  // namespace topscan::host

@@ -19,7 +19,7 @@ public:
     std::string rawCommandTail() override;
     bool commandTailHeldExactly() override;
     // Names upper-cased, as DOS kept them ("ComSpec" is seen as "COMSPEC").
-    std::vector<std::string> environment() override;
+    void walkEnvironment(const std::function<bool(std::string_view entry)>& visit) override;
     MachineServices& machine() override { return machine_; }
     FileServices& files() override { return files_; }
     ConsoleDevice& console() override { return console_; }

@@ -34,7 +34,8 @@ struct OperatingSystemVersion {
 // and, where the system keeps one, the extended error (32 sharing violation, 33 lock violation,
 // 82 no free directory entry). A device failure is what would reach a critical-error handler: its
 // code is the critical error code (0 write-protected, 1 unknown unit, 2 not ready, 7 unknown
-// medium, 9 out of paper, 10 write fault, anything else).
+// medium, 9 out of paper, 10 write fault, anything else). A call that gives something back when
+// it is done answers an Answer<T> instead, which carries that too.
 struct SystemAnswer {
     enum class Outcome { done, refused, deviceFailure };
 
@@ -48,17 +49,7 @@ struct SystemAnswer {
 
     bool done() const { return outcome == Outcome::done; }
 
-    // What a call that was done gives back; each call says which of these it answers.
-    int handle() const { return static_cast<int>(result_); }
-    std::size_t byteCount() const { return static_cast<std::size_t>(result_); }
-    std::int64_t position() const { return result_; }
-    std::int64_t deviceBits() const { return result_; }
-
     static SystemAnswer success() { return {}; }
-    static SystemAnswer openedAs(int handle) { return withResult(handle); }
-    static SystemAnswer transferred(std::size_t byteCount) { return withResult(static_cast<std::int64_t>(byteCount)); }
-    static SystemAnswer positionedAt(std::int64_t position) { return withResult(position); }
-    static SystemAnswer deviceInformation(std::int64_t bits) { return withResult(bits); }
     static SystemAnswer refusal(std::uint16_t code, std::uint16_t extendedError = 0, CallError origin = {})
     {
         SystemAnswer answer;
@@ -77,17 +68,38 @@ struct SystemAnswer {
         answer.origin = origin;
         return answer;
     }
+};
 
-private:
-    static SystemAnswer withResult(std::int64_t result)
+// The answer of a call that gives back a `T` when it is done: the handle of an opening, the byte
+// count of a transfer, the position after a positioning, the device information bits. A refusal or
+// a device failure converts to it and has no value.
+template <typename T>
+class Answer : public SystemAnswer {
+public:
+    Answer(const SystemAnswer& failed) : SystemAnswer(failed) {}
+    static Answer of(T value)
     {
-        SystemAnswer answer;
-        answer.result_ = result;
+        Answer answer{SystemAnswer::success()};
+        answer.value_ = value;
         return answer;
     }
 
-    std::int64_t result_ = 0;  // the handle, the byte count, the position or the device bits
+    // What the call gave back; only for an answer that is done.
+    T value() const { return value_; }
+
+private:
+    T value_{};
 };
+
+// The device information bits, as the device-information call reports them (device_information).
+struct DeviceInformation {
+    std::int64_t bits = 0;
+};
+
+using HandleAnswer = Answer<int>;
+using ByteCountAnswer = Answer<std::size_t>;
+using PositionAnswer = Answer<std::int64_t>;
+using DeviceInformationAnswer = Answer<DeviceInformation>;
 
 // Refusal codes and extended errors the program branches on.
 namespace refusal {
@@ -120,11 +132,15 @@ inline constexpr std::int64_t isStandardInput = 0x01;
 inline constexpr std::int64_t isStandardOutput = 0x02;
 }  // namespace device_information
 
+// Where a handle leads: a file on a disk, or a character device (a terminal, a printer), whose
+// failures DOS reports differently.
+enum class DeviceKind { disk, characterDevice };
+
 enum class Access { readOnly, writeOnly, readWrite };
 
 enum class OpeningStep { opening, creating, closingAfterCreating, openingAfterCreating };
 struct OpeningAnswer {
-    SystemAnswer answer;
+    HandleAnswer answer;
     OpeningStep step = OpeningStep::opening;
 };
 enum class SeekOrigin { start, current, end };
@@ -141,19 +157,19 @@ public:
 
     // The full path of a name the program passes to an opening, as this host spells it.
     virtual FullPath fullPath(std::string_view name) = 0;
-    virtual SystemAnswer open(const std::string& path, Access) = 0;  // answers a handle
+    virtual HandleAnswer open(const std::string& path, Access) = 0;
     // Opens `path`, making it first (empty) when it is missing, in one step where the host can;
     // DOS takes three calls for it (open, create, close and open again). The answer says at which
     // of them it stopped, since a refusal means something else at each.
     virtual OpeningAnswer openCreatingMissing(const std::string& path, Access) = 0;
     virtual SystemAnswer close(int handle) = 0;
-    virtual SystemAnswer read(int handle, char* buffer, std::size_t size) = 0;  // answers a byte count
+    virtual ByteCountAnswer read(int handle, char* buffer, std::size_t size) = 0;
     // Answers the byte count stored: fewer than `size` when the disk is full.
-    virtual SystemAnswer write(int handle, const char* bytes, std::size_t size) = 0;
+    virtual ByteCountAnswer write(int handle, const char* bytes, std::size_t size) = 0;
     // Cuts the file at its current position (what DOS does for a write of zero bytes).
     virtual SystemAnswer cutAtCurrentPosition(int handle) = 0;
-    virtual SystemAnswer seek(int handle, std::int64_t offset, SeekOrigin) = 0;  // answers the new position
-    virtual SystemAnswer deviceInformation(int handle) = 0;  // answers the device information bits
+    virtual PositionAnswer seek(int handle, std::int64_t offset, SeekOrigin) = 0;  // the new position
+    virtual DeviceInformationAnswer deviceInformation(int handle) = 0;
     virtual SystemAnswer remove(const std::string& path) = 0;
     // Whether `name`, read as a command interpreter reads names (from the current directory
     // unless it is absolute, "\\" separating as well as the host's own separator), names a
@@ -209,22 +225,17 @@ public:
 // command only leaves the result incomplete.
 enum class CommandStatus { succeeded, failed };
 
-// What the program does with the file a command writes.
-enum class CommandTarget {
-    // A file the user reads: it appears only complete.
-    keptWhole,
-    // One of the program's own scratch files, read again only after a command that succeeded: the
-    // bundled interpreter may write it over in place.
-    scratch,
-};
-
 // How handing a command line to an interpreter went.
 struct InterpreterAnswer {
     std::uint16_t refusal = 0;  // 0: the interpreter ran; else why it could not be started
     CommandStatus status = CommandStatus::succeeded;
+    CallError origin;  // the call that could not start it, with its error
 
-    static InterpreterAnswer ran(CommandStatus status) { return {0, status}; }
-    static InterpreterAnswer refused(std::uint16_t refusal) { return {refusal, CommandStatus::failed}; }
+    static InterpreterAnswer ran(CommandStatus status) { return {0, status, {}}; }
+    static InterpreterAnswer refused(std::uint16_t refusal, CallError origin = {})
+    {
+        return {refusal, CommandStatus::failed, origin};
+    }
 };
 
 // Starting the command interpreter.
@@ -239,17 +250,6 @@ public:
     // 0 when it ran, otherwise 2 (not found), 5 (not runnable), 8 (not enough memory); its status
     // is what the interpreter said of the command: failed for a non-zero exit status.
     virtual InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) = 0;
-    // Runs the command text when no COMSPEC names an interpreter: the interpreter that ships with
-    // TopScan, in this process; its status is failed when the command failed (a selection that
-    // matches nothing, a file that cannot be read or copied, a full disk, a directory that cannot
-    // be read, a break). A host that ships none tries DOS's fixed path "\COMMAND.COM" and
-    // answers as runInterpreter does. A bundled copy that fails has left its target as it was,
-    // except a scratch target, which it has removed.
-    virtual InterpreterAnswer runBundledInterpreter(std::string_view commandText, CommandTarget) = 0;
-    // Whether runBundledInterpreter runs TopScan's own interpreter in this process: its copy knows
-    // what became of a scratch target (a child interpreter's failed copy can leave an earlier
-    // file at the target's name), and its dir lists files only.
-    virtual bool bundledInterpreterRunsInProcess() const = 0;
     // The bytes that this host's interpreter reads specially in a command line, so that the
     // program never hands it a name it would change.
     virtual InterpreterCharacters interpreterCharacters() const = 0;
@@ -290,16 +290,9 @@ public:
     // hands the command line over as characters (Windows), one that the code page of names cannot
     // hold would otherwise stand as another letter or a "?" and select other files.
     virtual bool commandTailHeldExactly() { return true; }
-    virtual std::vector<std::string> environment() = 0;  // "NAME=value" entries, in order
-    // Hands the entries of the environment to `visit` in order until it answers true, without a
-    // copy of the whole environment.
-    virtual void walkEnvironment(const std::function<bool(std::string_view entry)>& visit)
-    {
-        for (const std::string& entry : environment()) {
-            if (visit(entry))
-                return;
-        }
-    }
+    // Hands the "NAME=value" entries of the environment to `visit` in order until it answers
+    // true, without a copy of the whole environment.
+    virtual void walkEnvironment(const std::function<bool(std::string_view entry)>& visit) = 0;
     virtual MachineServices& machine() = 0;
     virtual FileServices& files() = 0;
     virtual ConsoleDevice& console() = 0;

@@ -67,32 +67,45 @@ CommandStatus waitForChild(pid_t child)
     }
 }
 
+// The attributes a child starts with. A call that fails is kept with its error: the child is
+// then not started, since it would start with signals the program does not mean it to have.
 class SpawnAttributes {
 public:
     explicit SpawnAttributes(const SignalsAroundChild& signals)
     {
-        posix_spawnattr_init(&attributes_);
-        posix_spawnattr_setsigdefault(&attributes_, &signals.defaultsForChild());
-        posix_spawnattr_setsigmask(&attributes_, &signals.maskForChild());
-        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        initialised_ = made("posix_spawnattr_init", posix_spawnattr_init(&attributes_));
+        if (initialised_ && made("posix_spawnattr_setsigdefault",
+                                 posix_spawnattr_setsigdefault(&attributes_, &signals.defaultsForChild()))
+            && made("posix_spawnattr_setsigmask", posix_spawnattr_setsigmask(&attributes_, &signals.maskForChild())))
+            made("posix_spawnattr_setflags",
+                 posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
     }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+    ~SpawnAttributes()
+    {
+        if (initialised_)
+            posix_spawnattr_destroy(&attributes_);
+    }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 
     const posix_spawnattr_t* get() const { return &attributes_; }
+    // The call that failed and its error; code 0 when every call was made.
+    const CallError& failure() const { return failure_; }
 
 private:
+    bool made(std::string_view call, int error)
+    {
+        if (error != 0)
+            failure_ = {call, error};
+        return error == 0;
+    }
+
     posix_spawnattr_t attributes_;
+    bool initialised_ = false;
+    CallError failure_;
 };
 
 }  // namespace
-
-PosixProgramStarter::PosixProgramStarter(BundledInterpreter interpreter, std::atomic<bool>& interruptionFlag,
-                                         HeldOutputWriter writeHeldOutput)
-    : interpreter_(interpreter), writeHeldOutput_(writeHeldOutput), interruptionFlag_(interruptionFlag)
-{
-}
 
 InterpreterAnswer PosixProgramStarter::runChildProgram(const std::string& path, const std::vector<std::string>& arguments)
 {
@@ -103,14 +116,15 @@ InterpreterAnswer PosixProgramStarter::runChildProgram(const std::string& path, 
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    if (writeHeldOutput_)
-        writeHeldOutput_();
     SignalsAroundChild signals;
     SpawnAttributes attributes(signals);
+    // Not the interpreter's fault, nor a lack of memory to load it: refused as not runnable.
+    if (attributes.failure().code != 0)
+        return InterpreterAnswer::refused(refusal::accessDenied, attributes.failure());
     pid_t child = 0;
     int error = ::posix_spawn(&child, path.c_str(), nullptr, attributes.get(), argv.data(), processEnvironmentBlock());
     if (error != 0)
-        return InterpreterAnswer::refused(refusalFor(error));
+        return InterpreterAnswer::refused(refusalFor(error), {"posix_spawn", error});
     return InterpreterAnswer::ran(waitForChild(child));
 }
 
@@ -122,12 +136,6 @@ InterpreterAnswer PosixProgramStarter::runInterpreter(const std::string& path, s
     if (commandTail.starts_with(runOnce))
         return runChildProgram(path, {"/C", std::string(commandTail.substr(runOnce.size()))});
     return runChildProgram(path, {std::string(commandTail)});
-}
-
-InterpreterAnswer PosixProgramStarter::runBundledInterpreter(std::string_view commandText, CommandTarget target)
-{
-    SignalsAroundBundledInterpreter signals(interruptionFlag_);
-    return InterpreterAnswer::ran(interpreter_(commandText, target) == 0 ? CommandStatus::succeeded : CommandStatus::failed);
 }
 
 }  // namespace topscan::host

@@ -12,7 +12,6 @@ namespace topscan::host {
 namespace {
 
 constexpr std::wstring_view copyWithoutAsking = L"COPYCMD=/Y";
-constexpr const char* dosInterpreterPath = "\\COMMAND.COM";
 
 // Names compare without regard to case, in the order Windows sorts an environment block.
 std::wstring upperName(std::wstring_view entry)
@@ -156,11 +155,6 @@ InterpreterAnswer Win32ProgramStarter::runInterpreter(const std::string& path, s
     const bool exitCodeKnown = ::GetExitCodeProcess(process.hProcess, &exitCode);
     ::CloseHandle(process.hProcess);
     return InterpreterAnswer::ran(exitCodeKnown && exitCode != 0 ? CommandStatus::failed : CommandStatus::succeeded);
-}
-
-InterpreterAnswer Win32ProgramStarter::runBundledInterpreter(std::string_view commandText, CommandTarget)
-{
-    return runInterpreter(dosInterpreterPath, commandText.empty() ? std::string() : "/C " + std::string(commandText));
 }
 
 }  // namespace topscan::host

@@ -11,10 +11,6 @@ public:
     // The command line is the quoted path, a blank and the command tail as it stands: nothing in
     // the command text is quoted or escaped, so its own quotes reach the interpreter.
     InterpreterAnswer runInterpreter(const std::string& path, std::string_view commandTail) override;
-    // There is no bundled interpreter here; without COMSPEC, DOS's fixed path is tried.
-    // A scratch target is treated as any other: DOS's interpreter knows nothing of it.
-    InterpreterAnswer runBundledInterpreter(std::string_view commandText, CommandTarget) override;
-    bool bundledInterpreterRunsInProcess() const override { return false; }
     InterpreterCharacters interpreterCharacters() const override { return windowsInterpreterCharacters; }
     bool namesProgramInFull(std::string_view path) const override { return isDrivePrefixedFullPath(path); }
 };

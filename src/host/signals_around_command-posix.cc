@@ -76,7 +76,7 @@ SignalsAroundChild::~SignalsAroundChild()
     pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
 }
 
-SignalsAroundBundledInterpreter::SignalsAroundBundledInterpreter(std::atomic<bool>& interruptionFlag)
+SignalsAroundCommandInProcess::SignalsAroundCommandInProcess(std::atomic<bool>& interruptionFlag)
 {
     interruptionFlag.store(false);
     key_hook::commandInterruption.store(&interruptionFlag);
@@ -93,7 +93,7 @@ SignalsAroundBundledInterpreter::SignalsAroundBundledInterpreter(std::atomic<boo
     holdEndRequests(savedMask_);
 }
 
-SignalsAroundBundledInterpreter::~SignalsAroundBundledInterpreter()
+SignalsAroundCommandInProcess::~SignalsAroundCommandInProcess()
 {
     if (changed_) {
         sigaction(SIGINT, &savedInterrupt_, nullptr);

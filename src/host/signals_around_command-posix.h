@@ -35,15 +35,16 @@ private:
     sigset_t defaultsForChild_;
 };
 
-// While the bundled interpreter runs in this process: SIGINT sets the interpreter's flag, so the
-// command stops where it can. Under the key hook that takes no system call, which matters with a
-// command per file; without the hook the signal state is changed and put back.
-class SignalsAroundBundledInterpreter {
+// While a command runs in this process (the bundled interpreter's): SIGINT sets the
+// interpreter's flag, so the command stops where it can. Under the key hook that takes no system
+// call, which matters with a command per file; without the hook the signal state is changed and
+// put back.
+class SignalsAroundCommandInProcess {
 public:
-    explicit SignalsAroundBundledInterpreter(std::atomic<bool>& interruptionFlag);
-    ~SignalsAroundBundledInterpreter();
-    SignalsAroundBundledInterpreter(const SignalsAroundBundledInterpreter&) = delete;
-    SignalsAroundBundledInterpreter& operator=(const SignalsAroundBundledInterpreter&) = delete;
+    explicit SignalsAroundCommandInProcess(std::atomic<bool>& interruptionFlag);
+    ~SignalsAroundCommandInProcess();
+    SignalsAroundCommandInProcess(const SignalsAroundCommandInProcess&) = delete;
+    SignalsAroundCommandInProcess& operator=(const SignalsAroundCommandInProcess&) = delete;
 
 private:
     bool changed_ = false;

@@ -21,7 +21,7 @@ std::uint16_t sixteenBits(std::uint32_t error)
 }
 }  // namespace
 
-SystemAnswer answerForSystemError(CallError failure, ServiceCall call, DeviceKindOfHandle device)
+SystemAnswer answerForSystemError(CallError failure, FileOperation operation, DeviceKind device)
 {
     const auto error = static_cast<std::uint32_t>(failure.code);
     switch (error) {
@@ -37,7 +37,7 @@ SystemAnswer answerForSystemError(CallError failure, ServiceCall call, DeviceKin
     case diskFull:
     case handleDiskFull:
     case cannotMake:
-        if (call == ServiceCall::creating)
+        if (operation == FileOperation::creating)
             return SystemAnswer::refusal(refusal::accessDenied, extended_error::noFreeDirectoryEntry, failure);
         break;
     default:
@@ -45,7 +45,7 @@ SystemAnswer answerForSystemError(CallError failure, ServiceCall call, DeviceKin
     }
     if (error >= firstDeviceError && error <= lastDeviceError) {
         return SystemAnswer::deviceFailure(static_cast<std::uint16_t>(error - firstDeviceError),
-                                           device == DeviceKindOfHandle::characterDevice, failure);
+                                           device == DeviceKind::characterDevice, failure);
     }
     return SystemAnswer::refusal(sixteenBits(error), sixteenBits(error), failure);
 }

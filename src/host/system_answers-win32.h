@@ -8,15 +8,12 @@
 
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/system_answers.h"
 
 namespace topscan::host {
 
-enum class ServiceCall { opening, creating, transfer };
-enum class DeviceKindOfHandle { disk, characterDevice };
-
 // The answer for `failure` (a call's name and GetLastError's number); the answer keeps it as its
 // origin.
-SystemAnswer answerForSystemError(CallError failure, ServiceCall, DeviceKindOfHandle = DeviceKindOfHandle::disk);
+SystemAnswer answerForSystemError(CallError failure, FileOperation, DeviceKind = DeviceKind::disk);
 
 }  // namespace topscan::host

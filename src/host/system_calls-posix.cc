@@ -306,10 +306,9 @@ Result<int> openUnnamed(const std::string& directory)
     return fd;
 }
 
-Outcome giveName(int fd, const std::string& path)
+Outcome giveName(int fd, const std::string& path, UnnamedFileNaming& naming)
 {
-    static bool byDescriptor = true;
-    if (byDescriptor) {
+    if (naming.byDescriptor) {
         if (retried([&] { return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH); }) == 0)
             return Done{};
         if (errno != ENOENT && errno != EPERM && errno != EINVAL)
@@ -319,7 +318,7 @@ Outcome giveName(int fd, const std::string& path)
     if (retried([&] { return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW); }) != 0)
         return lastError("linkat");
     // The way through /proc did what the descriptor way refused: it is not asked again.
-    byDescriptor = false;
+    naming.byDescriptor = false;
     return Done{};
 }
 

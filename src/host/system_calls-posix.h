@@ -108,9 +108,16 @@ Result<int> waitpid(int child, int& status, int options);
 // with its descriptor unless `giveName` links it into place: a process killed in between leaves
 // nothing behind. EOPNOTSUPP when the file system (or the system) cannot make one.
 Result<int> openUnnamed(const std::string& directory);
+// How an unnamed file is given its name, as the naming learns it: by its descriptor where the
+// system lets a process link a file it made itself, else through its /proc/self/fd entry. Whoever
+// names many files keeps one, so that a way refused once is not asked again.
+struct UnnamedFileNaming {
+    bool byDescriptor = true;
+};
+
 // Gives the unnamed file `fd` the name `path`, in the directory it was made in; EEXIST when
 // anything is there.
-Outcome giveName(int fd, const std::string& path);
+Outcome giveName(int fd, const std::string& path, UnnamedFileNaming&);
 
 // The permission bits a newly created file gets: 0666 less the umask (asked once per process).
 std::uint32_t newFilePermissions();

@@ -89,6 +89,7 @@ void Console::writeErrorLine(std::string_view text)
 
 void Console::emit(StandardHandle handle, std::string_view bytes)
 {
+    writeHeldOutput();
     // Console output is not checked: a closed or full standard output does not stop the run.
     (void)device_.write(handle, bytes);
 }
@@ -96,6 +97,7 @@ void Console::emit(StandardHandle handle, std::string_view bytes)
 void Console::echoToPrinter(std::string_view bytes)
 {
     flushPending();
+    writeHeldOutput();
     if (!device_.write(StandardHandle::printer, bytes))
         raiseFailure(failure::deviceInputOutputError);
 }

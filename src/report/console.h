@@ -12,6 +12,17 @@
 
 namespace topscan {
 
+// What another writer of standard output holds back to write in blocks (the bundled
+// interpreter's confirmations): the console has it written before any bytes of its own, so that
+// the order stays.
+class HeldOutput {
+public:
+    virtual void writeHeldOutput() = 0;
+
+protected:
+    ~HeldOutput() = default;
+};
+
 class Console {
 public:
     static constexpr int defaultScreenWidth = 80;
@@ -42,6 +53,15 @@ public:
 
     // Hands what the routes have collected to standard output.
     void flush() { flushPending(); }
+    // From now on `other`'s held output is written before every write of the console's own.
+    void takeHeldOutputFrom(HeldOutput& other) { heldOutput_ = &other; }
+    // Has the held output written now: before a child, which writes there too, starts, and at
+    // the end of the run.
+    void writeHeldOutput()
+    {
+        if (heldOutput_ != nullptr)
+            heldOutput_->writeHeldOutput();
+    }
 
     // The message writer's byte path: standard output, unchecked, never translated by the program.
     void writeStdoutBytes(std::string_view bytes);
@@ -56,6 +76,7 @@ private:
     void flushPending();
 
     host::ConsoleDevice& device_;
+    HeldOutput* heldOutput_ = nullptr;
     bool outputIsConsole_ = false;
     bool inputIsConsole_ = false;
     bool printerEcho_ = false;

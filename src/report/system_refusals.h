@@ -8,7 +8,7 @@
 
 namespace topscan {
 
-enum class DeviceKind { disk, characterDevice };
+using host::DeviceKind;
 
 // A refusal with access denied: a sharing or lock violation gives failure 70, anything else 75.
 // Systems before version 3.0 keep no extended error, so they always give 75.

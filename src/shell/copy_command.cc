@@ -277,12 +277,12 @@ bool copyOntoFreeName(CopyMemory& memory, const OpenSource& source, const CopyNa
     return false;
 }
 
-void copyFile(CopyMemory& memory, CopyNames& names, TargetUse use)
+void copyFile(CopyMemory& memory, CopyNames& names, CommandTarget use)
 {
     OpenSource source;
     openSource(names, source);
     findTargetDirectory(names);
-    if (use == TargetUse::scratch && overwriteInPlace(memory, source, names))
+    if (use == CommandTarget::scratch && overwriteInPlace(memory, source, names))
         return;
     // Most copies of a run find at their target what the copy before found: a run over new files
     // finds no file, a rerun the file the run before made. After a copy that found nothing the
@@ -338,13 +338,13 @@ void checkCopyLine(const CommandLine& line)
         refuseCommand(std::string(texts::wrongParameterCount));
 }
 
-int runCopy(Session& session, const CommandOutput& output, TargetUse use)
+int runCopy(Session& session, const CommandOutput& output, CommandTarget use)
 {
     const CommandLine& line = session.line;
     const bool targetNamed = line.arguments.size() == 2;
     const std::string currentDirectory = ".";
     const std::string& writtenTarget = targetNamed ? line.arguments[1] : currentDirectory;
-    std::string scratchPath = use == TargetUse::scratch && targetNamed ? hostPath(writtenTarget) : std::string();
+    std::string scratchPath = use == CommandTarget::scratch && targetNamed ? hostPath(writtenTarget) : std::string();
     ScratchRemoval removal(&scratchPath);
     checkCopyLine(line);
     const std::string& writtenSource = line.arguments[0];

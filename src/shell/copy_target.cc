@@ -66,7 +66,7 @@ void CopyTarget::nameHidden()
 {
     for (int attempt = 0; attempt < 100 && hiddenPath_.empty(); ++attempt) {
         std::string candidate = hiddenCandidate();
-        auto named = system::giveName(file_.get(), candidate);
+        auto named = system::giveName(file_.get(), candidate, memory_.naming);
         if (named)
             hiddenPath_ = std::move(candidate);
         else if (named.error().code != EEXIST)
@@ -90,7 +90,7 @@ CopyTarget::~CopyTarget()
 
 bool CopyTarget::commitUnderFreeName()
 {
-    if (auto named = system::giveName(file_.get(), targetPath_); !named) {
+    if (auto named = system::giveName(file_.get(), targetPath_, memory_.naming); !named) {
         if (named.error().code == EEXIST)
             return false;
         refuseWrite(named.error().code, shownPath_);
@@ -107,7 +107,7 @@ void CopyTarget::commit()
     bool namedInPlace = false;
     if (unnamed_) {
         if (found_ == TargetFound::nothing) {
-            auto named = system::giveName(file_.get(), targetPath_);
+            auto named = system::giveName(file_.get(), targetPath_, memory_.naming);
             if (named)
                 namedInPlace = true;
             else if (named.error().code != EEXIST)

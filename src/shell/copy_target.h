@@ -33,6 +33,8 @@ struct TargetMemory {
     std::optional<std::string> directoryWithoutUnnamedFiles;
     // Counts the hidden names made, so that each one is new.
     unsigned hiddenNamesMade = 0;
+    // How the unnamed files are given their names here.
+    system::UnnamedFileNaming naming;
 };
 
 class CopyTarget {

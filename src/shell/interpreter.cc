@@ -61,7 +61,7 @@ void checkLine(Command command, const CommandLine& line)
         exitStatusOf(line);
 }
 
-int runCommand(Session& session, Command command, const CommandOutput& output, TargetUse use)
+int runCommand(Session& session, Command command, const CommandOutput& output, CommandTarget use)
 {
     switch (command) {
     case Command::dir:
@@ -78,7 +78,7 @@ int runCommand(Session& session, Command command, const CommandOutput& output, T
     return 0;
 }
 
-int runParsed(Session& session, TargetUse use)
+int runParsed(Session& session, CommandTarget use)
 {
     const CommandLine& line = session.line;
     const Command command = commandNamed(line);
@@ -113,7 +113,7 @@ int runLine(Session& session, std::string_view commandText)
 
 }  // namespace
 
-int runCommandText(Session& session, std::string_view commandText, TargetUse use)
+int runCommandText(Session& session, std::string_view commandText, CommandTarget use)
 {
     if (commandText.empty())
         return runCommandsFromInput(session, &runLine);

@@ -14,8 +14,8 @@ namespace topscan::shell {
 
 // Runs one command text as after "/C" in the caller's session; returns the exit status. Writes to
 // fds 1 and 2. An empty text reads command lines from standard input until "exit" or the end of
-// input. `TargetUse` says what the caller does with a copy's target.
-int runCommandText(Session&, std::string_view commandText, TargetUse = TargetUse::keptWhole);
+// input. `CommandTarget` says what the caller does with a copy's target.
+int runCommandText(Session&, std::string_view commandText, CommandTarget = CommandTarget::keptWhole);
 
 // The executable's entry: topscan-cmd /C TEXT  |  topscan-cmd  (reads commands from stdin)
 int interpreterMain(int argc, char** argv);

@@ -24,23 +24,34 @@ void refuseInterpreterNotNamedInFull(Run& run, const std::string& path)
 }
 
 // The first entry that begins with exactly "COMSPEC=": the name is matched in upper case only,
-// as the environment holds it. An empty value names nothing: the bundled interpreter runs.
-const std::optional<std::string>& interpreterPath(Run& run)
+// as the environment holds it. An empty value names nothing.
+std::optional<std::string> interpreterNamedByEnvironment(host::Host& host)
+{
+    std::optional<std::string> path;
+    host.walkEnvironment([&path](std::string_view entry) {
+        if (!entry.starts_with(interpreterVariable))
+            return false;
+        if (entry.size() > interpreterVariable.size())
+            path.emplace(entry.substr(interpreterVariable.size()));
+        return true;
+    });
+    return path;
+}
+
+InterpreterService& interpreterFor(Run& run)
 {
     InterpreterChoice& choice = run.interpreter;
-    if (!choice.lookedUp) {
-        run.host.walkEnvironment([&choice](std::string_view entry) {
-            if (!entry.starts_with(interpreterVariable))
-                return false;
-            if (entry.size() > interpreterVariable.size())
-                choice.path.emplace(entry.substr(interpreterVariable.size()));
-            return true;
-        });
-        choice.lookedUp = true;
-        if (choice.path && !run.host.programs().namesProgramInFull(*choice.path))
-            refuseInterpreterNotNamedInFull(run, *choice.path);
+    if (choice.chosen == nullptr) {
+        std::optional<std::string> path = interpreterNamedByEnvironment(run.host);
+        if (path && !run.host.programs().namesProgramInFull(*path))
+            refuseInterpreterNotNamedInFull(run, *path);
+        if (!path && choice.bundled == nullptr)
+            path.emplace(fixedInterpreterPath);
+        if (path)
+            choice.child.emplace(run.host.programs(), run.console, std::move(*path));
+        choice.chosen = choice.child ? &*choice.child : choice.bundled;
     }
-    return choice.path;
+    return *choice.chosen;
 }
 
 void takeOverAgain(Run& run)
@@ -63,9 +74,9 @@ void takeOverAgain(Run& run)
 
 }  // namespace
 
-bool commandsRunInThisProcess(Run& run)
+bool interpreterGuarantees(Run& run, InterpreterGuarantee guarantee)
 {
-    return !interpreterPath(run) && run.host.programs().bundledInterpreterRunsInProcess();
+    return interpreterFor(run).guarantees(guarantee);
 }
 
 void refuseCommandBeyondTheLimit(Run& run, std::size_t length)
@@ -74,25 +85,16 @@ void refuseCommandBeyondTheLimit(Run& run, std::size_t length)
         raiseFailure(failure::illegalFunctionCall);
 }
 
-void runCommandLine(Run& run, const Text& commandText, host::CommandTarget target)
+void runCommandLine(Run& run, const Text& commandText, CommandTarget target)
 {
     refuseCommandBeyondTheLimit(run, commandText.length());
 
-    const auto& path = interpreterPath(run);
+    InterpreterService& interpreter = interpreterFor(run);
     run.console.flush();
-
-    host::InterpreterAnswer answer;
-    std::string text(commandText.bytes());
-    if (path) {
-        const std::string commandTail = text.empty() ? std::string() : "/C " + text;
-        // The key hook stays: the host starts the child with the signal state found at start,
-        // and a break or an end request while the child runs is recorded for the next check.
-        answer = run.host.programs().runInterpreter(*path, commandTail);
-    } else {
-        // No interpreter named: the bundled one, which runs in this process and keeps the break
-        // key to itself while it runs, where the host has one.
-        answer = run.host.programs().runBundledInterpreter(text, target);
-    }
+    // The key hook stays: a child starts with the signal state found at start, an interpreter in
+    // this process keeps the break key to itself while it runs, and a break or an end request
+    // meanwhile is recorded for the next check.
+    const host::InterpreterAnswer answer = interpreter.runCommand(commandText.bytes(), target);
 
     takeOverAgain(run);
     if (answer.refusal == host::refusal::notEnoughMemory)

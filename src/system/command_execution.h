@@ -16,12 +16,10 @@ void refuseCommandBeyondTheLimit(Run&, std::size_t length);
 
 // Returns once the command has run; what the command did shows only in the files it left, and a
 // command that the interpreter reports as failed leaves the run's result incomplete. A scratch
-// target may be written over in place by a command run in this process.
-void runCommandLine(Run&, const Text& commandText, host::CommandTarget = host::CommandTarget::keptWhole);
+// target may be written over in place by an interpreter that guarantees what becomes of it.
+void runCommandLine(Run&, const Text& commandText, CommandTarget = CommandTarget::keptWhole);
 
-// Whether a command handed over now runs in this process (no COMSPEC, and the bundled interpreter
-// is part of the program), where a copy onto a scratch target that fails leaves nothing there and
-// a listing names files only.
-bool commandsRunInThisProcess(Run&);
+// Whether the interpreter that the run's commands go to guarantees `guarantee`.
+bool interpreterGuarantees(Run&, InterpreterGuarantee guarantee);
 
 }  // namespace topscan

@@ -114,6 +114,7 @@ int endSequence(Run& run, Ending ending)
             }
         }
         run.console.flush();
+        run.console.writeHeldOutput();
         if (promptsForKey(ending) && run.console.inputIsConsole() && run.console.outputIsConsole()
             && run.host.keyboard().promptCanBeAnswered())
             keyPrompt(run);

@@ -5,9 +5,9 @@
 
 namespace topscan {
 
-int runFromStartToExit(host::Host& host, const MainProgram& mainProgram)
+int runFromStartToExit(host::Host& host, const MainProgram& mainProgram, InterpreterService* bundledInterpreter)
 {
-    Run run(host);
+    Run run(host, bundledInterpreter);
     Ending ending = Ending::normal;
     try {
         startUp(run);

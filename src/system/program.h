@@ -12,6 +12,7 @@ namespace topscan {
 using MainProgram = std::function<void(Run&)>;
 
 // Start-up, the main program and the end sequence: the whole run. Returns the exit code.
-int runFromStartToExit(host::Host&, const MainProgram&);
+// `bundledInterpreter` is the interpreter the program brings along, where it has one (see Run).
+int runFromStartToExit(host::Host&, const MainProgram&, InterpreterService* bundledInterpreter = nullptr);
 
 }  // namespace topscan

@@ -8,10 +8,11 @@
 #include "report/failure.h"
 #include "report/failure_report.h"
 #include "report/program_location.h"
+#include "system/child_interpreter.h"
+#include "system/interpreter_service.h"
 #include "system/statement_check.h"
 
 #include <optional>
-#include <string>
 
 namespace topscan {
 
@@ -19,22 +20,29 @@ namespace topscan {
 // result incomplete, and a normal end says so in its exit code.
 enum class CommandResults { allSucceeded, someFailed };
 
-// The interpreter that COMSPEC names, looked up at the run's first command and kept: nothing in
-// the program changes its environment.
+// The interpreter the run's commands go to, chosen at its first command and kept: the one COMSPEC
+// names (nothing in the program changes its environment), else the bundled one, else DOS's fixed
+// path.
 struct InterpreterChoice {
-    bool lookedUp = false;
-    std::optional<std::string> path;  // none: the bundled interpreter
+    InterpreterService* bundled = nullptr;  // none where the program bundles no interpreter
+    std::optional<ChildInterpreter> child;
+    InterpreterService* chosen = nullptr;  // none until the first command
 };
 
 class Run {
 public:
-    explicit Run(host::Host& platform)
+    // `bundledInterpreter`, where the program has one, runs the commands unless COMSPEC names
+    // another interpreter.
+    explicit Run(host::Host& platform, InterpreterService* bundledInterpreter = nullptr)
         : host(platform),
           console(platform.console()),
           messages(console),
           files(platform.files(), platform.machine()),
           statementCheck(platform.keyboard(), console, messages)
     {
+        interpreter.bundled = bundledInterpreter;
+        if (bundledInterpreter != nullptr)
+            console.takeHeldOutputFrom(*bundledInterpreter);
     }
 
     Run(const Run&) = delete;

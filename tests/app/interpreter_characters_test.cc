@@ -6,6 +6,7 @@
 
 #include "app/extraction.h"
 #include "support/fake_host.h"
+#include "support/fake_interpreter.h"
 #include "system/program.h"
 
 namespace topscan {
@@ -29,7 +30,8 @@ ExtractionRun runExtraction(host::InterpreterCharacters characters, const std::s
     auto& fileSystem = host.fileServices;
     for (const auto& [name, bytes] : files)
         fileSystem.addFile("/work/" + name, bytes);
-    host.programStarter.whenCommandRuns = [&fileSystem, &listing](const std::string& command) {
+    testing::FakeInterpreter bundled;
+    bundled.whenCommandRuns = [&fileSystem, &listing](const std::string& command) {
         const auto quoted = [&command] {
             const auto open = command.find('"');
             return command.substr(open + 1, command.rfind('"') - open - 1);
@@ -42,8 +44,8 @@ ExtractionRun runExtraction(host::InterpreterCharacters characters, const std::s
             fileSystem.addFile("/work/topscan.sng", fileSystem.contents("/work/" + quoted()));
     };
     ExtractionRun result;
-    result.exitCode = runFromStartToExit(host, [](Run& run) { mainProgram(run, extract); });
-    result.commands = host.programStarter.bundled;
+    result.exitCode = runFromStartToExit(host, [](Run& run) { mainProgram(run, extract); }, &bundled);
+    result.commands = bundled.commands;
     result.summary = fileSystem.contents("/work/topscan.out");
     result.output = host.consoleDevice.standardOutput;
     return result;

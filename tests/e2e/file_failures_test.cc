@@ -209,15 +209,13 @@ TEST_P(FullDiskTest, SummaryKeepsWhatFitted)
     const std::string summary = testing::readFile(disk.directory() + "/topscan.out", "<missing>");
     const std::size_t fitted = c.reservedPages * page;
     ASSERT_LT(fitted, firstLine.size() + 2) << "the line must not fit";
-    EXPECT_EQ(summary.size(), fitted);
-    EXPECT_EQ(summary, firstLine.substr(0, fitted)) << "the stored blocks are the line's first bytes";
-    EXPECT_EQ(summary.size() % 512, 0u);
+    EXPECT_EQ(summary, "") << "a line that did not fit is taken back whole";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, FullDiskTest,
     ::testing::Values(
-        // The line goes out in blocks of 512 while it is written; the disk fills part way.
+        // The line, longer than the buffer, goes out in one write; the disk fills part way.
         FullDiskCase{"WhileTheSummaryLineIsWritten", 20000, 2, Statement::writeSummaryLine},
         // A short line stays in the buffer until the summary is closed.
         FullDiskCase{"WhenTheSummaryIsClosed", 5, 0, Statement::closeSummary}),

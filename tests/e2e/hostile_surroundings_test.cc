@@ -112,10 +112,11 @@ void writeLimitFiles(const TemporaryDirectory& dir)
     }
 }
 
-std::string wholeLimitSummary()
+// The summary's first `count` lines; two of them fill its 512-byte buffer, so each write holds two.
+std::string firstSummaryLines(int count)
 {
     std::string summary;
-    for (int i = 0; i < limitFileCount; ++i)
+    for (int i = 0; i < count; ++i)
         summary += longFirstLine(i) + "\r\n";
     return summary;
 }
@@ -132,7 +133,8 @@ void expectDiskFullReport(const std::string& out)
 }
 
 // ulimit -f as sandboxes and CI set it: the program is not killed (SIGXFSZ), its summary ends
-// with failure 61 and holds exactly what the limit let through.
+// with failure 61 and holds the whole lines written before the limit: the write that met it part
+// way is taken back.
 TEST(FileSizeLimitTest, TheSummaryEndsWithFailure61AtTheLimit)
 {
     if (testing::findOnPath("prlimit").empty())
@@ -145,7 +147,7 @@ TEST(FileSizeLimitTest, TheSummaryEndsWithFailure61AtTheLimit)
 
     EXPECT_EQ(run.exitCode, 61) << run.standardOutput;
     expectDiskFullReport(run.standardOutput);
-    EXPECT_EQ(dir.read("topscan.out"), wholeLimitSummary().substr(0, 1024)) << "two whole buffers, no more";
+    EXPECT_EQ(dir.read("topscan.out"), firstSummaryLines(4)) << "two writes of two lines, the third taken back";
 }
 
 // A write that stores fewer bytes than it was given is a full disk: failure 61 at once, and the
@@ -167,7 +169,7 @@ TEST(ShortWriteTest, AShortWriteOfTheSummaryIsFailure61AndNotRetried)
 
     EXPECT_EQ(run.exitCode, 61) << run.standardOutput;
     expectDiskFullReport(run.standardOutput);
-    EXPECT_EQ(dir.read("topscan.out"), wholeLimitSummary().substr(0, 512)) << "nothing written after the short one";
+    EXPECT_EQ(dir.read("topscan.out"), firstSummaryLines(2)) << "the short write taken back, nothing after it";
 }
 
 // --- Job control without a terminal, and signals ignored at the start --------------------------

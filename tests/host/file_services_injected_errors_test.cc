@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,18 +48,21 @@ TEST(DISABLED_FileServicesProbe, Answer)
     } else if (name == "create") {
         answer = files.openCreatingMissing(path, Access::readWrite).answer;
     } else {
-        const SystemAnswer opened = files.open(path, Access::readWrite);
+        const auto opened = files.open(path, Access::readWrite);
         ASSERT_TRUE(opened.done());
-        const int handle = opened.handle();
+        const int handle = opened.value();
         char buffer[16];
+        std::optional<ByteCountAnswer> transfer;
         if (name == "read")
-            answer = files.read(handle, buffer, sizeof buffer);
+            transfer = files.read(handle, buffer, sizeof buffer);
         else if (name == "write")
-            answer = files.write(handle, "abcdef", 6);
+            transfer = files.write(handle, "abcdef", 6);
         else if (name == "close")
             answer = files.close(handle);
-        if (name == "read" || name == "write")
-            doneValue = static_cast<std::int64_t>(answer.byteCount());
+        if (transfer) {
+            answer = *transfer;
+            doneValue = static_cast<std::int64_t>(transfer->value());
+        }
     }
     std::printf("ANSWER %s\n", describe(answer, doneValue).c_str());
 }

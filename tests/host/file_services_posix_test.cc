@@ -33,9 +33,9 @@ protected:
     std::string contents(const std::string& name) const { return testing::readFile(path(name)); }
     int opened(const std::string& fullPath, Access access)
     {
-        const SystemAnswer answer = files.open(fullPath, access);
+        const auto answer = files.open(fullPath, access);
         EXPECT_TRUE(answer.done()) << fullPath;
-        return answer.handle();
+        return answer.value();
     }
 
     testing::TemporaryDirectory scratch;
@@ -45,18 +45,18 @@ protected:
 
 TEST_F(PosixFileServicesTest, CreateWriteCutSeekAndReadBack)
 {
-    const SystemAnswer created = files.openCreatingMissing(path("f"), Access::readWrite).answer;
+    const HandleAnswer created = files.openCreatingMissing(path("f"), Access::readWrite).answer;
     ASSERT_TRUE(created.done());
-    const int handle = created.handle();
-    EXPECT_EQ(files.write(handle, "hello world", 11).byteCount(), 11u);
-    EXPECT_EQ(files.seek(handle, 5, SeekOrigin::start).position(), 5);
+    const int handle = created.value();
+    EXPECT_EQ(files.write(handle, "hello world", 11).value(), 11u);
+    EXPECT_EQ(files.seek(handle, 5, SeekOrigin::start).value(), 5);
     EXPECT_TRUE(files.cutAtCurrentPosition(handle).done()) << "cut here";
-    EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).position(), 5);
-    EXPECT_EQ(files.seek(handle, -2, SeekOrigin::current).position(), 3);
+    EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).value(), 5);
+    EXPECT_EQ(files.seek(handle, -2, SeekOrigin::current).value(), 3);
     char buffer[512];
-    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 2u);
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).value(), 2u);
     EXPECT_EQ(std::string(buffer, 2), "lo");
-    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 0u);
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).value(), 0u);
     EXPECT_TRUE(files.close(handle).done());
     EXPECT_EQ(contents("f"), "hello");
     EXPECT_TRUE(files.remove(path("f")).done());
@@ -69,26 +69,26 @@ TEST_F(PosixFileServicesTest, ACutBehindNewBytesTakesAwayTheOldOnes)
 {
     writeFile("old", "old contents");
     const int existing = opened(path("old"), Access::writeOnly);
-    EXPECT_EQ(files.write(existing, "new", 3).byteCount(), 3u);
+    EXPECT_EQ(files.write(existing, "new", 3).value(), 3u);
     EXPECT_TRUE(files.cutAtCurrentPosition(existing).done());
     EXPECT_EQ(contents("old"), "new");
-    EXPECT_EQ(files.write(existing, "er", 2).byteCount(), 2u);
+    EXPECT_EQ(files.write(existing, "er", 2).value(), 2u);
     EXPECT_TRUE(files.cutAtCurrentPosition(existing).done()) << "a second cut, further on";
     files.close(existing);
     EXPECT_EQ(contents("old"), "newer");
 
     writeFile("short", "ab");
     const int longer = opened(path("short"), Access::writeOnly);
-    EXPECT_EQ(files.write(longer, "abcdef", 6).byteCount(), 6u);
+    EXPECT_EQ(files.write(longer, "abcdef", 6).value(), 6u);
     EXPECT_TRUE(files.cutAtCurrentPosition(longer).done()) << "nothing stood behind";
     files.close(longer);
     EXPECT_EQ(contents("short"), "abcdef");
 
-    const int created = files.openCreatingMissing(path("new"), Access::readWrite).answer.handle();
-    EXPECT_EQ(files.write(created, "abc", 3).byteCount(), 3u);
+    const int created = files.openCreatingMissing(path("new"), Access::readWrite).answer.value();
+    EXPECT_EQ(files.write(created, "abc", 3).value(), 3u);
     EXPECT_TRUE(files.cutAtCurrentPosition(created).done());
-    EXPECT_EQ(files.write(created, "def", 3).byteCount(), 3u);
-    EXPECT_EQ(files.seek(created, 2, SeekOrigin::start).position(), 2);
+    EXPECT_EQ(files.write(created, "def", 3).value(), 3u);
+    EXPECT_EQ(files.seek(created, 2, SeekOrigin::start).value(), 2);
     EXPECT_TRUE(files.cutAtCurrentPosition(created).done());
     files.close(created);
     EXPECT_EQ(contents("new"), "ab");
@@ -106,7 +106,7 @@ TEST_F(PosixFileServicesTest, AfterTheLengthOfAFileJustOpenedTheHandleStandsAtIt
     } cases[] = {
         {"read", [](PosixFileServices& services, int handle) {
              char buffer[16];
-             return std::string(buffer, services.read(handle, buffer, sizeof buffer).byteCount());
+             return std::string(buffer, services.read(handle, buffer, sizeof buffer).value());
          }, "", "hello world"},
         {"write", [](PosixFileServices& services, int handle) {
              services.write(handle, "!", 1);
@@ -118,20 +118,20 @@ TEST_F(PosixFileServicesTest, AfterTheLengthOfAFileJustOpenedTheHandleStandsAtIt
          }, "", "hello world"},
         {"back from here, then read", [](PosixFileServices& services, int handle) {
              char buffer[16];
-             EXPECT_EQ(services.seek(handle, -5, SeekOrigin::current).position(), 6);
-             return std::string(buffer, services.read(handle, buffer, sizeof buffer).byteCount());
+             EXPECT_EQ(services.seek(handle, -5, SeekOrigin::current).value(), 6);
+             return std::string(buffer, services.read(handle, buffer, sizeof buffer).value());
          }, "world", "hello world"},
         {"to a place from the start, then read", [](PosixFileServices& services, int handle) {
              char buffer[16];
-             EXPECT_EQ(services.seek(handle, 2, SeekOrigin::start).position(), 2);
-             return std::string(buffer, services.read(handle, buffer, sizeof buffer).byteCount());
+             EXPECT_EQ(services.seek(handle, 2, SeekOrigin::start).value(), 2);
+             return std::string(buffer, services.read(handle, buffer, sizeof buffer).value());
          }, "llo world", "hello world"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         writeFile("f", "hello world");
         const int handle = opened(path("f"), Access::readWrite);
-        EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).position(), 11);
+        EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).value(), 11);
         EXPECT_EQ(c.next(files, handle), c.read);
         files.close(handle);
         EXPECT_EQ(contents("f"), c.contents);
@@ -159,11 +159,11 @@ TEST_F(PosixFileServicesTest, AnOpeningThatCreatesMakesAMissingFileAndKeepsAnExi
     writeFile("f", "old contents");
     const OpeningAnswer existing = files.openCreatingMissing(path("f"), Access::writeOnly);
     ASSERT_TRUE(existing.answer.done());
-    files.close(existing.answer.handle());
+    files.close(existing.answer.value());
     EXPECT_EQ(contents("f"), "old contents");
     const OpeningAnswer missing = files.openCreatingMissing(path("g"), Access::readWrite);
     ASSERT_TRUE(missing.answer.done());
-    files.close(missing.answer.handle());
+    files.close(missing.answer.value());
     EXPECT_TRUE(std::filesystem::is_regular_file(path("g")));
     EXPECT_EQ(contents("g"), "");
 }
@@ -172,7 +172,7 @@ TEST_F(PosixFileServicesTest, HandlesAreNotInheritedByProgramsStartedLater)
 {
     writeFile("f", "x");
     const int forReading = opened(path("f"), Access::readOnly);
-    const int created = files.openCreatingMissing(path("g"), Access::readWrite).answer.handle();
+    const int created = files.openCreatingMissing(path("g"), Access::readWrite).answer.value();
     for (const int handle : {forReading, created}) {
         EXPECT_NE(::fcntl(handle, F_GETFD) & FD_CLOEXEC, 0);
         files.close(handle);
@@ -210,13 +210,13 @@ TEST_F(PosixFileServicesTest, RefusalsOfOpeningAndCreating)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.substr(directory.size()));
-        const SystemAnswer answer = files.open(c.path, Access::readOnly);
+        const auto answer = files.open(c.path, Access::readOnly);
         EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
         EXPECT_EQ(answer.code, c.code);
         EXPECT_NE(answer.extendedError, extended_error::sharingViolation);
     }
     for (const Case& c : {Case{path("nodir/new"), refusal::pathNotFound}, Case{path("sub"), refusal::accessDenied}}) {
-        const SystemAnswer answer = files.openCreatingMissing(c.path, Access::readWrite).answer;
+        const HandleAnswer answer = files.openCreatingMissing(c.path, Access::readWrite).answer;
         EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
         EXPECT_EQ(answer.code, c.code);
     }
@@ -225,9 +225,9 @@ TEST_F(PosixFileServicesTest, RefusalsOfOpeningAndCreating)
 TEST_F(PosixFileServicesTest, WritingToARunningProgramIsASharingViolation)
 {
     // The program's file itself: /proc/self/exe is a link, which is never followed.
-    const SystemAnswer answer = files.open(std::filesystem::read_symlink("/proc/self/exe"), Access::writeOnly);
+    const auto answer = files.open(std::filesystem::read_symlink("/proc/self/exe"), Access::writeOnly);
     if (answer.done()) {
-        files.close(answer.handle());
+        files.close(answer.value());
         GTEST_SKIP() << "this kernel lets a running program's file be opened for writing";
     }
     EXPECT_EQ(answer.code, refusal::accessDenied);
@@ -243,12 +243,12 @@ TEST_F(PosixFileServicesTest, RunningOutOfHandlesIsNoFreeHandle)
     rlimit low = saved;
     low.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    SystemAnswer answer;
+    HandleAnswer answer = SystemAnswer::success();
     for (int i = 0; i < 100; ++i) {
         answer = files.open(path("f"), Access::readOnly);
         if (!answer.done())
             break;
-        handles.push_back(answer.handle());
+        handles.push_back(answer.value());
     }
     for (const int handle : handles)
         files.close(handle);
@@ -259,14 +259,14 @@ TEST_F(PosixFileServicesTest, RunningOutOfHandlesIsNoFreeHandle)
 
 TEST_F(PosixFileServicesTest, AFullDeviceIsAShortWrite)
 {
-    const SystemAnswer answer = files.open("/dev/full", Access::writeOnly);
+    const auto answer = files.open("/dev/full", Access::writeOnly);
     if (!answer.done())
         GTEST_SKIP() << "no /dev/full here";
-    const int handle = answer.handle();
+    const int handle = answer.value();
     EXPECT_TRUE(files.cutAtCurrentPosition(handle).done()) << "a device has nothing to cut";
-    const SystemAnswer written = files.write(handle, "abc", 3);
+    const auto written = files.write(handle, "abc", 3);
     EXPECT_TRUE(written.done());
-    EXPECT_EQ(written.byteCount(), 0u);
+    EXPECT_EQ(written.value(), 0u);
     files.close(handle);
 }
 
@@ -285,9 +285,9 @@ TEST_F(PosixFileServicesTest, AReadOnlyFileSystemIsAWriteProtectedDevice)
     }
     if (target.empty())
         GTEST_SKIP() << "no read-only file system is mounted";
-    const SystemAnswer answer = files.openCreatingMissing(target, Access::readWrite).answer;
+    const HandleAnswer answer = files.openCreatingMissing(target, Access::readWrite).answer;
     if (answer.done()) {
-        files.close(answer.handle());
+        files.close(answer.value());
         files.remove(target);
         GTEST_SKIP() << "the read-only mount took a new file";
     }
@@ -300,8 +300,8 @@ TEST_F(PosixFileServicesTest, DeviceInformationMarksCharacterDevices)
     writeFile("f", "x");
     const int file = opened(path("f"), Access::readOnly);
     const int null = opened("/dev/null", Access::readWrite);
-    EXPECT_EQ(files.deviceInformation(file).deviceBits(), 0);
-    EXPECT_EQ(files.deviceInformation(null).deviceBits() & device_information::isCharacterDevice,
+    EXPECT_EQ(files.deviceInformation(file).value().bits, 0);
+    EXPECT_EQ(files.deviceInformation(null).value().bits & device_information::isCharacterDevice,
               device_information::isCharacterDevice);
     EXPECT_TRUE(files.write(null, nullptr, 0).done());
     files.close(file);
@@ -312,7 +312,7 @@ TEST_F(PosixFileServicesTest, PositioningAPipeIsRefused)
 {
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
-    const SystemAnswer answer = files.seek(pipeEnds[0], 0, SeekOrigin::current);
+    const auto answer = files.seek(pipeEnds[0], 0, SeekOrigin::current);
     EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
@@ -358,10 +358,10 @@ TEST_F(PosixFileServicesTest, FilesOfTheCurrentDirectoryAreNamedWithoutItAndStay
 
     const std::string name = files.fullPath("topscan.out").path;
     std::filesystem::rename(path("run"), path("renamed"));
-    const SystemAnswer created = files.openCreatingMissing(name, Access::writeOnly).answer;
+    const HandleAnswer created = files.openCreatingMissing(name, Access::writeOnly).answer;
     std::filesystem::current_path(before);
     ASSERT_TRUE(created.done());
-    files.close(created.handle());
+    files.close(created.value());
     EXPECT_TRUE(std::filesystem::exists(path("renamed/topscan.out")));
 }
 
@@ -384,11 +384,11 @@ TEST_F(PosixFileServicesTest, NamesInARemovedCurrentDirectoryHaveNoPath)
     std::filesystem::current_path(before);
 
     for (const Access access : {Access::readOnly, Access::writeOnly, Access::readWrite}) {
-        const SystemAnswer opened = files.open(reported + "/topscan.sng", access);
+        const auto opened = files.open(reported + "/topscan.sng", access);
         EXPECT_EQ(opened.outcome, SystemAnswer::Outcome::refused);
         EXPECT_EQ(opened.code, refusal::pathNotFound);
     }
-    const SystemAnswer created = files.openCreatingMissing(reported + "/topscan.sng", Access::readWrite).answer;
+    const HandleAnswer created = files.openCreatingMissing(reported + "/topscan.sng", Access::readWrite).answer;
     EXPECT_EQ(created.outcome, SystemAnswer::Outcome::refused);
     EXPECT_EQ(created.code, refusal::pathNotFound);
     for (const SystemAnswer& answer : ownAnswers) {
@@ -409,16 +409,16 @@ TEST(PosixFileServicesDiskFull, AWriteThatFillsTheDiskReportsWhatItStored)
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a small file system here";
     PosixFileServices files;
-    const SystemAnswer created = files.openCreatingMissing(disk.directory() + "/f", Access::readWrite).answer;
+    const HandleAnswer created = files.openCreatingMissing(disk.directory() + "/f", Access::readWrite).answer;
     ASSERT_TRUE(created.done());
-    const int handle = created.handle();
+    const int handle = created.value();
     const std::string bytes(10000, 'b');
-    const SystemAnswer written = files.write(handle, bytes.data(), bytes.size());
+    const auto written = files.write(handle, bytes.data(), bytes.size());
     ASSERT_TRUE(written.done());
-    EXPECT_GT(written.byteCount(), 0u);
-    EXPECT_LT(written.byteCount(), 10000u);
+    EXPECT_GT(written.value(), 0u);
+    EXPECT_LT(written.value(), 10000u);
     files.close(handle);
-    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(disk.directory() + "/f")), static_cast<std::int64_t>(written.byteCount()))
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(disk.directory() + "/f")), static_cast<std::int64_t>(written.value()))
         << "the bytes stored stay on disk";
 }
 
@@ -483,7 +483,7 @@ TEST_F(OwnNameTest, ALinkFifoOrDeviceAtTheNameIsTakenAwayAndNeverOpened)
                 EXPECT_EQ(c.planted, Planted::characterDevice) << "could not plant it";
                 break;
             }
-            const SystemAnswer opened = files.open(path("topscan.out"), access);
+            const auto opened = files.open(path("topscan.out"), access);
             EXPECT_EQ(opened.outcome, SystemAnswer::Outcome::refused);
             EXPECT_EQ(opened.code, refusal::fileNotFound) << "the name now names nothing";
             EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path("topscan.out"))));
@@ -493,10 +493,10 @@ TEST_F(OwnNameTest, ALinkFifoOrDeviceAtTheNameIsTakenAwayAndNeverOpened)
         SCOPED_TRACE(std::string(c.title) + ", created");
         if (!plant(c.planted, "topscan.out"))
             continue;
-        const SystemAnswer created = files.openCreatingMissing(path("topscan.out"), Access::readWrite).answer;
+        const HandleAnswer created = files.openCreatingMissing(path("topscan.out"), Access::readWrite).answer;
         ASSERT_TRUE(created.done());
-        EXPECT_EQ(files.write(created.handle(), "new", 3).byteCount(), 3u);
-        files.close(created.handle());
+        EXPECT_EQ(files.write(created.value(), "new", 3).value(), 3u);
+        files.close(created.value());
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path("topscan.out"))));
         EXPECT_EQ(contents("topscan.out"), "new");
         EXPECT_EQ(contents("elsewhere/victim"), "victim's bytes");
@@ -508,7 +508,7 @@ TEST_F(OwnNameTest, ADirectoryAtTheNameIsRefusedAndStays)
 {
     std::filesystem::create_directory(path("topscan.out"));
     for (const Access access : {Access::readOnly, Access::writeOnly}) {
-        const SystemAnswer opened = files.open(path("topscan.out"), access);
+        const auto opened = files.open(path("topscan.out"), access);
         EXPECT_EQ(opened.outcome, SystemAnswer::Outcome::refused);
         EXPECT_EQ(opened.code, refusal::accessDenied);
     }
@@ -519,7 +519,7 @@ TEST_F(OwnNameTest, ADirectoryAtTheNameIsRefusedAndStays)
 TEST_F(OwnNameTest, ALinkOutsideTheCurrentDirectoryIsNeitherFollowedNorRemoved)
 {
     std::filesystem::create_symlink(path("elsewhere/victim"), path("elsewhere/link"));
-    const SystemAnswer opened = files.open(path("elsewhere/link"), Access::writeOnly);
+    const auto opened = files.open(path("elsewhere/link"), Access::writeOnly);
     EXPECT_EQ(opened.outcome, SystemAnswer::Outcome::refused);
     EXPECT_EQ(opened.code, refusal::accessDenied);
     EXPECT_EQ(opened.origin.code, ELOOP);
@@ -571,12 +571,12 @@ TEST_F(PosixFileServicesTest, AtTheFileSizeLimitAWriteIsShortAndNotRepeated)
         rlimit limit{100, 100};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         PosixFileServices inChild;
-        const SystemAnswer created = inChild.openCreatingMissing(path("limited"), Access::readWrite).answer;
+        const HandleAnswer created = inChild.openCreatingMissing(path("limited"), Access::readWrite).answer;
         const std::string bytes(512, 'b');
-        const SystemAnswer first = inChild.write(created.handle(), bytes.data(), bytes.size());
-        const SystemAnswer second = inChild.write(created.handle(), bytes.data(), bytes.size());
-        inChild.close(created.handle());
-        ::_exit(first.done() && first.byteCount() == 100 && second.done() && second.byteCount() == 0 ? 0 : 3);
+        const auto first = inChild.write(created.value(), bytes.data(), bytes.size());
+        const auto second = inChild.write(created.value(), bytes.data(), bytes.size());
+        inChild.close(created.value());
+        ::_exit(first.done() && first.value() == 100 && second.done() && second.value() == 0 ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -18,15 +18,15 @@ protected:
     // The full path of `name` in the scratch directory.
     std::string pathOf(std::string_view name) const { return dir.oemPath() + "\\" + std::string(name); }
 
-    int opened(const SystemAnswer& answer)
+    int opened(const HandleAnswer& answer)
     {
         EXPECT_TRUE(answer.done()) << "refused with " << answer.code;
-        return answer.handle();
+        return answer.value();
     }
 
     std::int64_t lengthOf(int handle)
     {
-        return files.seek(handle, 0, SeekOrigin::end).position();
+        return files.seek(handle, 0, SeekOrigin::end).value();
     }
 
     ScratchDirectory dir;
@@ -46,7 +46,7 @@ class Win32OpeningRefusalTest : public Win32FileServicesTest, public ::testing::
 TEST_P(Win32OpeningRefusalTest, GivesDosCodes)
 {
     dir.makeDirectory("sub");
-    const SystemAnswer answer = files.open(pathOf(GetParam().path), GetParam().access);
+    const auto answer = files.open(pathOf(GetParam().path), GetParam().access);
     EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
     EXPECT_EQ(answer.code, GetParam().code);
     EXPECT_EQ(answer.extendedError, GetParam().extendedError);
@@ -89,12 +89,12 @@ TEST_F(Win32FileServicesTest, AnOpeningThatCreatesMakesAMissingFileAndKeepsAnExi
     const int handle = opened(existing.answer);
     EXPECT_EQ(lengthOf(handle), 12);
     files.seek(handle, 0, SeekOrigin::start);
-    EXPECT_EQ(files.write(handle, "new", 3).byteCount(), 3u);
+    EXPECT_EQ(files.write(handle, "new", 3).value(), 3u);
     files.seek(handle, 0, SeekOrigin::start);
     char buffer[16] = {};
-    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 12u);
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).value(), 12u);
     EXPECT_EQ(std::string(buffer, 12), "new contents");
-    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).byteCount(), 0u) << "the end reads as no bytes";
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer).value(), 0u) << "the end reads as no bytes";
     files.close(handle);
     EXPECT_EQ(dir.read("a.txt"), "new contents");
 }
@@ -103,12 +103,12 @@ TEST_F(Win32FileServicesTest, AZeroByteWriteCutsAtThePositionAndPositionsAreRepo
 {
     dir.write("a.txt", "0123456789");
     const int handle = opened(files.open(pathOf("a.txt"), Access::readWrite));
-    EXPECT_EQ(files.seek(handle, 4, SeekOrigin::start).position(), 4);
-    EXPECT_EQ(files.seek(handle, 2, SeekOrigin::current).position(), 6);
+    EXPECT_EQ(files.seek(handle, 4, SeekOrigin::start).value(), 4);
+    EXPECT_EQ(files.seek(handle, 2, SeekOrigin::current).value(), 6);
     EXPECT_TRUE(files.cutAtCurrentPosition(handle).done());
     EXPECT_EQ(lengthOf(handle), 6);
-    EXPECT_EQ(files.seek(handle, -2, SeekOrigin::end).position(), 4);
-    const SystemAnswer before = files.seek(handle, -1, SeekOrigin::start);
+    EXPECT_EQ(files.seek(handle, -2, SeekOrigin::end).value(), 4);
+    const auto before = files.seek(handle, -1, SeekOrigin::start);
     EXPECT_EQ(before.outcome, SystemAnswer::Outcome::refused);
     EXPECT_EQ(before.code, 131) << "negative seek";
     EXPECT_EQ(before.origin.call, "SetFilePointerEx");
@@ -124,7 +124,7 @@ TEST_F(Win32FileServicesTest, AnOpeningRefusedForSharingIsFailure70)
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     for (Access access : {Access::readOnly, Access::writeOnly, Access::readWrite}) {
-        const SystemAnswer answer = files.open(pathOf("held.txt"), access);
+        const auto answer = files.open(pathOf("held.txt"), access);
         EXPECT_EQ(answer.outcome, SystemAnswer::Outcome::refused);
         EXPECT_EQ(answer.code, refusal::accessDenied);
         EXPECT_EQ(answer.extendedError, extended_error::sharingViolation);
@@ -167,7 +167,7 @@ TEST_F(Win32FileServicesTest, TellsADirectoryFromAFileAndFromNothing)
 TEST_F(Win32FileServicesTest, TheNulDeviceIsACharacterDeviceWithoutPositions)
 {
     const int handle = opened(files.open("NUL", Access::writeOnly));
-    EXPECT_EQ(files.deviceInformation(handle).deviceBits() & device_information::isCharacterDevice,
+    EXPECT_EQ(files.deviceInformation(handle).value().bits & device_information::isCharacterDevice,
               device_information::isCharacterDevice);
     EXPECT_EQ(files.seek(handle, 0, SeekOrigin::end).outcome, SystemAnswer::Outcome::refused);
     EXPECT_TRUE(files.cutAtCurrentPosition(handle).done()) << "nothing to cut";
@@ -184,11 +184,11 @@ TEST_F(Win32FileServicesTest, APathBeyondTheOldLimitOfWindowsOpens)
     }
     path += "\\topscan.out";
     const int handle = opened(files.openCreatingMissing(path, Access::readWrite).answer);
-    EXPECT_EQ(files.write(handle, "deep", 4).byteCount(), 4u);
+    EXPECT_EQ(files.write(handle, "deep", 4).value(), 4u);
     EXPECT_TRUE(files.close(handle).done());
     const int again = opened(files.open(path, Access::readOnly));
     char buffer[8] = {};
-    EXPECT_EQ(files.read(again, buffer, sizeof buffer).byteCount(), 4u);
+    EXPECT_EQ(files.read(again, buffer, sizeof buffer).value(), 4u);
     files.close(again);
     EXPECT_TRUE(files.remove(path).done());
     // The scratch directory's removal does not reach this deep.

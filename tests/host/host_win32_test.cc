@@ -43,11 +43,12 @@ TEST(DosEnvironmentTest, TheHostShowsComspecInUpperCase)
 {
     Win32Host host;
     bool found = false;
-    for (const auto& entry : host.environment()) {
+    host.walkEnvironment([&found](std::string_view entry) {
         EXPECT_NE(entry.front(), '=') << "drive directories are cmd's own";
         if (entry.starts_with("COMSPEC="))
             found = true;
-    }
+        return false;
+    });
     EXPECT_TRUE(found);
 }
 

@@ -16,18 +16,11 @@
 namespace topscan::host {
 namespace {
 
-std::atomic<bool> interruptionFlag{false};
-
-int unusedInterpreter(std::string_view, CommandTarget)
-{
-    return 0;
-}
-
 using testing::readFile;
 
 class KeyHookTest : public ::testing::Test {
 protected:
-    KeyHookTest() : starter_(&unusedInterpreter, interruptionFlag) { keyboard_.takeOver(flags_); }
+    KeyHookTest() { keyboard_.takeOver(flags_); }
     ~KeyHookTest() override { keyboard_.giveBack(); }
 
     testing::TemporaryDirectory directory_{testing::WorkingDirectory::entered};

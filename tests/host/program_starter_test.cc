@@ -2,6 +2,7 @@
 
 #include "host/key_event_flags.h"
 #include "host/keyboard-posix.h"
+#include "host/signals_around_command-posix.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,15 @@ namespace fs = std::filesystem;
 
 std::atomic<bool> interruptionFlag{false};
 
-int unusedInterpreter(std::string_view, CommandTarget)
+// Runs `command` as the bundled interpreter runs its commands: in this process, inside the signal
+// state set up for that.
+void runInThisProcess(int (*command)(std::string_view), std::string_view text)
+{
+    SignalsAroundCommandInProcess signals(interruptionFlag);
+    command(text);
+}
+
+int emptyCommand(std::string_view)
 {
     return 0;
 }
@@ -64,8 +73,6 @@ void recordingHandler(int) {}
 
 class ProgramStarterTest : public ::testing::Test {
 protected:
-    ProgramStarterTest() : starter_(&unusedInterpreter, interruptionFlag) {}
-
     testing::TemporaryDirectory directory_{testing::WorkingDirectory::entered};
     PosixProgramStarter starter_;
 };
@@ -161,7 +168,7 @@ TEST_F(ProgramStarterTest, PutsTheSignalStateBackAfterEitherKindOfCommand)
     EXPECT_TRUE(SignalState::now() == before);
     starter_.runChildProgram("missing", {});
     EXPECT_TRUE(SignalState::now() == before);
-    starter_.runBundledInterpreter("dir", CommandTarget::keptWhole);
+    runInThisProcess(&emptyCommand, "dir");
     EXPECT_TRUE(SignalState::now() == before);
     sigaction(SIGINT, &savedInterrupt, nullptr);
 }
@@ -173,7 +180,7 @@ TEST_F(ProgramStarterTest, BreakSentToTheProcessGroupStopsOnlyTheChild)
     ASSERT_GE(tester, 0);
     if (tester == 0) {
         ::setpgid(0, 0);
-        PosixProgramStarter starter(&unusedInterpreter, interruptionFlag);
+        PosixProgramStarter starter;
         starter.runChildProgram("/bin/sh", {"-c", "kill -INT 0; kill -QUIT 0; sleep 5"});
         ::_exit(0);
     }
@@ -202,7 +209,7 @@ TEST_F(ProgramStarterTest, StoppedChildHandsTheTerminalBackUnderJobControl)
             std::signal(SIGTTOU, SIG_IGN);
             ::tcsetpgrp(controlling, ::getpgrp());
             std::signal(SIGTTOU, SIG_DFL);
-            PosixProgramStarter starter(&unusedInterpreter, interruptionFlag);
+            PosixProgramStarter starter;
             starter.runChildProgram("/bin/sh", {"-c", "kill -STOP $$; echo resumed > resumed"});
             ::_exit(fs::exists("resumed") ? 0 : 3);
         }
@@ -223,7 +230,7 @@ TEST_F(ProgramStarterTest, StoppedChildHandsTheTerminalBackUnderJobControl)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: child never resumed, 4: job did not stop";
 }
 
-// The bundled interpreter, seen from inside: what it finds while it runs.
+// A command in this process, seen from inside: what it finds while it runs.
 struct InsideView {
     bool flagClearAtStart = false;
     bool interruptCaught = false;
@@ -233,7 +240,7 @@ struct InsideView {
 };
 InsideView insideView;
 
-int observingInterpreter(std::string_view text, CommandTarget)
+int observingInterpreter(std::string_view text)
 {
     insideView.flagClearAtStart = !interruptionFlag.load();
     struct sigaction current {};
@@ -248,12 +255,11 @@ int observingInterpreter(std::string_view text, CommandTarget)
     return 0;
 }
 
-TEST_F(ProgramStarterTest, BundledInterpreterTurnsTheBreakKeyIntoItsFlag)
+TEST_F(ProgramStarterTest, ACommandInThisProcessTurnsTheBreakKeyIntoItsFlag)
 {
-    PosixProgramStarter starter(&observingInterpreter, interruptionFlag);
     interruptionFlag = true;  // left over from an earlier command
     SignalState before = SignalState::now();
-    starter.runBundledInterpreter("copy a b", CommandTarget::keptWhole);
+    runInThisProcess(&observingInterpreter, "copy a b");
     EXPECT_TRUE(insideView.flagClearAtStart);
     EXPECT_TRUE(insideView.interruptCaught);
     EXPECT_TRUE(insideView.endRequestsHeld);
@@ -266,7 +272,7 @@ TEST_F(ProgramStarterTest, BundledInterpreterTurnsTheBreakKeyIntoItsFlag)
 // Under the program's key hook nothing is changed around a command; the hook itself routes the
 // keys: the break key to the command and to the next statement check, the echo key nowhere, an
 // end request to the next statement check only (the command runs to its end).
-int keysDuringCommand(std::string_view, CommandTarget)
+int keysDuringCommand(std::string_view)
 {
     insideView.flagClearAtStart = !interruptionFlag.load();
     for (int signal : {SIGINT, SIGQUIT, SIGTERM})
@@ -275,15 +281,14 @@ int keysDuringCommand(std::string_view, CommandTarget)
     return 0;
 }
 
-TEST_F(ProgramStarterTest, UnderTheKeyHookABreakOrEndRequestStopsTheBundledCommandAndIsRecorded)
+TEST_F(ProgramStarterTest, UnderTheKeyHookABreakOrEndRequestStopsTheCommandInThisProcessAndIsRecorded)
 {
     KeyEventFlags flags;
     PosixKeyboard keyboard;
     keyboard.takeOver(flags);
-    PosixProgramStarter starter(&keysDuringCommand, interruptionFlag);
     interruptionFlag = true;
     insideView = {};
-    starter.runBundledInterpreter("copy a b", CommandTarget::keptWhole);
+    runInThisProcess(&keysDuringCommand, "copy a b");
     EXPECT_TRUE(insideView.flagClearAtStart);
     EXPECT_TRUE(insideView.flagSetByBreak);
     EXPECT_EQ(flags.breakRequest.load(), 1);

@@ -65,7 +65,8 @@ TEST_F(Win32ProgramStarterTest, TheChildCopiesWithoutAsking)
 TEST_F(Win32ProgramStarterTest, AProgramThatIsNotThereIsRefusedWith2)
 {
     EXPECT_EQ(starter.runInterpreter(dir.oemPath() + "\\missing.exe", "/C echo x").refusal, refusal::fileNotFound);
-    EXPECT_EQ(starter.runBundledInterpreter("echo x", CommandTarget::keptWhole).refusal, refusal::fileNotFound) << "DOS's \\COMMAND.COM is not there";
+    EXPECT_EQ(starter.runInterpreter("\\COMMAND.COM", "/C echo x").refusal, refusal::fileNotFound)
+        << "DOS's \\COMMAND.COM is not there";
 }
 
 TEST_F(Win32ProgramStarterTest, AFileThatIsNoProgramIsRefused)

@@ -54,7 +54,7 @@ protected:
     CopyCommand() { interruptionRequested = false; }
     ~CopyCommand() override { interruptionRequested = false; }
 
-    void copy(const std::string& arguments, TargetUse use = TargetUse::keptWhole)
+    void copy(const std::string& arguments, CommandTarget use = CommandTarget::keptWhole)
     {
         CapturedHandle output(1);
         CapturedHandle error(2);
@@ -135,15 +135,15 @@ TEST_F(CopyCommand, GivesEveryTargetTheSourcesBitsLessTheUmask)
         const char* title;
         const char* before;  // nullptr: nothing at the target
         mode_t beforeMode;
-        TargetUse use;
+        CommandTarget use;
         bool afterAFreshCopy;
     } targets[] = {
-        {"a new target", nullptr, 0, TargetUse::keptWhole, false},
-        {"a replaced target", "other bytes", 0666, TargetUse::keptWhole, false},
-        {"a kept target", "the source\r\n", 0666, TargetUse::keptWhole, false},
-        {"a kept target after a fresh copy", "the source\r\n", 0604, TargetUse::keptWhole, true},
-        {"a scratch target written over", "an earlier copy that was longer\r\n", 0666, TargetUse::scratch, false},
-        {"a new scratch target", nullptr, 0, TargetUse::scratch, false},
+        {"a new target", nullptr, 0, CommandTarget::keptWhole, false},
+        {"a replaced target", "other bytes", 0666, CommandTarget::keptWhole, false},
+        {"a kept target", "the source\r\n", 0666, CommandTarget::keptWhole, false},
+        {"a kept target after a fresh copy", "the source\r\n", 0604, CommandTarget::keptWhole, true},
+        {"a scratch target written over", "an earlier copy that was longer\r\n", 0666, CommandTarget::scratch, false},
+        {"a new scratch target", nullptr, 0, CommandTarget::scratch, false},
     };
     int fresh = 0;
     for (mode_t sourceMode : {0600u, 0640u, 0644u, 0755u, 04755u, 02770u, 0666u}) {
@@ -302,7 +302,7 @@ TEST_P(CopyFailingHalfway, LeavesNoScratchTarget)
         return;
     writeFile(directory / "scratch", "an earlier copy");
     std::string target = (directory / "scratch").string();
-    copy("big.bin \"" + target + "\"", TargetUse::scratch);
+    copy("big.bin \"" + target + "\"", CommandTarget::scratch);
     bool left = fs::exists(target);
     failure.tearDown(directory);
     EXPECT_FALSE(left);
@@ -389,7 +389,7 @@ TEST_F(CopyCommand, WritesOverAScratchTargetInPlace)
             inodeBefore = found.st_ino;
         }
         writeFile("a.txt", c.source);
-        copy("a.txt scratch", TargetUse::scratch);
+        copy("a.txt scratch", CommandTarget::scratch);
         EXPECT_EQ(status_, 0);
         EXPECT_EQ(output_, confirmation);
         EXPECT_EQ(readFile("scratch"), c.source);
@@ -424,7 +424,7 @@ TEST_F(CopyCommand, ReplacesWhatTookAScratchTargetsName)
         writeFile("elsewhere/victim", "victim\r\n");
         fs::remove("scratch");
         c.plant();
-        copy("a.txt scratch", TargetUse::scratch);
+        copy("a.txt scratch", CommandTarget::scratch);
         EXPECT_EQ(status_, 0);
         EXPECT_EQ(errors_, "");
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("scratch")));
@@ -445,7 +445,7 @@ TEST_F(CopyCommand, ARefusedCopyLeavesNoScratchTarget)
     for (const char* arguments : refused) {
         SCOPED_TRACE(arguments);
         writeFile("scratch", "an earlier copy");
-        copy(arguments, TargetUse::scratch);
+        copy(arguments, CommandTarget::scratch);
         EXPECT_NE(status_, 0);
         EXPECT_NE(errors_, "");
         EXPECT_FALSE(fs::exists("scratch"));
@@ -602,7 +602,7 @@ TEST_F(CopyCommand, AScratchTargetWrittenOverKeepsTheSourcesHoles)
     if (source.st_blocks * 512 > (off_t{16} << 20))
         GTEST_SKIP() << "this file system keeps no holes";
     writeFile("scratch", std::string(1 << 20, 'x'));
-    copy("sparse.bin scratch", TargetUse::scratch);
+    copy("sparse.bin scratch", CommandTarget::scratch);
     EXPECT_EQ(status_, 0);
     struct stat copy;
     ASSERT_EQ(::stat("scratch", &copy), 0);

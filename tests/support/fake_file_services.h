@@ -100,7 +100,7 @@ public:
     }
     static constexpr std::size_t longestPath = 4095;
 
-    host::SystemAnswer open(const std::string& path, host::Access access) override
+    host::HandleAnswer open(const std::string& path, host::Access access) override
     {
         record({FileCallKind::open, path, -1, 0, access, {}});
         if (const Script* script = scripted(FileCallKind::open, path, access); script && script->answer)
@@ -116,20 +116,20 @@ public:
     // handle and the opening again, each recorded and scriptable on its own.
     host::OpeningAnswer openCreatingMissing(const std::string& path, host::Access access) override
     {
-        const host::SystemAnswer first = open(path, access);
+        const host::HandleAnswer first = open(path, access);
         if (first.outcome != host::SystemAnswer::Outcome::refused || first.code != host::refusal::fileNotFound)
             return {first, host::OpeningStep::opening};
-        const host::SystemAnswer created = create(path);
+        const host::HandleAnswer created = create(path);
         if (!created.done())
             return {created, host::OpeningStep::creating};
-        const host::SystemAnswer closed = close(created.handle());
+        const host::SystemAnswer closed = close(created.value());
         if (!closed.done())
             return {closed, host::OpeningStep::closingAfterCreating};
         return {open(path, access), host::OpeningStep::openingAfterCreating};
     }
 
     // An empty file, opened read/write (DOS's create call).
-    host::SystemAnswer create(const std::string& path)
+    host::HandleAnswer create(const std::string& path)
     {
         record({FileCallKind::create, path, -1, 0, host::Access::readWrite, {}});
         if (const Script* script = scripted(FileCallKind::create, path); script && script->answer)
@@ -156,7 +156,7 @@ public:
         return host::SystemAnswer::success();
     }
 
-    host::SystemAnswer read(int handle, char* buffer, std::size_t size) override
+    host::ByteCountAnswer read(int handle, char* buffer, std::size_t size) override
     {
         auto [open, answer] = beginHandleCall(FileCallKind::read, handle, size);
         if (answer)
@@ -167,10 +167,10 @@ public:
         const std::size_t count = open->position >= bytes.size() ? 0 : std::min(size, bytes.size() - open->position);
         bytes.copy(buffer, count, open->position);
         open->position += count;
-        return host::SystemAnswer::transferred(count);
+        return host::ByteCountAnswer::of(count);
     }
 
-    host::SystemAnswer write(int handle, const char* bytes, std::size_t size) override
+    host::ByteCountAnswer write(int handle, const char* bytes, std::size_t size) override
     {
         OpenFile* open = find(handle);
         if (!open)
@@ -187,12 +187,12 @@ public:
             return host::SystemAnswer::refusal(host::refusal::accessDenied);
         FakeFile& file = files_[open->path];
         if (file.characterDevice)
-            return host::SystemAnswer::transferred(stored);
+            return host::ByteCountAnswer::of(stored);
         if (file.bytes.size() < open->position)
             file.bytes.resize(open->position, '\0');
         file.bytes.replace(open->position, std::min(stored, file.bytes.size() - open->position), bytes, stored);
         open->position += stored;
-        return host::SystemAnswer::transferred(stored);
+        return host::ByteCountAnswer::of(stored);
     }
 
     host::SystemAnswer cutAtCurrentPosition(int handle) override
@@ -208,7 +208,7 @@ public:
         return host::SystemAnswer::success();
     }
 
-    host::SystemAnswer seek(int handle, std::int64_t offset, host::SeekOrigin origin) override
+    host::PositionAnswer seek(int handle, std::int64_t offset, host::SeekOrigin origin) override
     {
         auto [open, answer] = beginHandleCall(FileCallKind::seek, handle);
         if (answer)
@@ -221,16 +221,16 @@ public:
         if (base + offset < 0)
             return host::SystemAnswer::refusal(invalidFunction);
         open->position = static_cast<std::size_t>(base + offset);
-        return host::SystemAnswer::positionedAt(base + offset);
+        return host::PositionAnswer::of(base + offset);
     }
 
-    host::SystemAnswer deviceInformation(int handle) override
+    host::DeviceInformationAnswer deviceInformation(int handle) override
     {
         auto [open, answer] = beginHandleCall(FileCallKind::deviceInformation, handle);
         if (answer)
             return *answer;
-        return host::SystemAnswer::deviceInformation(files_[open->path].characterDevice ? host::device_information::isCharacterDevice
-                                                                                        : 0);
+        const bool characterDevice = files_[open->path].characterDevice;
+        return host::DeviceInformationAnswer::of({characterDevice ? host::device_information::isCharacterDevice : 0});
     }
 
     host::SystemAnswer remove(const std::string& path) override
@@ -303,11 +303,11 @@ private:
                                                                                  : host::refusal::pathNotFound);
     }
 
-    host::SystemAnswer openHandle(const std::string& path, host::Access access)
+    host::HandleAnswer openHandle(const std::string& path, host::Access access)
     {
         const int handle = nextHandle_++;
         handles_[handle] = OpenFile{path, access, 0};
-        return host::SystemAnswer::openedAs(handle);
+        return host::HandleAnswer::of(handle);
     }
 
     OpenFile* find(int handle)

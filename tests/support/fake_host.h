@@ -105,27 +105,13 @@ public:
             whenCommandRuns(commandTail.starts_with("/C ") ? std::string(commandTail.substr(3)) : std::string());
         return refusal != 0 ? host::InterpreterAnswer::refused(refusal) : host::InterpreterAnswer::ran(childStatus);
     }
-    host::InterpreterAnswer runBundledInterpreter(std::string_view commandText, host::CommandTarget target) override
-    {
-        bundled.emplace_back(commandText);
-        bundledTargets.push_back(target);
-        if (whenCommandRuns)
-            whenCommandRuns(std::string(commandText));
-        return host::InterpreterAnswer::ran(bundledStatus);
-    }
     // POSIX's rules unless a test sets Windows' through `characters`.
     host::InterpreterCharacters interpreterCharacters() const override { return characters; }
     bool namesProgramInFull(std::string_view path) const override { return host::isSlashedFullPath(path); }
 
     std::uint16_t refusal = 0;
-    host::CommandStatus childStatus = host::CommandStatus::succeeded;    // what every child reports
-    host::CommandStatus bundledStatus = host::CommandStatus::succeeded;  // what every bundled command reports
+    host::CommandStatus childStatus = host::CommandStatus::succeeded;  // what every child reports
     std::vector<Started> programs;
-    std::vector<std::string> bundled;
-    std::vector<host::CommandTarget> bundledTargets;  // what each bundled command was told of its target
-    // A host whose bundled interpreter is a child, as on Windows.
-    bool bundledInProcess = true;
-    bool bundledInterpreterRunsInProcess() const override { return bundledInProcess; }
     std::function<void(const std::string&)> whenCommandRuns;
     host::InterpreterCharacters characters = host::posixInterpreterCharacters;
 };
@@ -174,7 +160,13 @@ public:
             joined += (&argument == &commandLine.front() ? "" : " ") + argument;
         return joined;
     }
-    std::vector<std::string> environment() override { return environmentEntries; }
+    void walkEnvironment(const std::function<bool(std::string_view entry)>& visit) override
+    {
+        for (const std::string& entry : environmentEntries) {
+            if (visit(entry))
+                return;
+        }
+    }
     host::MachineServices& machine() override { return machineServices; }
     host::FileServices& files() override { return fileServices; }
     host::ConsoleDevice& console() override { return consoleDevice; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_host.h"
+#include "support/fake_interpreter.h"
 #include "system/program.h"
 
 namespace topscan {
@@ -16,14 +17,18 @@ class CommandExecutionTest : public ::testing::Test {
 protected:
     int runCommand(const std::string& text)
     {
-        return runFromStartToExit(host, [&](topscan::Run& r) {
-            r.beforeStatement(somewhere);
-            runCommandLine(r, Text(text));
-            commandReturned = true;
-        });
+        return runFromStartToExit(
+            host,
+            [&](topscan::Run& r) {
+                r.beforeStatement(somewhere);
+                runCommandLine(r, Text(text));
+                commandReturned = true;
+            },
+            &bundled);
     }
 
     testing::FakeHost host;
+    testing::FakeInterpreter bundled;
     bool commandReturned = false;
 };
 
@@ -34,7 +39,7 @@ TEST_F(CommandExecutionTest, ComspecIsStartedWithTheTailOfSlashCABlankAndTheText
     ASSERT_EQ(host.programStarter.programs.size(), 1u);
     EXPECT_EQ(host.programStarter.programs[0].path, "/opt/cmd");
     EXPECT_EQ(host.programStarter.programs[0].commandTail, "/C dir *.txt /b >topscan.tmp");
-    EXPECT_TRUE(host.programStarter.bundled.empty());
+    EXPECT_TRUE(bundled.commands.empty());
 }
 
 TEST_F(CommandExecutionTest, EmptyTextStartsTheInterpreterWithoutArguments)
@@ -49,13 +54,17 @@ TEST_F(CommandExecutionTest, WithoutAnUpperCaseComspecTheBundledInterpreterRuns)
 {
     for (auto environment : {std::vector<std::string>{}, {"comspec=/opt/cmd", "COMSPECX=/y", "XCOMSPEC=/z"}}) {
         testing::FakeHost fresh;
+        testing::FakeInterpreter freshBundled;
         fresh.environmentEntries = environment;
-        runFromStartToExit(fresh, [](topscan::Run& r) {
-            r.beforeStatement(somewhere);
-            runCommandLine(r, Text("copy \"a\" topscan.sng"));
-        });
+        runFromStartToExit(
+            fresh,
+            [](topscan::Run& r) {
+                r.beforeStatement(somewhere);
+                runCommandLine(r, Text("copy \"a\" topscan.sng"));
+            },
+            &freshBundled);
         EXPECT_TRUE(fresh.programStarter.programs.empty());
-        EXPECT_EQ(fresh.programStarter.bundled, (std::vector<std::string>{"copy \"a\" topscan.sng"}));
+        EXPECT_EQ(freshBundled.commands, (std::vector<std::string>{"copy \"a\" topscan.sng"}));
     }
 }
 
@@ -64,7 +73,7 @@ TEST_F(CommandExecutionTest, AnEmptyComspecNamesNoInterpreter)
     host.environmentEntries = {"COMSPEC=", "COMSPEC=/opt/cmd"};
     EXPECT_EQ(runCommand("dir *.txt /b >topscan.tmp"), 0);
     EXPECT_TRUE(host.programStarter.programs.empty());
-    EXPECT_EQ(host.programStarter.bundled, (std::vector<std::string>{"dir *.txt /b >topscan.tmp"}));
+    EXPECT_EQ(bundled.commands, (std::vector<std::string>{"dir *.txt /b >topscan.tmp"}));
 }
 
 // A program looked for from the current directory could be anyone's: nothing is started, and
@@ -74,54 +83,115 @@ TEST_F(CommandExecutionTest, AComspecThatIsNoFullPathIsFailure5BeforeAnyCommand)
     for (std::string path : {"topscan-cmd", "./topscan-cmd", "bin/topscan-cmd", " /opt/cmd"}) {
         SCOPED_TRACE(path);
         testing::FakeHost fresh;
+        testing::FakeInterpreter freshBundled;
         fresh.environmentEntries = {"COMSPEC=" + path};
         bool ran = false;
-        int exitCode = runFromStartToExit(fresh, [&](topscan::Run& r) {
-            r.beforeStatement(somewhere);
-            runCommandLine(r, Text("dir *.txt /b >topscan.tmp"));
-            ran = true;
-        });
+        int exitCode = runFromStartToExit(
+            fresh,
+            [&](topscan::Run& r) {
+                r.beforeStatement(somewhere);
+                runCommandLine(r, Text("dir *.txt /b >topscan.tmp"));
+                ran = true;
+            },
+            &freshBundled);
         EXPECT_EQ(exitCode, 5);
         EXPECT_FALSE(ran);
         EXPECT_TRUE(fresh.programStarter.programs.empty());
-        EXPECT_TRUE(fresh.programStarter.bundled.empty());
+        EXPECT_TRUE(freshBundled.commands.empty());
         EXPECT_EQ(fresh.consoleDevice.standardOutput, failure5Report);
         EXPECT_EQ(fresh.consoleDevice.standardError, "COMSPEC nennt keinen vollst\x84ndigen Pfad: " + path + "\r\n");
     }
 }
 
-// Only a bundled interpreter in this process is told that a target is a scratch file, and only
-// there does the program leave a failed copy's target to it.
-TEST_F(CommandExecutionTest, ScratchTargetsAreLeftToAnInterpreterInThisProcessOnly)
+// Where the program bundles no interpreter (Windows), DOS's fixed path is started as a child.
+TEST_F(CommandExecutionTest, WithoutComspecOrABundledInterpreterDosFixedPathIsStarted)
+{
+    const int exitCode = runFromStartToExit(host, [](topscan::Run& r) {
+        r.beforeStatement(somewhere);
+        runCommandLine(r, Text("copy a topscan.sng"), CommandTarget::scratch);
+    });
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(host.programStarter.programs.size(), 1u);
+    EXPECT_EQ(host.programStarter.programs[0].path, "\\COMMAND.COM");
+    EXPECT_EQ(host.programStarter.programs[0].commandTail, "/C copy a topscan.sng");
+}
+
+// The run asks the interpreter its commands go to for each guarantee: the bundled one gives what
+// it gives, a child none. Only the bundled one is told that a target is a scratch file.
+TEST_F(CommandExecutionTest, GuaranteesAreThoseOfTheInterpreterTheCommandsGoTo)
 {
     const struct {
         const char* title;
         std::vector<std::string> environment;
-        bool bundledInProcess;
-        bool runsInThisProcess;
+        std::vector<InterpreterGuarantee> bundledGives;
+        std::vector<bool> expected;  // runs in this process, lists files only, removes a failed scratch copy
     } cases[] = {
-        {"bundled, in this process", {}, true, true},
-        {"bundled, a child", {}, false, false},
-        {"COMSPEC", {"COMSPEC=/opt/cmd"}, true, false},
+        {"bundled, all", {}, bundled.given, {true, true, true}},
+        {"bundled, lists files only", {}, {InterpreterGuarantee::listsFilesOnly}, {false, true, false}},
+        {"COMSPEC", {"COMSPEC=/opt/cmd"}, bundled.given, {false, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         testing::FakeHost fresh;
+        testing::FakeInterpreter freshBundled;
+        freshBundled.given = c.bundledGives;
         fresh.environmentEntries = c.environment;
-        fresh.programStarter.bundledInProcess = c.bundledInProcess;
-        bool inThisProcess = !c.runsInThisProcess;
-        runFromStartToExit(fresh, [&](topscan::Run& r) {
-            r.beforeStatement(somewhere);
-            inThisProcess = commandsRunInThisProcess(r);
-            runCommandLine(r, Text("copy a topscan.sng"), host::CommandTarget::scratch);
-            runCommandLine(r, Text("copy topscan.ous a.lns"));
-        });
-        EXPECT_EQ(inThisProcess, c.runsInThisProcess);
+        std::vector<bool> found;
+        runFromStartToExit(
+            fresh,
+            [&](topscan::Run& r) {
+                r.beforeStatement(somewhere);
+                for (auto guarantee : {InterpreterGuarantee::runsInThisProcess, InterpreterGuarantee::listsFilesOnly,
+                                       InterpreterGuarantee::removesFailedScratchCopy})
+                    found.push_back(interpreterGuarantees(r, guarantee));
+                runCommandLine(r, Text("copy a topscan.sng"), CommandTarget::scratch);
+                runCommandLine(r, Text("copy topscan.ous a.lns"));
+            },
+            &freshBundled);
+        EXPECT_EQ(found, c.expected);
         if (c.environment.empty()) {
-            EXPECT_EQ(fresh.programStarter.bundledTargets,
-                      (std::vector<host::CommandTarget>{host::CommandTarget::scratch, host::CommandTarget::keptWhole}));
+            EXPECT_EQ(freshBundled.targets, (std::vector<CommandTarget>{CommandTarget::scratch, CommandTarget::keptWhole}));
+        } else {
+            EXPECT_EQ(fresh.programStarter.programs.size(), 2u);
         }
     }
+}
+
+// What the bundled interpreter holds for standard output goes out before whatever else the
+// console writes there, and at the end of the run; not before each of its own commands.
+TEST_F(CommandExecutionTest, HeldOutputGoesOutBeforeTheConsolesOwnAndAtTheEnd)
+{
+    bundled.device = &host.consoleDevice;
+    std::string afterCommands, afterConsoleLine;
+    runFromStartToExit(
+        host,
+        [&](topscan::Run& r) {
+            r.beforeStatement(somewhere);
+            runCommandLine(r, Text("copy a b"));
+            bundled.held = "copied a\r\n";
+            runCommandLine(r, Text("copy c d"));
+            afterCommands = host.consoleDevice.standardOutput;
+            r.console.writeConsoleLine("own line");
+            r.console.flush();
+            afterConsoleLine = host.consoleDevice.standardOutput;
+            bundled.held = "copied c\r\n";
+        },
+        &bundled);
+    EXPECT_EQ(afterCommands, "") << "held through the bundled interpreter's own commands";
+    EXPECT_EQ(afterConsoleLine, "copied a\r\nown line\r\n");
+    EXPECT_EQ(host.consoleDevice.standardOutput, "copied a\r\nown line\r\ncopied c\r\n");
+}
+
+// A child writes to standard output too: what is held goes out before it starts.
+TEST_F(CommandExecutionTest, HeldOutputGoesOutBeforeAChildStarts)
+{
+    host.environmentEntries = {"COMSPEC=/opt/cmd"};
+    bundled.device = &host.consoleDevice;
+    bundled.held = "held\r\n";
+    std::string beforeChild = "<no child>";
+    host.programStarter.whenCommandRuns = [&](const std::string&) { beforeChild = host.consoleDevice.standardOutput; };
+    runCommand("dir");
+    EXPECT_EQ(beforeChild, "held\r\n");
 }
 
 // The limit is the host's interpreter's: none of TopScan's own for the bundled one and a POSIX
@@ -129,7 +199,7 @@ TEST_F(CommandExecutionTest, ScratchTargetsAreLeftToAnInterpreterInThisProcessOn
 TEST_F(CommandExecutionTest, TheLongestCommandIsTheInterpretersAndALongerOneIsFailure5)
 {
     EXPECT_EQ(runCommand(std::string(32767, 'a')), 0);
-    EXPECT_EQ(host.programStarter.bundled.size(), 1u);
+    EXPECT_EQ(bundled.commands.size(), 1u);
 
     struct Case {
         host::InterpreterCharacters rules;

@@ -3,23 +3,17 @@
 // is told, so that every row can be checked in process.
 #pragma once
 
-#include "host/host.h"
+#include "host/system_answers.h"
 
 namespace topscan::host {
-
-// What the program was doing when the host refused: some errors mean something else while a
-// file is being created or positioned.
-enum class FileOperation { opening, creating, transfer, positioning };
 
 // For a name that the host reports missing (ENOENT): DOS tells a missing file from a missing
 // directory on the way to it.
 enum class MissingPart { file, directory };
 
-enum class DeviceKind { disk, characterDevice };
-
 // The answer for `failure` (a call's name and errno). The answer keeps `failure` as its origin.
 SystemAnswer answerForSystemError(CallError failure, FileOperation, MissingPart = MissingPart::file,
-                                DeviceKind = DeviceKind::disk);
+                                  DeviceKind = DeviceKind::disk);
 
 // Whether a write that met `error` found the disk full: then it is a short write (what was stored
 // stays stored) rather than a refusal.

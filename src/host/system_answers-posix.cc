@@ -1,4 +1,4 @@
-#include "host/refusal_table-posix.h"
+#include "host/system_answers-posix.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // The table from this host's error numbers to the answers DOS would give, row by row.
-#include "host/refusal_table-posix.h"
+#include "host/system_answers-posix.h"
 
 #include <gtest/gtest.h>
 

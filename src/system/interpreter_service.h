@@ -1,0 +1,45 @@
+// The command interpreter as the program sees it: something that runs one command text for a
+// target and says, asked by name, what it guarantees about its commands. Two kinds stand behind
+// it: a child interpreter started through the host's program starter (whatever COMSPEC names, or
+// DOS's fixed path), and the interpreter bundled with the program, which the program's entry
+// hands to the run. Where an interpreter does not guarantee something, the program does that
+// work itself.
+#pragma once
+
+#include <string_view>
+
+#include "base/command_target.h"
+#include "host/host.h"
+#include "report/console.h"
+
+namespace topscan {
+
+using base::CommandTarget;
+
+enum class InterpreterGuarantee {
+    // The command runs in this process, between two of the program's own steps.
+    runsInThisProcess,
+    // Its dir lists files only, never a directory.
+    listsFilesOnly,
+    // Its dir lists each directory entry once, never two names as one.
+    listsEachEntryOnce,
+    // A copy onto a scratch target that fails leaves nothing there, so that the file copied
+    // before is never examined again (a child's failed copy can leave it behind).
+    removesFailedScratchCopy,
+};
+
+// An interpreter may hold back what it writes to standard output; the console has that written
+// before its own output (HeldOutput).
+class InterpreterService : public HeldOutput {
+public:
+    virtual ~InterpreterService() = default;
+
+    // Runs the command text (at most 124 bytes, the caller has checked) and waits for it. The
+    // answer's refusal is 0 when it ran, otherwise 2 (not found), 5 (not runnable), 8 (not enough
+    // memory); its status is failed when the command failed.
+    virtual host::InterpreterAnswer runCommand(std::string_view commandText, CommandTarget) = 0;
+    virtual bool guarantees(InterpreterGuarantee) const = 0;
+    void writeHeldOutput() override {}
+};
+
+}  // namespace topscan
