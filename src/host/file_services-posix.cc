@@ -215,6 +215,18 @@ SystemAnswer PosixFileServices::makeDeferredPositioning(int handle)
     return SystemAnswer::success();
 }
 
+// A file emptied by an opening for output and closed with nothing written is as new as one that
+// was written: a summary of a listing that named nothing carries the time of its run. An empty
+// file is not cut, so the time is set here.
+SystemAnswer PosixFileServices::markedEmptyNow(int handle, std::uint64_t size)
+{
+    if (size != 0)
+        return SystemAnswer::success();
+    if (const auto touched = posix::touch(handle); !touched)
+        return transferAnswer(touched.error(), handle);
+    return SystemAnswer::success();
+}
+
 SystemAnswer PosixFileServices::cutAtCurrentPosition(int handle)
 {
     if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
@@ -226,7 +238,7 @@ SystemAnswer PosixFileServices::cutAtCurrentPosition(int handle)
     if (const OpenedFile* file = openedFile(handle); file != nullptr && file->writtenFromStart && file->sizeAtOpening) {
         const std::uint64_t position = *file->writtenFromStart;
         if (position >= *file->sizeAtOpening)
-            return SystemAnswer::success();
+            return markedEmptyNow(handle, position);
         const auto cut = posix::ftruncate(handle, position);
         if (!cut)
             return transferAnswer(cut.error(), handle);
@@ -244,7 +256,7 @@ SystemAnswer PosixFileServices::cutAtCurrentPosition(int handle)
     // Nothing to cut at the end of the file. Worth the test: ext4 writes out at its closing any
     // file cut to zero length, and a new output file is cut before its first write.
     if (status->size == static_cast<std::uint64_t>(position.value()))
-        return SystemAnswer::success();
+        return markedEmptyNow(handle, status->size);
     const auto cut = posix::ftruncate(handle, static_cast<std::uint64_t>(position.value()));
     if (!cut)
         return transferAnswer(cut.error(), handle);

@@ -66,6 +66,7 @@ private:
     SystemAnswer transferAnswer(CallError, int handle) const;
     // Removes what stands at `path`, a name the program may not open as it is.
     SystemAnswer takeAway(const std::string& path);
+    SystemAnswer markedEmptyNow(int handle, std::uint64_t size);
     bool inCurrentDirectory(const std::string& path);
 
     std::vector<std::optional<OpenedFile>> opened_;  // by handle

@@ -52,13 +52,16 @@ void followStoppedChild(pid_t child)
 }
 
 // Waits until the child has ended; a child that exited with a non-zero status, or was ended by
-// a signal, failed its command.
+// a signal, failed its command. So did one whose end cannot be waited for: nothing tells what it
+// did, and the next command starts only once it is gone.
 CommandStatus waitForChild(pid_t child)
 {
     while (true) {
         int status = 0;
-        if (!posix::waitpid(child, status, WUNTRACED))
-            return CommandStatus::succeeded;  // reaped elsewhere; nothing left to wait for
+        if (!posix::waitpid(child, status, WUNTRACED)) {
+            posix::waitForProcessEnd(child);
+            return CommandStatus::failed;
+        }
         if (WIFEXITED(status))
             return WEXITSTATUS(status) == 0 ? CommandStatus::succeeded : CommandStatus::failed;
         if (WIFSIGNALED(status))

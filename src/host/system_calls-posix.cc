@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,6 +248,25 @@ Result<int> waitpid(int child, int& status, int options)
     if (changed < 0)
         return lastError("waitpid");
     return static_cast<int>(changed);
+}
+
+Outcome waitForProcessEnd(int child)
+{
+#ifdef SYS_pidfd_open
+    const long handle = ::syscall(SYS_pidfd_open, static_cast<pid_t>(child), 0);
+    if (handle < 0)
+        return lastError("pidfd_open");
+    const int fd = static_cast<int>(handle);
+    pollfd ended{fd, POLLIN, 0};
+    const int ready = retried([&] { return ::poll(&ended, 1, -1); });
+    const int pollError = errno;
+    ::close(fd);
+    if (ready < 0)
+        return CallError{"poll", pollError};
+    return Done{};
+#else
+    return CallError{"pidfd_open", ENOSYS};
+#endif
 }
 
 Outcome tcsetattr(int descriptor, int when, const termios& settings)

@@ -103,6 +103,9 @@ Outcome lockExclusively(int fd);
 // The child's pid when it changed state, 0 when WNOHANG found none; `options` and `status` as
 // <sys/wait.h> spells them.
 Result<int> waitpid(int child, int& status, int options);
+// Waits until the process `child` has ended, without reaping it: for a child whose end waitpid
+// cannot tell.
+Outcome waitForProcessEnd(int child);
 
 // A new file without a name in `directory` ("" for the current one), write only, that disappears
 // with its descriptor unless `giveName` links it into place: a process killed in between leaves

@@ -20,6 +20,11 @@ bool promptsForKey(Ending ending)
     return ending == Ending::breakKey || ending == Ending::runFailure;
 }
 
+bool reportWritten(Ending ending)
+{
+    return ending == Ending::runFailure || ending == Ending::startupReport || ending == Ending::fatalReport;
+}
+
 bool endsWithTheBreakText(Ending ending)
 {
     return ending == Ending::breakKey || ending == Ending::endRequest;
@@ -104,13 +109,16 @@ int endSequence(Run& run, Ending ending)
 {
     if (ending != Ending::tooOldToStart) {
         // A failure while the files are closed is reported like any other; the channel that
-        // failed is gone by then, and closing starts again with the files still open.
+        // failed is gone by then, and closing starts again with the files still open. A run
+        // reports one failure: once one has been reported, a close that fails for every file (a
+        // device gone) does not write the report again for each of them.
         for (;;) {
             try {
                 run.files.closeFiles({});
                 break;
             } catch (...) {
-                ending = endingForException(run, std::current_exception());
+                if (!reportWritten(ending))
+                    ending = endingForException(run, std::current_exception());
             }
         }
         run.console.flush();

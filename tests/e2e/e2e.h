@@ -25,13 +25,13 @@ inline const std::string bannerBytes =
     "Siehe auch https://topscan.example.org/\r\n";
 inline const std::string copied = "        1 Datei(en) kopiert\r\n";
 
-// The environment of a run that uses the bundled interpreter in-process.
-inline std::vector<std::string> withoutComspec(std::vector<std::string> more = {})
+// The environment of a run that uses the bundled interpreter in-process, with `more` changes
+// made after it: a COMSPEC among them names the interpreter after all.
+inline std::vector<std::string> withoutComspec(const std::vector<std::string>& more = {})
 {
-    more.push_back("COMSPEC");
-    more.push_back("LANG=C");
-    more.push_back("LC_ALL");
-    return testing::environmentWith(more);
+    std::vector<std::string> changes = {"COMSPEC", "LANG=C", "LC_ALL"};
+    changes.insert(changes.end(), more.begin(), more.end());
+    return testing::environmentWith(changes);
 }
 
 inline testing::ProgramResult runTopscan(const testing::TemporaryDirectory& directory, const std::string& arguments,

@@ -1,6 +1,7 @@
 // The whole job, run as the user runs it: the built program in a fresh directory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -285,6 +286,25 @@ TEST(ExtractionTest, AFileOfFourGibibytesAndHiddenNames)
         auto hidden = runTopscan(dir, ".hidden.txt [2]", environment);
         EXPECT_EQ(hidden.exitCode, 0) << hidden.standardOutput;
         EXPECT_EQ(dir.read("topscan.out"), "first of hidden\r\n");
+    }
+}
+
+// A run that reaches the listing leaves the summary with its time, also an empty summary that
+// was empty before.
+TEST(ExtractionTest, TheSummaryCarriesTheTimeOfTheRun)
+{
+    for (const auto& environment : {withoutComspec(), withoutComspec({"COMSPEC=" + topscanCmd})}) {
+        for (const char* before : {"", "an earlier summary\r\n"}) {
+            TemporaryDirectory dir;
+            dir.write("topscan.out", before);
+            const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+            std::filesystem::last_write_time(dir.path() / "topscan.out", old);
+            auto run = runTopscan(dir, "*.xyz", environment);
+            EXPECT_EQ(run.exitCode, 2) << run.standardOutput;
+            EXPECT_EQ(dir.read("topscan.out"), "");
+            EXPECT_GT(std::filesystem::last_write_time(dir.path() / "topscan.out"), old + std::chrono::hours(24))
+                << "summary before: \"" << before << "\"";
+        }
     }
 }
 

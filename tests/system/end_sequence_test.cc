@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                    255, false}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
-TEST(EndSequenceTest, FailuresWhileClosingAreEachReportedThenOnePrompt)
+// A run reports one failure: the files closed after it still get their data out as far as they
+// can, but a second failure is not written.
+TEST(EndSequenceTest, FailuresWhileClosingAreReportedOnceThenOnePrompt)
 {
     testing::FakeHost host;
     host.consoleDevice.inputIsTerminal = host.consoleDevice.outputIsTerminal = true;
@@ -115,7 +117,7 @@ TEST(EndSequenceTest, FailuresWhileClosingAreEachReportedThenOnePrompt)
     });
     const std::string diskFull =
         "\r\nDiskette/Festplatte voll in Zeile Keine Zeilennummer in Modul TOPSCAN  an Adresse 0F3A:0040\r\n";
-    EXPECT_EQ(host.consoleDevice.standardOutput, diskFull + diskFull + keyPrompt);
+    EXPECT_EQ(host.consoleDevice.standardOutput, diskFull + keyPrompt);
     EXPECT_EQ(exitCode, 61) << "a normal run whose last close fails ends as a run failure";
     EXPECT_EQ(host.fileServices.contents("/work/b"), "li") << "what the disk took stays";
     EXPECT_EQ(host.fileServices.contents("/work/c"), "line\r\n");
