@@ -1,44 +1,13 @@
 #include "app/command_options.h"
 
-#include <array>
-
 #include "app/banner.h"
+#include "app/help_text.h"
 #include "base/ascii_case.h"
+#include "report/named_message.h"
 
 namespace topscan {
 
 namespace {
-
-// Code page 437, like every text of the program: \x81 is ü, \x84 is ä.
-constexpr std::array<std::string_view, 27> helpLines = {
-    "",
-    "  TopScan DATEIAUSWAHL [n]              Auswahl untersuchen",
-    "  TopScan --unix [--] DATEIAUSWAHL [n]  dasselbe mit Unix-Textdateien",
-    "  TopScan --help | -h | /?              diese Hilfe",
-    "  TopScan --version                     die Versionszeile",
-    "",
-    "DATEIAUSWAHL  ein Dateiname oder ein Muster mit * und ?, auch mit Verzeichnis",
-    "              (sub/*.txt, /var/log/*.log); Namen mit Leerzeichen in \"...\".",
-    "              In einer Unix-Shell alles in '...' setzen: topscan '*.txt [3]'",
-    "[n]           am Ende nach einem Leerzeichen: die ersten n Zeilen je Datei.",
-    "",
-    "Geschrieben werden:",
-    "  topscan.out   die 1. Zeile jeder nicht leeren Datei (aktuelles Verzeichnis)",
-    "  NAME.lns      bei n > 1 die ersten n Zeilen, neben der Datei NAME",
-    "  topscan.tmp, topscan.sng, topscan.ous   Hilfsdateien (aktuelles Verzeichnis)",
-    "",
-    "Zeilen: ohne --unix DOS-Text (CR und CR LF beenden eine Zeile, LF allein",
-    "  nicht; geschrieben wird CR LF). Mit --unix beenden LF, CR LF und CR je eine",
-    "  Zeile, und jede geschriebene Zeile endet mit LF. Byte 26 beendet die Datei.",
-    "  --  beendet die Optionen (f\x81" "r eine Auswahl, die mit -- beginnt).",
-    "",
-    "Tasten: Strg+C bricht ab, Strg+Z h\x84" "lt an, Strg+\\ schaltet das Druckerecho.",
-    "COMSPEC nennt den Befehlsinterpreter; ohne COMSPEC arbeitet der eingebaute.",
-    "",
-    "R\x81" "ckgabewert: 0 fertig; 2 unvollst\x84" "ndig (ein Befehl schlug fehl);",
-    "  1 bis 255 die Fehlernummer (70: ein anderer Lauf im selben Verzeichnis);",
-    "  130 abgebrochen; 255 schwerer Laufzeitfehler.",
-};
 
 std::string_view withoutBlanks(std::string_view text)
 {
@@ -46,6 +15,15 @@ std::string_view withoutBlanks(std::string_view text)
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The bytes a console line must hold to be shown in `locale`'s encoding.
+std::string forTheLocale(const Console& console, base::LocaleChoice locale, std::string_view codePage437Bytes)
+{
+    // A terminal under a UTF-8 locale gets the program's bytes translated by the console device.
+    if (locale.encoding == base::Encoding::utf8 && console.outputIsConsole())
+        return std::string(codePage437Bytes);
+    return base::encodedAs(locale.encoding, codePage437Bytes);
 }
 
 }  // namespace
@@ -66,31 +44,50 @@ CommandOptions readCommandOptions(std::string_view tail)
     }
 
     std::string_view rest = tail.substr(std::min(tail.size(), tail.find_first_not_of(' ')));
-    for (;;) {
-        const std::string_view word = rest.substr(0, rest.find(' '));
-        const bool unixOption = base::equalIgnoringAsciiCase(word, "--unix");
-        if (!unixOption && word != "--")
-            break;
-        if (unixOption)
-            options.lineRules = LineRules::unixText;
+    auto takeWord = [&rest](std::string_view word) {
         rest.remove_prefix(word.size());
         rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(' ')));
-        if (!unixOption)
+    };
+    for (;;) {
+        const std::string_view word = rest.substr(0, rest.find(' '));
+        if (word == "--") {
+            takeWord(word);
             break;
+        }
+        if (base::equalIgnoringAsciiCase(word, "--unix")) {
+            options.lineRules = LineRules::unixText;
+        } else if (base::equalIgnoringAsciiCase(word, "--names")) {
+            options.summaryLines = SummaryLines::namedFirstLines;
+        } else if (word.starts_with("--") && !base::equalIgnoringAsciiCase(word, "--help")
+                   && !base::equalIgnoringAsciiCase(word, "--version")) {
+            options.request = CommandRequest::unknownOption;
+            options.unknownOption = word;
+            return options;
+        } else {
+            break;
+        }
+        takeWord(word);
     }
     options.selection = rest;
     return options;
 }
 
-std::string versionLine()
+void writeHelp(Console& console, base::LocaleChoice locale)
 {
-    return std::string(banner::authorNotice) + std::string(banner::versionText) + std::string(banner::dateText);
+    for (std::string_view line : helpLines(locale.language))
+        console.writeConsoleLine(forTheLocale(console, locale, line));
 }
 
-void writeHelp(Console& console)
+void writeVersion(Console& console, base::LocaleChoice locale)
 {
-    for (std::string_view line : helpLines)
-        console.writeConsoleLine(line);
+    console.writeConsoleLine(forTheLocale(console, locale, versionLine(locale.language)));
+}
+
+void writeUnknownOption(Console& console, base::Language language, std::string_view option)
+{
+    const std::string_view text = language == base::Language::german ? "Unbekannte Option" : "Unknown option";
+    console.writeErrorLine(namedMessage(text, option));
+    console.writeErrorLine(banner::usageLine);
 }
 
 void useLineRules(Run& run, LineRules rules)

@@ -44,6 +44,15 @@ bool leftOut(Run& run, std::string_view listedName, ListedRepeats* repeats)
     return true;
 }
 
+// A file's line in the summary: its first line, after its name and a TAB when names are asked for.
+void writeSummaryLine(FileTable& files, const MainVariables& v, const Text& firstLine)
+{
+    if (v.summaryLines == SummaryLines::namedFirstLines)
+        writeNamedLine(files, summaryFile, v.listedName, firstLine);
+    else
+        writeLine(files, summaryFile, firstLine);
+}
+
 // The constant pieces of the three commands; the length of a command is known from them before
 // it is joined.
 constexpr char listingStart[] = "dir ";
@@ -124,13 +133,15 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
     statement(Statement::setSelectionDirectory);
+    run.messages.recordSubject(word.asWritten);
     v.selectionDirectory = Text(selectionDirectory(word.asWritten, files));
     // A listing command that writes nothing must not leave an earlier listing to be read.
     statement(Statement::removeListing);
     files.removeFile(Text(listingName));
     statement(Statement::runListing);
-    runCommandLine(run, JoinedText({listingStart, Text(word.listed), listingEnd}).text());
+    runCommandLine(run, JoinedText(run.textScratch, {listingStart, Text(word.listed), listingEnd}).text());
     statement(Statement::openListing);
+    run.messages.recordSubject(listingName);
     files.openFile(Text("I"), listingFile, Text(listingName));
 }
 
@@ -157,6 +168,7 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         if (files.endOfFile(listingFile) != 0)
             break;
         statement(Statement::readListedName);
+        run.messages.recordSubject(listingName);
         readLine(files, listingFile, v.listedName);
         statement(Statement::testBareName);
         if (leftOut(run, v.listedName.bytes(), repeats ? &*repeats : nullptr))
@@ -166,7 +178,7 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
             continue;
         // A DOS interpreter lists bare names; they are names in the selection's directory.
         statement(Statement::addSelectionDirectory);
-        assignConcat(v.listedName, v.selectionDirectory, v.listedName);
+        assignConcat(run.textScratch, v.listedName, v.selectionDirectory, v.listedName);
         statement(Statement::testOwnFile);
         if (namesOwnFile(v.listedName.bytes(), files))
             continue;
@@ -186,10 +198,12 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         // interpreter that removes a failed scratch copy itself writes over the copy in place,
         // which costs no new file per listed file; any other's copy is made onto no file at all.
         statement(Statement::removeScratchCopy);
+        run.messages.recordSubject(v.listedName.bytes());
         if (!interpreterGuarantees(run, InterpreterGuarantee::removesFailedScratchCopy))
             files.removeFile(scratch);
         statement(Statement::runCopy);
-        runCommandLine(run, JoinedText({copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
+        runCommandLine(run,
+                       JoinedText(run.textScratch, {copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
                        CommandTarget::scratch);
         statement(Statement::learnSourceBits);
         access.learnSource(v.listedName.bytes());
@@ -238,13 +252,20 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 statement(Statement::testExcerptTarget);
                 if (!excerptTargetTaken(run, v)) {
                     statement(Statement::runExcerptCopy);
-                    runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
+                    runCommandLine(run, JoinedText(run.textScratch, {excerptCopyStart, v.quoteChar, v.listedName,
+                                                                      excerptEnding, v.quoteChar})
+                                            .text());
                 }
             }
             statement(Statement::narrowSummaryBits);
             access.narrowSummary();
             statement(Statement::writeSummaryLine);
-            writeLine(files, summaryFile, v.firstLine);
+            writeSummaryLine(files, v, v.firstLine);
+        } else if (v.summaryLines == SummaryLines::namedFirstLines) {
+            statement(Statement::narrowSummaryBits);
+            access.narrowSummary();
+            statement(Statement::writeEmptyFileLine);
+            writeSummaryLine(files, v, Text());
         }
         statement(Statement::closeScratch);
         files.closeFiles({scratchCopy});
@@ -280,19 +301,23 @@ void extract(Run& run, MainVariables& v)
         listSelectionWord(run, v, word);
         if (!summaryOpen) {
             statement(Statement::openSummary);
+            run.messages.recordSubject(summaryName);
             files.openFile(Text("O"), summaryFile, Text(summaryName));
             // Whatever ends the run, SIGKILL and a file-size limit included, the summary on disk
             // ends with a whole line.
             files.writeOutAtLineEnds(summaryFile);
+            run.messages.recordSubject(listingName);
             summaryOpen = true;
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v);
         examineListedFiles(run, v, excerpts, access);
         statement(Statement::closeListing);
+        run.messages.recordSubject(listingName);
         files.closeFiles({listingFile});
     }
 
     statement(Statement::closeSummary);
+    run.messages.recordSubject(summaryName);
     files.closeFiles({summaryFile});
     statement(Statement::closeAll);
     files.closeFiles({});

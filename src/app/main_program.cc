@@ -7,6 +7,7 @@
 #include "app/statements.h"
 #include "app/text_operations.h"
 #include "base/ascii_case.h"
+#include "base/locale_choice.h"
 #include "system/ending.h"
 
 namespace topscan {
@@ -23,13 +24,25 @@ std::string commandTailAsWritten(std::string_view handedTail)
     return tail;
 }
 
-// The bytes of `selection`, a part of `tail`, with their letters as `written` holds them. Case
+// The bytes of `part`, a part of `tail`, with their letters as `written` holds them. Case
 // changes no byte's position, so the part stands at the same place in both.
-std::string selectionAsWritten(std::string_view written, std::string_view tail, std::string_view selection)
+std::string partAsWritten(std::string_view written, std::string_view tail, std::string_view part)
 {
-    if (selection.empty())
+    if (part.empty())
         return {};
-    return std::string(written.substr(static_cast<std::size_t>(selection.data() - tail.data()), selection.size()));
+    return std::string(written.substr(static_cast<std::size_t>(part.data() - tail.data()), part.size()));
+}
+
+// The environment's entries that say what the locale is: LANG and the LC_ variables.
+std::vector<std::string> localeVariables(host::Host& host)
+{
+    std::vector<std::string> entries;
+    host.walkEnvironment([&entries](std::string_view entry) {
+        if (entry.starts_with("LANG=") || entry.starts_with("LC_"))
+            entries.emplace_back(entry);
+        return false;
+    });
+    return entries;
 }
 }  // namespace
 
@@ -50,13 +63,21 @@ void mainProgram(Run& run, const HandOver& handOver)
     const std::string written = commandTailAsWritten(run.host.rawCommandTail());
     const std::string tail = base::asciiUpperCased(written);
     const CommandOptions options = readCommandOptions(tail);
+    auto locale = [&run] { return base::localeChoice(localeVariables(run.host)); };
     if (options.request == CommandRequest::version) {
         statement(Statement::writeVersion);
-        run.console.writeConsoleLine(versionLine());
+        writeVersion(run.console, locale());
         statement(Statement::endAfterVersion);
         endNormally();
     }
     useLineRules(run, options.lineRules);
+    if (options.request == CommandRequest::unknownOption) {
+        statement(Statement::writeUnknownOption);
+        writeUnknownOption(run.console, locale().language, partAsWritten(written, tail, options.unknownOption));
+        statement(Statement::endAfterUnknownOption);
+        endRefusingCommandLine();
+    }
+    v.summaryLines = options.summaryLines;
 
     statement(Statement::writeTitle);
     run.console.writeConsoleLine(banner::titleLine);
@@ -70,7 +91,9 @@ void mainProgram(Run& run, const HandOver& handOver)
     v.quoteChar = charFromCode(34);
     statement(Statement::setFileSpec);
     v.fileSpec = toLower(trimLeft(trimRight(Text(options.selection))));
-    v.selectionAsWritten = trimLeft(trimRight(Text(selectionAsWritten(written, tail, options.selection))));
+    v.selectionAsWritten = trimLeft(trimRight(Text(partAsWritten(written, tail, options.selection))));
+    // A failure before the listing is about the selection.
+    run.messages.recordSubject(v.selectionAsWritten.bytes());
 
     statement(Statement::testEmpty);
     if (compareText(v.fileSpec, blanks(textLength(v.fileSpec))) == 0) {
@@ -80,7 +103,7 @@ void mainProgram(Run& run, const HandOver& handOver)
         run.console.writeConsoleLine(banner::usageLine);
         if (options.request == CommandRequest::help) {
             statement(Statement::writeHelp);
-            writeHelp(run.console);
+            writeHelp(run.console, locale());
         }
         statement(Statement::endAfterUsage);
         endNormally();

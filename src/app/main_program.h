@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/summary_lines.h"
 #include "system/run.h"
 #include "text/text.h"
 
@@ -26,6 +27,7 @@ struct MainVariables {
     Text firstLine;
     Text nextLine;
     float lineIndex = 0;
+    SummaryLines summaryLines = SummaryLines::firstLines;
 };
 
 // What the front end hands its result to; the extraction in a real run.

@@ -85,6 +85,9 @@ enum class Statement : std::uint16_t {
     narrowSummaryBits,
     testOwnDirectories,
     testExcerptTarget,
+    writeUnknownOption,
+    endAfterUnknownOption,
+    writeEmptyFileLine,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

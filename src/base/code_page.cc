@@ -70,6 +70,22 @@ std::string codePage437ToUtf8(std::string_view bytes)
     return out;
 }
 
+std::string codePage437ToLatin1(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            out += c;
+        else if (const std::uint16_t codePoint = upperHalf[byte - 0x80]; codePoint < 0x100)
+            out += static_cast<char>(codePoint);
+        else
+            out += '?';
+    }
+    return out;
+}
+
 bool localeUsesUtf8(const std::vector<std::string>& environment)
 {
     for (std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {

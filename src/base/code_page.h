@@ -11,6 +11,9 @@ namespace topscan::base {
 // Code page 437 bytes as UTF-8. Bytes below 128 stay as they are.
 std::string codePage437ToUtf8(std::string_view bytes);
 
+// Code page 437 bytes as Latin-1 (ISO-8859-1); a character Latin-1 has not becomes "?".
+std::string codePage437ToLatin1(std::string_view bytes);
+
 // Whether the locale that the environment selects (LC_ALL, then LC_CTYPE, then LANG) uses UTF-8.
 bool localeUsesUtf8(const std::vector<std::string>& environment);
 

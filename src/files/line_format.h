@@ -20,4 +20,7 @@ void readLine(FileTable&, int number, Text& variable);
 // under the table's Unix line rules.
 void writeLine(FileTable&, int number, const Text& text);
 
+// `writeLine` of `text` with `name` and a TAB before it, as one line.
+void writeNamedLine(FileTable&, int number, const Text& name, const Text& text);
+
 }  // namespace topscan

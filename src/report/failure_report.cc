@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "report/message_table.h"
+#include "report/named_message.h"
 
 namespace topscan {
 
@@ -54,6 +55,9 @@ void MessageWriter::writeFailureReport(FailureCode code, ProgramLocation where)
         writeBytes(hexWord(where.segment) + ":" + hexWord(where.offset));
     }
     writeReportLineEnd();
+    // The report names a place in the program; this line names the file the user can look at.
+    if (code < failure::firstStartupReport && !subject_.empty())
+        console_.writeErrorLine(namedMessage(messageText(code), subject_));
 }
 
 void MessageWriter::writeFatalReport(int number)

@@ -2,6 +2,7 @@
 // and the fatal report. All of them go straight to standard output.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "report/console.h"
@@ -20,6 +21,10 @@ public:
     void writeReportLineEnd();
     void writeBytes(std::string_view bytes) { console_.writeStdoutBytes(bytes); }
 
+    // What the run is working on: a listed file, one of the program's own files, the selection.
+    // A failure report is followed by a line on standard error that names it.
+    void recordSubject(std::string_view subject) { subject_.assign(subject); }
+
     // A failure report, with the location for codes below 9800h; a start-up report without it.
     void writeFailureReport(FailureCode code, ProgramLocation where);
     // The fatal report for code 9A00h + number.
@@ -27,6 +32,7 @@ public:
 
 private:
     Console& console_;
+    std::string subject_;
 };
 
 // The text the message writer uses for `code`.

@@ -11,6 +11,7 @@ namespace {
 constexpr int exitAfterIncompleteResult = 2;
 constexpr int exitAfterBreak = 130;
 constexpr int exitAfterStartupReport = 1;
+constexpr int exitAfterRefusedCommandLine = 1;
 constexpr int exitAfterFatalReport = 255;
 
 // Whoever asked the run to end from outside is a program or a closed terminal, which no key prompt
@@ -101,6 +102,8 @@ int exitCodeFor(Ending ending, FailureCode lastFailure, CommandResults commandRe
         return exitAfterStartupReport;
     case Ending::fatalReport:
         return exitAfterFatalReport;
+    case Ending::commandLineRefused:
+        return exitAfterRefusedCommandLine;
     }
     return 1;
 }

@@ -12,6 +12,7 @@ enum class Ending {
     startupReport,
     fatalReport,
     tooOldToStart,  // the operating system is too old even for a report
+    commandLineRefused,  // an option the program does not know: nothing was done
 };
 
 struct RunEnded {
@@ -21,6 +22,11 @@ struct RunEnded {
 [[noreturn]] inline void endNormally()
 {
     throw RunEnded{Ending::normal};
+}
+
+[[noreturn]] inline void endRefusingCommandLine()
+{
+    throw RunEnded{Ending::commandLineRefused};
 }
 
 }  // namespace topscan

@@ -17,6 +17,8 @@ struct OptionCase {
     CommandRequest request;
     LineRules lineRules;
     std::string selection;
+    SummaryLines summaryLines = SummaryLines::firstLines;
+    std::string unknownOption = "";
 };
 
 void PrintTo(const OptionCase& c, std::ostream* out)
@@ -28,6 +30,9 @@ constexpr auto dosRules = LineRules::dosText;
 constexpr auto unixRules = LineRules::unixText;
 constexpr auto selection = CommandRequest::selection;
 constexpr auto help = CommandRequest::help;
+constexpr auto unknown = CommandRequest::unknownOption;
+constexpr auto named = SummaryLines::namedFirstLines;
+constexpr auto firstLines = SummaryLines::firstLines;
 
 // Tails as the command tail makes them (letters upper-cased, leading blanks gone) and as a host
 // may hand them over unchanged.
@@ -51,11 +56,21 @@ const OptionCase optionCases[] = {
     {"UnixThenEndOfOptions", "--UNIX -- --UNIX", selection, unixRules, "--UNIX"},
     {"OnlyTheFirstEndOfOptionsCounts", "-- -- X", selection, dosRules, "-- X"},
     {"EndOfOptionsAlone", "--", selection, dosRules, ""},
-    {"OptionMustEndAtABlank", "--UNIXX", selection, dosRules, "--UNIXX"},
-    {"OptionGlued", "--UNIX*.TXT", selection, dosRules, "--UNIX*.TXT"},
-    {"TabIsNoSeparator", "--UNIX\tA", selection, dosRules, "--UNIX\tA"},
+    {"Names", "--NAMES *.TXT", selection, dosRules, "*.TXT", named},
+    {"NamesAndUnixEitherOrder", "--unix --names --UNIX a", selection, unixRules, "a", named},
+    {"NamesThenEndOfOptions", "--NAMES -- --NAMES", selection, dosRules, "--NAMES", named},
+    {"HelpAfterNamesIsASelection", "--NAMES --HELP", selection, dosRules, "--HELP", named},
     {"OptionAfterTheSelectionIsPartOfIt", "*.TXT --UNIX", selection, dosRules, "*.TXT --UNIX"},
-    {"OtherDoubleDashWordIsASelection", "--QUIET A", selection, dosRules, "--QUIET A"},
+    {"SingleDashWordIsASelection", "-X A", selection, dosRules, "-X A"},
+    {"UnknownOptionAfterEndOfOptionsIsASelection", "-- --UNXI", selection, dosRules, "--UNXI"},
+    // A word in the options' place that begins with -- and is none of them.
+    {"Misspelt", "--UNXI *.TXT", unknown, dosRules, "", firstLines, "--UNXI"},
+    {"WithAValue", "--UNIX=YES A", unknown, dosRules, "", firstLines, "--UNIX=YES"},
+    {"OptionMustEndAtABlank", "--UNIXX", unknown, dosRules, "", firstLines, "--UNIXX"},
+    {"OptionGlued", "--UNIX*.TXT", unknown, dosRules, "", firstLines, "--UNIX*.TXT"},
+    {"TabIsNoSeparator", "--UNIX\tA", unknown, dosRules, "", firstLines, "--UNIX\tA"},
+    {"UnknownAfterAKnownOne", "--UNIX --QUIET A", unknown, unixRules, "", firstLines, "--QUIET"},
+    {"ThreeDashes", "--- A", unknown, dosRules, "", firstLines, "---"},
     {"Empty", "", selection, dosRules, ""},
 };
 
@@ -68,6 +83,8 @@ TEST_P(CommandOptionsTest, ReadsTheLeadingOptions)
     EXPECT_EQ(options.request, c.request);
     EXPECT_EQ(options.lineRules, c.lineRules);
     EXPECT_EQ(options.selection, c.selection);
+    EXPECT_EQ(options.summaryLines, c.summaryLines);
+    EXPECT_EQ(options.unknownOption, c.unknownOption);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, CommandOptionsTest, ::testing::ValuesIn(optionCases),
@@ -79,13 +96,16 @@ struct FrontEnd {
     std::string fileSpec;
     float lineCount = 0;
     LineRules lineRules = dosRules;
+    SummaryLines summaryLines = firstLines;
     std::string output;
+    std::string errors;
 };
 
-FrontEnd runFrontEnd(std::vector<std::string> arguments)
+FrontEnd runFrontEnd(std::vector<std::string> arguments, std::vector<std::string> environment = {})
 {
     testing::FakeHost host;
     host.commandLine = std::move(arguments);
+    host.environmentEntries = std::move(environment);
     FrontEnd result;
     result.exitCode = runFromStartToExit(host, [&](Run& started) {
         mainProgram(started, [&](Run& run, MainVariables& v) {
@@ -93,9 +113,11 @@ FrontEnd runFrontEnd(std::vector<std::string> arguments)
             result.fileSpec = v.fileSpec.bytes();
             result.lineCount = v.lineCount;
             result.lineRules = run.files.lineRules();
+            result.summaryLines = v.summaryLines;
         });
     });
     result.output = host.consoleDevice.standardOutput;
+    result.errors = host.consoleDevice.standardError;
     return result;
 }
 
@@ -106,15 +128,16 @@ TEST(CommandOptionsFrontEndTest, UnixRunHandsOverTheSelectionAndCountWithUnixRul
     EXPECT_EQ(result.fileSpec, "*.txt");
     EXPECT_EQ(result.lineCount, 3);
     EXPECT_EQ(result.lineRules, unixRules);
-    EXPECT_EQ(result.output, std::string(banner::titleLine) + "\n" + versionLine() + "\n" + std::string(banner::webLine) + "\n");
+    EXPECT_EQ(result.output, std::string(banner::titleLine) + "\n" + "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\n" + std::string(banner::webLine) + "\n");
 }
 
 TEST(CommandOptionsFrontEndTest, VersionWritesItsLineAloneAndHelpFollowsTheUsageLine)
 {
-    auto version = runFrontEnd({"--version"});
+    auto version = runFrontEnd({"--version"}, {"LC_ALL=de_AT"});
     EXPECT_FALSE(version.handedOver);
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output, "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n");
+    EXPECT_EQ(runFrontEnd({"--version"}).output, "TopScan (C) the TopScan developers, version 1.1 of 7 October 2007\r\n");
 
     auto helped = runFrontEnd({"-h"});
     EXPECT_FALSE(helped.handedOver);
@@ -122,6 +145,36 @@ TEST(CommandOptionsFrontEndTest, VersionWritesItsLineAloneAndHelpFollowsTheUsage
     const std::string usage = "Syntax: TopScan Filename(s) [n]\r\n";
     ASSERT_NE(helped.output.find(usage), std::string::npos);
     EXPECT_GT(helped.output.size(), helped.output.find(usage) + usage.size()) << "the help follows the usage line";
+}
+
+TEST(CommandOptionsFrontEndTest, NamesReachTheExtraction)
+{
+    auto result = runFrontEnd({"--names", "--unix", "a.txt"});
+    ASSERT_TRUE(result.handedOver);
+    EXPECT_EQ(result.summaryLines, named);
+    EXPECT_EQ(result.fileSpec, "a.txt");
+}
+
+TEST(CommandOptionsFrontEndTest, UnknownOptionIsNamedAsWrittenWithTheUsageLineOnStandardErrorAndNothingElse)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string errors;
+    } cases[] = {
+        {{"--Unxi", "*.txt"}, {}, "Unknown option - --Unxi\r\nSyntax: TopScan Filename(s) [n]\r\n"},
+        {{"--unix", "--unix=yes"}, {"LANG=de_DE.UTF-8"},
+         "Unbekannte Option - --unix=yes\nSyntax: TopScan Filename(s) [n]\n"},
+        {{"--x\ty"}, {}, "Unknown option - --x?y\r\nSyntax: TopScan Filename(s) [n]\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        auto result = runFrontEnd(c.arguments, c.environment);
+        EXPECT_FALSE(result.handedOver);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.output, "") << "no banner";
+        EXPECT_EQ(result.errors, c.errors);
+    }
 }
 
 TEST(CommandOptionsFrontEndTest, UnixWithAnEmptySelectionGivesTheUsageLineInUnixLines)

@@ -71,7 +71,8 @@ TEST_F(CommandInterpreterTest, ARelativeComspecRunsNothingAndAnEmptyOneTheBundle
         auto run = runTopscan(work, "*.txt", environment("COMSPEC=" + name));
         EXPECT_EQ(run.exitCode, 5);
         EXPECT_EQ(run.standardOutput, bannerBytes + report("Unzul\x84ssiger Funktionsaufruf", "0F3A:0118"));
-        EXPECT_EQ(run.standardError, "COMSPEC nennt keinen vollst\x84ndigen Pfad: " + name + "\r\n");
+        EXPECT_EQ(run.standardError, "COMSPEC nennt keinen vollst\x84ndigen Pfad: " + name
+                                         + "\r\nUnzul\x84ssiger Funktionsaufruf - *.txt\r\n");
         EXPECT_FALSE(tools.exists("planted-ran"));
         EXPECT_FALSE(work.exists("topscan.out")) << "no command ran";
     }

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "e2e/e2e.h"
@@ -12,7 +13,13 @@ namespace {
 
 using testing::TemporaryDirectory;
 
-const std::string versionBytes = "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n";
+const std::string germanVersionBytes = "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n";
+const std::string englishVersionBytes = "TopScan (C) the TopScan developers, version 1.1 of 7 October 2007\r\n";
+
+std::string golden(const std::string& name)
+{
+    return testing::readFile(std::string(TOPSCAN_SOURCE_DIR) + "/tests/e2e/" + name);
+}
 
 std::vector<std::string> names(const TemporaryDirectory& dir)
 {
@@ -33,12 +40,13 @@ protected:
         ::chmod((tools / "comspec").c_str(), 0755);
     }
 
-    testing::ProgramResult run(const std::vector<std::string>& arguments)
+    testing::ProgramResult run(const std::vector<std::string>& arguments, const std::vector<std::string>& locale = {"LANG=C"})
     {
         std::vector<std::string> argv = {topscan};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return testing::runIn(work.path(), argv,
-                              testing::environmentWith({"COMSPEC=" + (tools / "comspec"), "LANG=C", "LC_ALL"}));
+        std::vector<std::string> changes = {"COMSPEC=" + (tools / "comspec"), "LANG", "LC_ALL", "LC_MESSAGES", "LC_CTYPE"};
+        changes.insert(changes.end(), locale.begin(), locale.end());
+        return testing::runIn(work.path(), argv, testing::environmentWith(changes));
     }
 
     void expectNothingDone()
@@ -53,8 +61,8 @@ protected:
 
 TEST_F(InformationRequestTest, EachHelpSpellingWritesBannerUsageAndHelpAndDoesNothingElse)
 {
-    // The help as it is written: banner, usage line, the help lines, code page 437, CR LF.
-    const std::string expected = testing::readFile(std::string(TOPSCAN_SOURCE_DIR) + "/tests/e2e/help-output.golden");
+    // The help as it is written: banner, usage line, the help lines, CR LF.
+    const std::string expected = golden("help-en.golden");
     ASSERT_TRUE(expected.starts_with(bannerBytes + "Syntax: TopScan Filename(s) [n]\r\n"));
     const std::vector<std::vector<std::string>> spellings = {
         {"--help"}, {"-h"}, {"/?"}, {"--HELP"}, {" -h "}, {"", "/?", ""},
@@ -70,13 +78,53 @@ TEST_F(InformationRequestTest, EachHelpSpellingWritesBannerUsageAndHelpAndDoesNo
     }
 }
 
+TEST_F(InformationRequestTest, HelpAndVersionFollowTheLocalesLanguageAndEncodingAlsoIntoAFile)
+{
+    struct Case {
+        std::vector<std::string> locale;
+        const char* help;
+        const std::string& version;
+    } cases[] = {
+        {{}, "help-en.golden", englishVersionBytes},
+        {{"LANG=C"}, "help-en.golden", englishVersionBytes},
+        {{"LANG=C.UTF-8"}, "help-en.golden", englishVersionBytes},
+        {{"LANG=fr_FR.UTF-8"}, "help-en.golden", englishVersionBytes},
+        {{"LANG=de_DE.UTF-8"}, "help-de-utf8.golden", germanVersionBytes},
+        {{"LC_ALL=de_AT.utf8", "LANG=C"}, "help-de-utf8.golden", germanVersionBytes},
+        {{"LC_MESSAGES=de_DE.UTF-8", "LANG=C.UTF-8"}, "help-de-utf8.golden", germanVersionBytes},
+        {{"LANG=de_DE.CP437"}, "help-de-cp437.golden", germanVersionBytes},
+        {{"LC_MESSAGES=C", "LANG=de_DE.UTF-8"}, "help-en.golden", englishVersionBytes},
+    };
+    work.write("a.txt", "first\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.locale));
+        auto help = run({"--help"}, c.locale);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.standardOutput, golden(c.help));
+        auto version = run({"--version"}, c.locale);
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.standardOutput, c.version);
+        expectNothingDone();
+    }
+}
+
+TEST_F(InformationRequestTest, GermanHelpUnderALatin1LocaleHasLatin1Umlauts)
+{
+    auto result = run({"-h"}, {"LANG=de_DE"});
+    EXPECT_EQ(result.exitCode, 0);
+    std::string expected = golden("help-de-cp437.golden");
+    for (auto [from, to] : {std::pair{'\x81', '\xFC'}, std::pair{'\x84', '\xE4'}})
+        std::replace(expected.begin(), expected.end(), from, to);
+    EXPECT_EQ(result.standardOutput, expected);
+}
+
 TEST_F(InformationRequestTest, VersionWritesTheVersionLineAlone)
 {
     work.write("a.txt", "first\n");
     for (const char* spelling : {"--version", "--VERSION"}) {
         auto result = run({spelling});
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.standardOutput, versionBytes);
+        EXPECT_EQ(result.standardOutput, englishVersionBytes);
         expectNothingDone();
     }
 }
@@ -91,17 +139,74 @@ TEST_F(InformationRequestTest, HelpIsNotTheWholeCommandLineSoItIsASelection)
     EXPECT_EQ(tools.read("log"), "/C dir --help /b >topscan.tmp\n");
 }
 
-TEST(HelpTextTest, EveryLineFitsTheScreenAndTheUmlautsAreCodePage437)
+TEST_F(InformationRequestTest, AnUnknownOptionIsNamedOnStandardErrorAndNothingIsDone)
 {
-    const std::string help = testing::readFile(std::string(TOPSCAN_SOURCE_DIR) + "/tests/e2e/help-output.golden");
-    std::size_t start = 0;
-    for (std::size_t end; (end = help.find("\r\n", start)) != std::string::npos; start = end + 2)
-        EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
-    EXPECT_EQ(start, help.size());
-    for (std::string_view subject : {"--unix", "--help", "--version", "topscan.out", ".lns", "topscan.tmp", "Strg+C",
-                                     "COMSPEC", "R\x81" "ckgabewert", "unvollst\x84ndig", "130"})
-        EXPECT_NE(help.find(subject), std::string::npos) << subject;
-    EXPECT_EQ(help.find('\xC3'), std::string::npos) << "no UTF-8";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> locale;
+        std::string errors;
+    } cases[] = {
+        {{"--unxi", "*.txt"}, {"LANG=C.UTF-8"}, "Unknown option - --unxi\r\nSyntax: TopScan Filename(s) [n]\r\n"},
+        {{"--UNIX=yes", "a.txt [2]"}, {}, "Unknown option - --UNIX=yes\r\nSyntax: TopScan Filename(s) [n]\r\n"},
+        {{"--names", "--nmaes", "a.txt"}, {"LANG=de_DE.UTF-8"},
+         "Unbekannte Option - --nmaes\r\nSyntax: TopScan Filename(s) [n]\r\n"},
+        {{"--unix", "--quiet"}, {}, "Unknown option - --quiet\nSyntax: TopScan Filename(s) [n]\n"},
+    };
+    work.write("a.txt", "first\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        auto result = run(c.arguments, c.locale);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, c.errors);
+        expectNothingDone();
+    }
+}
+
+TEST_F(InformationRequestTest, AfterTheEndOfOptionsAWordLikeAnOptionIsTheSelection)
+{
+    work.write("a.txt", "first\n");
+    run({"--", "--unxi"});
+    EXPECT_EQ(tools.read("log"), "/C dir --unxi /b >topscan.tmp\n");
+}
+
+// The length of a line in characters, UTF-8 or one byte each.
+std::size_t characters(std::string_view line, bool utf8)
+{
+    if (!utf8)
+        return line.size();
+    return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+TEST(HelpTextTest, EveryLineFitsTheScreenAndTheTextsNameEveryOptionAndFile)
+{
+    struct Case {
+        const char* file;
+        bool utf8;
+        std::vector<std::string> subjects;
+    } cases[] = {
+        {"help-de-cp437.golden", false, {"R\x81" "ckgabewert", "unvollst\x84ndig", "Strg+C"}},
+        {"help-de-utf8.golden", true, {"R\xC3\xBC" "ckgabewert", "unvollst\xC3\xA4ndig", "Strg+C"}},
+        {"help-en.golden", false, {"Exit status", "incomplete", "Ctrl+C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string help = golden(c.file);
+        std::size_t start = 0;
+        for (std::size_t end; (end = help.find("\r\n", start)) != std::string::npos; start = end + 2)
+            EXPECT_LT(characters(help.substr(start, end - start), c.utf8), 80u) << help.substr(start, end - start);
+        EXPECT_EQ(start, help.size());
+        std::vector<std::string> subjects = c.subjects;
+        for (const char* common : {"--unix", "--names", "--help", "--version", "topscan.out", ".lns", "topscan.tmp",
+                                   "COMSPEC", "130"})
+            subjects.push_back(common);
+        for (const std::string& subject : subjects)
+            EXPECT_NE(help.find(subject), std::string::npos) << subject;
+        if (!c.utf8) {
+            EXPECT_EQ(help.find('\xC3'), std::string::npos) << "no UTF-8";
+        }
+    }
+    EXPECT_EQ(golden("help-en.golden").find_first_of("\x81\x84\x94\xC3"), std::string::npos) << "English is ASCII";
 }
 
 // Runs on Unix text: every line end of the files read counts, and every line written ends in LF.

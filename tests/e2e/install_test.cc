@@ -19,7 +19,7 @@ using testing::TemporaryDirectory;
 
 const fs::path buildDirectory = fs::path(topscan).parent_path();
 const fs::path sourceDirectory = TOPSCAN_SOURCE_DIR;
-const std::string versionBytes = "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n";
+const std::string versionBytes = "TopScan (C) the TopScan developers, version 1.1 of 7 October 2007\r\n";
 
 std::optional<std::string> programOnPath(const std::string& name)
 {
@@ -55,6 +55,51 @@ bool isExecutable(const fs::path& file)
     return ::access(file.c_str(), X_OK) == 0;
 }
 
+// What an installed tree holds under its prefix (the package's under /usr).
+const std::vector<std::string> installedFiles = {
+    "bin/topscan",
+    "bin/topscan-cmd",
+    "share/bash-completion/completions/topscan",
+    "share/doc/topscan/README.md",
+    "share/doc/topscan/changelog.gz",
+    "share/doc/topscan/copyright",
+    "share/lintian/overrides/topscan",
+    "share/man/man1/topscan-cmd.1.gz",
+    "share/man/man1/topscan.1.gz",
+};
+
+std::vector<std::string> underPrefix(const std::string& prefix)
+{
+    std::vector<std::string> files;
+    for (const std::string& file : installedFiles)
+        files.push_back(prefix + file);
+    return files;
+}
+
+// The uncompressed bytes of a gzip file.
+std::string gunzipped(const fs::path& file)
+{
+    const auto gzip = programOnPath("gzip");
+    if (!gzip)
+        return "<gzip is not installed>";
+    TemporaryDirectory scratch;
+    return testing::runIn(scratch.path(), {*gzip, "-dc", file.string()}).standardOutput;
+}
+
+// The installed documentation is the source's: the manual pages, the completion, the copyright;
+// the changelog's latest entry is the version the package has.
+void expectTheDocumentation(const fs::path& prefix)
+{
+    EXPECT_EQ(gunzipped(prefix / "share/man/man1/topscan.1.gz"), testing::readFile(sourceDirectory / "man/topscan.1"));
+    EXPECT_EQ(gunzipped(prefix / "share/man/man1/topscan-cmd.1.gz"),
+              testing::readFile(sourceDirectory / "man/topscan-cmd.1"));
+    EXPECT_EQ(testing::readFile(prefix / "share/bash-completion/completions/topscan"),
+              testing::readFile(sourceDirectory / "packaging/topscan.bash-completion"));
+    EXPECT_EQ(testing::readFile(prefix / "share/doc/topscan/copyright"),
+              testing::readFile(sourceDirectory / "packaging/copyright"));
+    EXPECT_TRUE(gunzipped(prefix / "share/doc/topscan/changelog.gz").starts_with("topscan (1.1) "));
+}
+
 // Runs the installed or unpacked programs on real files: a DOS run through the program named by
 // COMSPEC, then a --unix run with the bundled interpreter.
 void expectWorkingPrograms(const fs::path& bin)
@@ -83,13 +128,11 @@ TEST(InstallTest, InstallPutsTheProgramsManualPagesAndReadmeInPlace)
     TemporaryDirectory prefix;
     auto install = testing::runIn(buildDirectory, {*cmake, "--install", ".", "--prefix", prefix.path().string()});
     ASSERT_EQ(install.exitCode, 0) << install.standardOutput << install.standardError;
-    EXPECT_EQ(filesUnder(prefix.path()),
-              (std::vector<std::string>{"bin/topscan", "bin/topscan-cmd", "share/doc/topscan/README.md",
-                                        "share/man/man1/topscan-cmd.1", "share/man/man1/topscan.1"}));
+    EXPECT_EQ(filesUnder(prefix.path()), underPrefix(""));
     EXPECT_TRUE(isExecutable(prefix.path() / "bin/topscan"));
     EXPECT_TRUE(isExecutable(prefix.path() / "bin/topscan-cmd"));
     EXPECT_EQ(prefix.read("share/doc/topscan/README.md"), testing::readFile(sourceDirectory / "README.md"));
-    EXPECT_EQ(prefix.read("share/man/man1/topscan.1"), testing::readFile(sourceDirectory / "man/topscan.1"));
+    expectTheDocumentation(prefix.path());
     expectWorkingPrograms(prefix.path() / "bin");
 }
 
@@ -129,21 +172,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ManualPage{"topscan-cmd.1", {"SYNOPSIS", "COMMANDS", "EXIT STATUS", "MESSAGES", "EXAMPLES"}}),
     [](const ::testing::TestParamInfo<ManualPage>& tested) { return tested.index == 0 ? "topscan" : "topscanCmd"; });
 
+// The Debian package that cpack makes of the build, in `out`; none when cpack fails.
+std::optional<fs::path> debianPackage(const std::string& cpack, const TemporaryDirectory& out)
+{
+    auto packed = testing::runIn(buildDirectory, {cpack, "-G", "DEB", "-B", out.path().string()});
+    EXPECT_EQ(packed.exitCode, 0) << packed.standardOutput << packed.standardError;
+    for (const auto& entry : fs::directory_iterator(out.path())) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("topscan_") && name.ends_with(".deb"))
+            return entry.path();
+    }
+    ADD_FAILURE() << "no package: " << packed.standardOutput << packed.standardError;
+    return std::nullopt;
+}
+
 TEST(DebianPackageTest, PackageHoldsBothProgramsAndPagesAndItsProgramsRun)
 {
     NEED_PROGRAM(cpack, "cpack");
     NEED_PROGRAM(dpkgDeb, "dpkg-deb");
     NEED_PROGRAM(shlibdeps, "dpkg-shlibdeps");
     TemporaryDirectory out;
-    auto packed = testing::runIn(buildDirectory, {*cpack, "-G", "DEB", "-B", out.path().string()});
-    ASSERT_EQ(packed.exitCode, 0) << packed.standardOutput << packed.standardError;
-    std::optional<fs::path> package;
-    for (const auto& entry : fs::directory_iterator(out.path())) {
-        std::string name = entry.path().filename().string();
-        if (name.starts_with("topscan_") && name.ends_with(".deb"))
-            package = entry.path();
-    }
-    ASSERT_TRUE(package) << packed.standardOutput;
+    const std::optional<fs::path> package = debianPackage(*cpack, out);
+    ASSERT_TRUE(package);
 
     auto field = [&](const std::string& name) {
         return testing::runIn(out.path(), {*dpkgDeb, "-f", package->string(), name}).standardOutput;
@@ -156,10 +206,36 @@ TEST(DebianPackageTest, PackageHoldsBothProgramsAndPagesAndItsProgramsRun)
     TemporaryDirectory unpacked;
     auto extracted = testing::runIn(out.path(), {*dpkgDeb, "-x", package->string(), unpacked.path().string()});
     ASSERT_EQ(extracted.exitCode, 0) << extracted.standardError;
-    EXPECT_EQ(filesUnder(unpacked.path()),
-              (std::vector<std::string>{"usr/bin/topscan", "usr/bin/topscan-cmd", "usr/share/doc/topscan/README.md",
-                                        "usr/share/man/man1/topscan-cmd.1", "usr/share/man/man1/topscan.1"}));
+    EXPECT_EQ(filesUnder(unpacked.path()), underPrefix("usr/"));
+    expectTheDocumentation(unpacked.path() / "usr");
     expectWorkingPrograms(unpacked.path() / "usr/bin");
+
+    // Every override says why, in the comment lines right before it.
+    std::istringstream overrides(testing::readFile(unpacked.path() / "usr/share/lintian/overrides/topscan"));
+    bool reasonGiven = false;
+    for (std::string line; std::getline(overrides, line);) {
+        if (line.starts_with("#")) {
+            reasonGiven = true;
+        } else if (!line.empty()) {
+            EXPECT_TRUE(reasonGiven) << "an override without its reason: " << line;
+            reasonGiven = false;
+        }
+    }
+}
+
+TEST(DebianPackageTest, LintianFindsNoErrorAndNoWarning)
+{
+    NEED_PROGRAM(cpack, "cpack");
+    NEED_PROGRAM(shlibdeps, "dpkg-shlibdeps");
+    NEED_PROGRAM(lintian, "lintian");
+    TemporaryDirectory out;
+    const std::optional<fs::path> package = debianPackage(*cpack, out);
+    ASSERT_TRUE(package);
+    auto checked = testing::runIn(out.path(), {*lintian, "--fail-on", "error,warning", package->string()});
+    EXPECT_EQ(checked.exitCode, 0) << checked.standardOutput << checked.standardError;
+    std::istringstream tags(checked.standardOutput);
+    for (std::string line; std::getline(tags, line);)
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST_P(InterruptedCallsTest, ARunWhoseCallsAreInterruptedWritesWhatAnUndisturbed
     const std::string strace = programOnPath("strace");
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed";
+    // The leak checker of a sanitizer build cannot work under the tracer.
     const std::vector<std::string> environment =
         GetParam().child ? withoutComspec({"COMSPEC=" + topscanCmd, "ASAN_OPTIONS=detect_leaks=0"}) : tracedEnvironment();
     TemporaryDirectory undisturbed, interrupted;

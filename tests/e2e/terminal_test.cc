@@ -362,6 +362,18 @@ TEST_F(TerminalTest, CodePage437ReadsAsUtf8OnTheScreenAndStaysBytesInAFile)
     expectTerminalAsBefore();
 }
 
+TEST_F(TerminalTest, GermanHelpShowsEachUmlautOnceOnTheScreenAndInAPipe)
+{
+    // The terminal translates the program's code page 437; the help, already UTF-8 in a pipe,
+    // must not be translated twice.
+    typeCommand("LANG=de_DE.UTF-8 sh ./run-topscan --help");
+    EXPECT_TRUE(tmux->waitForScreen("\nR\xC3\xBC" "ckgabewert: 0 fertig; 2 unvollst\xC3\xA4ndig")) << tmux->screen();
+    ASSERT_EQ(waitForExit(), 0) << tmux->screen();
+    typeCommand("LANG=de_DE.UTF-8 sh ./run-topscan --help | tail -n 3 | head -n 1 >piped.log");
+    ASSERT_EQ(waitForExit(), 0) << tmux->screen();
+    EXPECT_EQ(dir.read("piped.log"), "R\xC3\xBC" "ckgabewert: 0 fertig; 2 unvollst\xC3\xA4ndig (ein Befehl schlug fehl);\r\n");
+}
+
 TEST_F(TerminalTest, InterpreterMessagesReadAsUtf8OnTheScreenAndStayBytesInAFile)
 {
     typeCommand("'" + topscanCmd + "' /C 'copy a b /a'");

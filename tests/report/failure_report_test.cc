@@ -42,6 +42,22 @@ TEST_F(FailureReportTest, CodeWithoutTextGetsTheFallBack)
               "\r\nFehler kann nicht ausgegeben werden in Zeile Keine Zeilennummer in Modul TOPSCAN  an Adresse 0F3A:0010\r\n");
 }
 
+TEST_F(FailureReportTest, TheRecordedSubjectIsNamedOnStandardErrorAfterARunFailureOnly)
+{
+    writer.writeFailureReport(failure::fileNotFound, {0x0F3A, 0x00AB});
+    EXPECT_EQ(device.standardError, "") << "nothing recorded, nothing named";
+
+    writer.recordSubject("sub/a b.txt");
+    writer.recordSubject("sub/\x1B[2Jb.txt");
+    writer.writeFailureReport(failure::illegalFunctionCall, {0x0F3A, 0x00AB});
+    EXPECT_TRUE(device.standardOutput.ends_with("an Adresse 0F3A:00AB\r\n")) << "the report is as it was";
+    EXPECT_EQ(device.standardError, "Unzul\x84ssiger Funktionsaufruf - sub/?[2Jb.txt\r\n") << "the last, control bytes shown as ?";
+
+    device.standardError.clear();
+    writer.writeFailureReport(failure::startupDosVersion, {0x0F3A, 0x10});
+    EXPECT_EQ(device.standardError, "") << "a start-up report is about no file";
+}
+
 TEST_F(FailureReportTest, FatalReportHasNoLocation)
 {
     writer.writeFatalReport(2);
