@@ -198,8 +198,18 @@ public:
 
     virtual bool isTerminal(StandardHandle) = 0;
     virtual int terminalColumns() = 0;  // 0 when no width is known
+    // The column of the cursor on the terminal at start, 1 for the first; 0 when it cannot be
+    // learnt safely (then the console counts from column 1).
+    virtual int cursorColumnAtStart() = 0;
     // Writes the bytes as they stand (code page 437); false when the write was refused or short.
     virtual bool write(StandardHandle, std::string_view bytes) = 0;
+    // Whether `name`, read as the interpreter reads names ("\" separating, a link followed), is
+    // the regular file that standard output goes to; false where that cannot be told.
+    virtual bool isFileOfStandardOutput(const std::string& name)
+    {
+        static_cast<void>(name);
+        return false;
+    }
 };
 
 // Flags that the key hook sets at interrupt (signal) time and the statement check collects.
