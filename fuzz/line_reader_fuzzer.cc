@@ -32,7 +32,7 @@ class ShortReads : public testing::FakeFileServices {
 public:
     explicit ShortReads(std::vector<std::size_t> pattern) : pattern_(std::move(pattern)) {}
 
-    host::SystemAnswer read(int handle, char* buffer, std::size_t size) override
+    host::ByteCountAnswer read(int handle, char* buffer, std::size_t size) override
     {
         if (!pattern_.empty()) {
             size = std::min(size, pattern_[next_]);

@@ -1,8 +1,9 @@
-// The interpreter's name patterns against a plain recursive matcher: "*" takes any run of bytes,
-// "?" any one byte, ASCII letters match either case while other bytes match only themselves, a
-// name that begins with "." needs a pattern that does too, and a pattern ending in ".*" or "."
-// also takes names without any dot (the extension field a DOS name always had). The listing
-// order and the case-blind comparison are checked as the orders they claim to be.
+// The interpreter's name patterns against a model built another way: a memoised recursive matcher
+// where the interpreter backtracks to its last "*", and the extension field of a DOS name as a
+// pattern rewritten for a name without a dot where the interpreter tries a second match. "*" takes
+// any run of bytes, "?" any one byte, ASCII letters match either case while other bytes match only
+// themselves, and a name that begins with "." needs a pattern that does too. The listing order and
+// the case-blind comparison are checked as the orders they claim to be.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -56,21 +57,30 @@ bool globMatches(std::string_view pattern, std::string_view name)
     return Glob(pattern, name).matches();
 }
 
+// A DOS name always had an extension field, empty for a name without a dot. So, for such a name,
+// a pattern's own extension field at its end, "*" or nothing, asks for nothing and is left off;
+// any other pattern keeps its dot, which no letter of the name can match. "." and ".." name
+// directories and have no extension field to leave off.
+std::string_view patternFor(std::string_view pattern, std::string_view name)
+{
+    if (name.find('.') != std::string_view::npos || pattern.find_first_not_of('.') == std::string_view::npos)
+        return pattern;
+    for (std::string_view emptyExtension : {".*", "."}) {
+        if (pattern.size() >= emptyExtension.size()
+            && pattern.compare(pattern.size() - emptyExtension.size(), emptyExtension.size(), emptyExtension) == 0)
+            return pattern.substr(0, pattern.size() - emptyExtension.size());
+    }
+    return pattern;
+}
+
 bool modelMatches(std::string_view pattern, std::string_view name)
 {
     if (pattern.empty() || name.empty())
         return false;
-    if (name.front() == '.' && pattern.front() != '.')
+    const bool hidden = name.front() == '.';
+    if (hidden && pattern.front() != '.')
         return false;
-    if (globMatches(pattern, name))
-        return true;
-    const bool nameHasNoDot = name.find('.') == std::string_view::npos;
-    if (pattern.ends_with(".*"))
-        return nameHasNoDot && globMatches(pattern.substr(0, pattern.size() - 2), name);
-    // "." and ".." name directories, they are no "name without extension".
-    if (pattern.ends_with('.') && pattern.find_first_not_of('.') != std::string_view::npos)
-        return nameHasNoDot && globMatches(pattern.substr(0, pattern.size() - 1), name);
-    return false;
+    return globMatches(patternFor(pattern, name), name);
 }
 
 bool modelEqualsIgnoringCase(std::string_view a, std::string_view b)

@@ -139,7 +139,7 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
     statement(Statement::removeListing);
     files.removeFile(Text(listingName));
     statement(Statement::runListing);
-    runCommandLine(run, JoinedText({listingStart, Text(word.listed), listingEnd}).text());
+    runCommandLine(run, JoinedText(run.textScratch, {listingStart, Text(word.listed), listingEnd}).text());
     statement(Statement::openListing);
     run.messages.recordSubject(listingName);
     files.openFile(Text("I"), listingFile, Text(listingName));
@@ -178,7 +178,7 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
             continue;
         // A DOS interpreter lists bare names; they are names in the selection's directory.
         statement(Statement::addSelectionDirectory);
-        assignConcat(v.listedName, v.selectionDirectory, v.listedName);
+        assignConcat(run.textScratch, v.listedName, v.selectionDirectory, v.listedName);
         statement(Statement::testOwnFile);
         if (namesOwnFile(v.listedName.bytes(), files))
             continue;
@@ -202,7 +202,8 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         if (!interpreterGuarantees(run, InterpreterGuarantee::removesFailedScratchCopy))
             files.removeFile(scratch);
         statement(Statement::runCopy);
-        runCommandLine(run, JoinedText({copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
+        runCommandLine(run,
+                       JoinedText(run.textScratch, {copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),
                        CommandTarget::scratch);
         statement(Statement::learnSourceBits);
         access.learnSource(v.listedName.bytes());
@@ -251,7 +252,9 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 statement(Statement::testExcerptTarget);
                 if (!excerptTargetTaken(run, v)) {
                     statement(Statement::runExcerptCopy);
-                    runCommandLine(run, JoinedText({excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar}).text());
+                    runCommandLine(run, JoinedText(run.textScratch, {excerptCopyStart, v.quoteChar, v.listedName,
+                                                                      excerptEnding, v.quoteChar})
+                                            .text());
                 }
             }
             statement(Statement::narrowSummaryBits);

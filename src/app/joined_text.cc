@@ -21,7 +21,7 @@ void JoinedText::Parts::claim(std::size_t length)
     claimed_ += length;
 }
 
-JoinedText::JoinedText(std::initializer_list<Piece> pieces)
+JoinedText::JoinedText(TextScratch& scratch, std::initializer_list<Piece> pieces) : joiningArea_(scratch.joined)
 {
     for (auto piece = pieces.end(); piece != pieces.begin();) {
         --piece;
@@ -38,7 +38,7 @@ JoinedText::JoinedText(std::initializer_list<Piece> pieces)
     // takes host memory.
     if (length > Text::maximumLength)
         raiseFailure(failure::illegalFunctionCall);
-    std::string& bytes = joiningArea();
+    std::string& bytes = joiningArea_;
     bytes.resize(length);
     char* at = bytes.data();
     for (const Piece& piece : pieces) {
@@ -50,13 +50,7 @@ JoinedText::JoinedText(std::initializer_list<Piece> pieces)
 
 JoinedText::~JoinedText()
 {
-    joiningArea() = joined_.takeBytes();
-}
-
-std::string& JoinedText::joiningArea()
-{
-    static std::string area;  // one thread; a join made while another lives only finds it empty
-    return area;
+    joiningArea_ = joined_.takeBytes();
 }
 
 }  // namespace topscan

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "text/text.h"
+#include "text/text_scratch.h"
 
 namespace topscan {
 
@@ -29,7 +30,8 @@ public:
     // its texts come in this order: the constants from the last to the first, then each joined
     // part from the shortest on. Each joined part longer than a text may be raises failure 5, each
     // claim that does not fit failure 14, at the same step as in the chain.
-    explicit JoinedText(std::initializer_list<Piece> pieces);
+    // The bytes are joined in `scratch`'s memory, which the joined text hands back when it goes.
+    JoinedText(TextScratch& scratch, std::initializer_list<Piece> pieces);
     JoinedText(const JoinedText&) = delete;
     JoinedText& operator=(const JoinedText&) = delete;
     ~JoinedText();
@@ -54,8 +56,7 @@ private:
 
     // The memory a joined text is built in, given back by each joined text for the next: a
     // command line is joined twice per listed file.
-    static std::string& joiningArea();
-
+    std::string& joiningArea_;
     Parts parts_;
     Text joined_;
 };

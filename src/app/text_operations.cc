@@ -54,7 +54,7 @@ Text concat(const Text& a, const Text& b)
     return Text(std::move(joined));
 }
 
-void assignConcat(Text& variable, const Text& a, const Text& b)
+void assignConcat(TextScratch& scratch, Text& variable, const Text& a, const Text& b)
 {
     if (a.length() + b.length() > Text::maximumLength)
         raiseFailure(failure::illegalFunctionCall);
@@ -64,7 +64,7 @@ void assignConcat(Text& variable, const Text& a, const Text& b)
         return;
     }
     // Joined apart from the variable, which keeps its text when the joined one finds no room.
-    static std::string joined;  // one thread
+    std::string& joined = scratch.concatenated;
     joined.assign(a.bytes()).append(b.bytes());
     variable.assign(joined);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "text/text.h"
+#include "text/text_scratch.h"
 
 #include <compare>
 #include <cstdint>
@@ -23,8 +24,8 @@ Text charFromCode(std::int16_t code);
 Text concat(const Text& a, const Text& b);
 
 // `variable = concat(a, b)`, the same failures at the same step, with the memory the variable holds
-// used again; `a` or `b` may be the variable itself.
-void assignConcat(Text& variable, const Text& a, const Text& b);
+// used again; `a` or `b` may be the variable itself. The two are joined in `scratch`'s memory.
+void assignConcat(TextScratch& scratch, Text& variable, const Text& a, const Text& b);
 
 // The first / last `count` bytes (all of `s` when it is shorter); failure 5 when `count` is negative.
 Text leftPart(const Text& s, std::int16_t count);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,8 @@ public:
     // access denied rule); where the file system keeps no locks, the run goes on without one.
     void lockCurrentDirectory();
     std::size_t openCount() const { return openCount_; }
+    // The memory every line read is collected in, one line at a time, kept from line to line.
+    std::string& lineArea() { return lineArea_; }
     FileChannel& channel(int number)  // failure 52 when not open
     {
         if (FileChannel* open = openChannel(number))
@@ -151,6 +154,7 @@ private:
     // Channels closed before, kept with their buffers for the next openings.
     std::vector<std::unique_ptr<FileChannel>> spareChannels_;
     LineRules lineRules_ = LineRules::dosText;
+    std::string lineArea_;
 };
 
 }  // namespace topscan

@@ -22,12 +22,12 @@ constexpr std::string_view unixLineEnd = "\n";
 // text of the combined length while the old one still exists; the last append carries a
 // terminating NUL. The bytes go into one growing buffer here, but the limits are those of the
 // piece-wise build: the same failures, at the same byte. That buffer is the one area every line
-// is collected in, so that a line costs no memory of its own until it is a text.
+// is collected in, the file table's, so that a line costs no memory of its own until it is a text.
 class LineCollector {
 public:
     static constexpr std::size_t pieceSize = 255;
 
-    LineCollector() : bytes_(area()) { bytes_.clear(); }
+    explicit LineCollector(FileTable& files) : bytes_(files.lineArea()) { bytes_.clear(); }
     LineCollector(const LineCollector&) = delete;
     LineCollector& operator=(const LineCollector&) = delete;
     ~LineCollector() { StringSpace::release(claimed_); }
@@ -63,12 +63,6 @@ public:
     }
 
 private:
-    static std::string& area()
-    {
-        static std::string bytes;  // one thread, and one line collected at a time
-        return bytes;
-    }
-
     void append(std::size_t pieceLength)
     {
         const std::size_t combined = claimed_ + pieceLength;
@@ -162,7 +156,7 @@ void readLine(FileTable& files, int number, Text& variable)
         }
     }
 
-    LineCollector line;
+    LineCollector line(files);
     bool lastStoredWasLineFeed = false;
     for (;;) {
         // The plain bytes in the buffer go into the line in runs; each run is taken from the

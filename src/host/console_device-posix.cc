@@ -1,5 +1,7 @@
 #include "host/console_device-posix.h"
 
+#include "host/cursor_column-posix.h"
+
 #include "host/system_calls-posix.h"
 
 #include <cerrno>
@@ -15,16 +17,31 @@ int descriptorOf(StandardHandle handle)
 {
     return static_cast<int>(handle);
 }
+// A terminal of no known kind, or a dumb one, answers no request, and a late answer would reach
+// the shell as typed keys.
+bool answersPositionRequests(const std::vector<std::string>& environment)
+{
+    for (const std::string& entry : environment) {
+        if (entry.starts_with("TERM="))
+            return entry != "TERM=" && entry != "TERM=dumb";
+    }
+    return false;
+}
 }  // namespace
 
 PosixConsoleDevice::PosixConsoleDevice(const std::vector<std::string>& environment)
-    : utf8Locale_(base::localeUsesUtf8(environment))
+    : utf8Locale_(base::localeUsesUtf8(environment)), terminalAnswers_(answersPositionRequests(environment))
 {
 }
 
 bool PosixConsoleDevice::isTerminal(StandardHandle handle)
 {
     return ::isatty(descriptorOf(handle)) == 1;
+}
+
+int PosixConsoleDevice::cursorColumnAtStart()
+{
+    return terminalAnswers_ ? askCursorColumn() : 0;
 }
 
 int PosixConsoleDevice::terminalColumns()

@@ -14,10 +14,12 @@ public:
 
     bool isTerminal(StandardHandle) override;
     int terminalColumns() override;
+    int cursorColumnAtStart() override;
     bool write(StandardHandle, std::string_view bytes) override;
 
 private:
     bool utf8Locale_;
+    bool terminalAnswers_;
 };
 
 }  // namespace topscan::host

@@ -71,6 +71,15 @@ int Win32ConsoleDevice::terminalColumns()
     return information.dwSize.X > 0 ? information.dwSize.X : 0;
 }
 
+int Win32ConsoleDevice::cursorColumnAtStart()
+{
+    // The console keeps the cursor itself: nothing is asked of anyone.
+    CONSOLE_SCREEN_BUFFER_INFO information{};
+    if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &information))
+        return 0;
+    return information.dwCursorPosition.X + 1;
+}
+
 bool Win32ConsoleDevice::write(StandardHandle handle, std::string_view bytes)
 {
     void* target = handleOf(handle);

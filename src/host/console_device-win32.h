@@ -16,6 +16,7 @@ public:
 
     bool isTerminal(StandardHandle) override;
     int terminalColumns() override;
+    int cursorColumnAtStart() override;
     bool write(StandardHandle, std::string_view bytes) override;
 
 private:

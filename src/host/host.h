@@ -1,8 +1,12 @@
 // The platform as TopScan sees it: one narrow interface per service the program needs from the
 // operating system. The POSIX and Windows hosts implement them for real (files named *-posix.cc
-// and *-win32.cc); tests replace them with scripted fakes, which is how the paths that a modern
-// host never takes (an old operating-system version, a refused write, a device error) are
-// exercised.
+// and *-win32.cc), each through its one system-call layer (system_calls-posix.h, which the
+// bundled interpreter uses too, and system_calls-win32.h), whose wrappers answer a value or the
+// call's name with its error (call_result.h). Tests replace the interfaces with scripted fakes,
+// which is how the paths that a modern host never takes (an old operating-system version, a
+// refused write, a device error) are exercised. The command interpreter is no part of the
+// platform: the host only starts a program as a child (ProgramStarter); which interpreter runs a
+// command is the run's business (system/interpreter_service.h).
 #pragma once
 
 #include <cstddef>
@@ -194,6 +198,9 @@ public:
 
     virtual bool isTerminal(StandardHandle) = 0;
     virtual int terminalColumns() = 0;  // 0 when no width is known
+    // The column of the cursor on the terminal at start, 1 for the first; 0 when it cannot be
+    // learnt safely (then the console counts from column 1).
+    virtual int cursorColumnAtStart() = 0;
     // Writes the bytes as they stand (code page 437); false when the write was refused or short.
     virtual bool write(StandardHandle, std::string_view bytes) = 0;
 };

@@ -6,6 +6,7 @@
 #include "host/start_signals-posix.h"
 #include "host/system_calls-posix.h"
 #include "host/terminal_calls-posix.h"
+#include "host/terminal_input-posix.h"
 #include "host/terminal_key-posix.h"
 
 #include <algorithm>
@@ -131,17 +132,23 @@ bool setSingleKeyMode(int descriptor, const termios& found, KeySignals signals, 
     return posix::tcsetattr(descriptor, TCSANOW, raw).ok();
 }
 
+// A terminal throws away what is typed ahead when it sends the break, pause or echo key, unless
+// told not to: keys typed while the run goes on belong to the shell after it, also across a pause.
+// The break end discards them itself, as the break key always did. Only in the terminal's
+// foreground: a background job that set it would be stopped.
+void keepTypeAheadOnKeySignals(int descriptor, const termios& found)
+{
+    if ((found.c_lflag & NOFLSH) != 0 || !ownsTheTerminal(descriptor))
+        return;
+    termios keeping = found;
+    keeping.c_lflag |= NOFLSH;
+    posix::tcsetattr(descriptor, TCSANOW, keeping);
+}
+
 bool sameSettings(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag
            && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
-
-// The bytes the terminal holds for reading now.
-std::size_t bytesWaiting(int descriptor)
-{
-    int count = 0;
-    return ::ioctl(descriptor, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 enum class KeyRead { key, noKeyCanCome };
@@ -180,17 +187,6 @@ std::string readTypedAhead(int descriptor, std::size_t count)
     return bytes;
 }
 
-// Puts the keys typed before a pause back into the terminal's input, for whoever reads it after
-// the run (the shell). Where the system allows no program to do that (a kernel without TIOCSTI
-// for its users), they are lost.
-void giveBackTypedAhead(int descriptor, std::string_view bytes)
-{
-    for (char byte : bytes) {
-        if (::ioctl(descriptor, TIOCSTI, &byte) != 0)
-            return;
-    }
-}
-
 bool endsTheRun(int signalNumber)
 {
     return signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
@@ -215,8 +211,10 @@ void PosixKeyboard::takeOver(KeyEventFlags& flags)
     int descriptor = terminalDescriptor();
     key_hook::terminal = descriptor;
     termios settings{};
-    if (descriptor >= 0 && ::tcgetattr(descriptor, &settings) == 0)
+    if (descriptor >= 0 && ::tcgetattr(descriptor, &settings) == 0) {
         foundTerminal_ = settings;
+        keepTypeAheadOnKeySignals(descriptor, settings);
+    }
     struct sigaction hook{};
     hook.sa_handler = keyHook;
     // One key signal at a time: the hook reads and writes several flags.
@@ -301,7 +299,7 @@ bool PosixKeyboard::waitForKeyWhilePaused()
             setSingleKeyMode(descriptor, found, KeySignals::raise);
         const std::string ahead = readTypedAhead(descriptor, typedAhead);
         readOneWholeKey(descriptor, encoding_);
-        giveBackTypedAhead(descriptor, ahead);
+        putBackIntoInput(descriptor, ahead);
     }
     if (keyMode)
         posix::tcsetattr(descriptor, TCSANOW, found);

@@ -1,5 +1,7 @@
 #include "report/console.h"
 
+#include <algorithm>
+
 #include "report/failure.h"
 
 namespace topscan {
@@ -12,6 +14,12 @@ void Console::detect()
     inputIsConsole_ = device_.isTerminal(StandardHandle::input);
     int columns = outputIsConsole_ ? device_.terminalColumns() : 0;
     screenWidth_ = columns > 0 ? columns : defaultScreenWidth;
+    // A shell prompt or other output may stand on the line already; the fit rule counts from it.
+    if (outputIsConsole_) {
+        const int column = device_.cursorColumnAtStart();
+        if (column > 1)
+            cursorColumn_ = std::min(column, screenWidth_ + 1);
+    }
 }
 
 int Console::consoleColumn() const

@@ -1,7 +1,8 @@
 // Console output: the banner and usage lines, on the screen route when standard output is the
 // terminal, on the stream route when it is redirected, and to the printer while the printer echo
 // is on. The message writer of the failure reports goes straight to standard output but moves the
-// console cursor along with its line ends.
+// console cursor along with its line ends. What another writer of standard output holds back (the
+// bundled interpreter's confirmations) is written before anything of the console's own.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,10 @@
 // (dir, copy and exit), parsed here and run without any system shell. Whoever runs it owns a
 // Session (session.h), which holds everything carried from one command to the next, and hands it
 // to every command; apart from the break flags that signal handlers set (interruption.h), nothing
-// else in the interpreter carries memory from one command to the next.
+// else in the interpreter carries memory from one command to the next. It reaches the system only
+// through the program's one system-call layer (system_calls-posix.h, host/system_calls-posix.h)
+// and knows nothing of the program that runs it: TopScan wires it in as its run's interpreter
+// service (src/bundled_interpreter.h).
 #pragma once
 
 #include "shell/copy_command.h"

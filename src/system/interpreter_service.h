@@ -34,9 +34,9 @@ class InterpreterService : public HeldOutput {
 public:
     virtual ~InterpreterService() = default;
 
-    // Runs the command text (at most 124 bytes, the caller has checked) and waits for it. The
-    // answer's refusal is 0 when it ran, otherwise 2 (not found), 5 (not runnable), 8 (not enough
-    // memory); its status is failed when the command failed.
+    // Runs the command text (no longer than the host's interpreter takes: the caller has checked)
+    // and waits for it. The answer's refusal is 0 when it ran, otherwise 2 (not found), 5 (not
+    // runnable), 8 (not enough memory); its status is failed when the command failed.
     virtual host::InterpreterAnswer runCommand(std::string_view commandText, CommandTarget) = 0;
     virtual bool guarantees(InterpreterGuarantee) const = 0;
     void writeHeldOutput() override {}

@@ -1,5 +1,7 @@
 // The program's life from entry to exit code: start-up, the main program, and the one end
-// sequence that every ending runs.
+// sequence that every ending runs. The system layer also runs the commands: through an
+// interpreter service (interpreter_service.h), a child started by the host or the interpreter
+// that the program's entry hands in (the bundled one), asked by name for what it guarantees.
 #pragma once
 
 #include <functional>

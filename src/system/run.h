@@ -11,6 +11,7 @@
 #include "system/child_interpreter.h"
 #include "system/interpreter_service.h"
 #include "system/statement_check.h"
+#include "text/text_scratch.h"
 
 #include <optional>
 
@@ -65,6 +66,7 @@ public:
     FailureCode lastFailure = 0;
     CommandResults commandResults = CommandResults::allSucceeded;
     InterpreterChoice interpreter;
+    TextScratch textScratch;
 };
 
 }  // namespace topscan

@@ -48,6 +48,8 @@ protected:
     void leaveRoom(std::size_t room) { StringSpace::setCapacity(StringSpace::inUse() + room); }
     void TearDown() override { StringSpace::setCapacity(savedCapacity_); }
 
+    TextScratch scratch;  // what the run keeps its joins in
+
     // At every size of the free string space the join behaves as the chain of concats does.
     void expectTheChainAtEveryRoom(const std::vector<std::size_t>& rooms,
                                    const std::function<void(const std::function<void(const Text&)>&)>& chain,
@@ -83,18 +85,18 @@ TEST_F(JoinedTextTest, AJoinClaimsAndFailsAsTheChainOfConcats)
             [&](const auto& command) {
                 command(concat(concat(concat(concat(Text("copy "), quote), name), quote), Text(" topscan.sng")));
             },
-            [&](const auto& command) { command(JoinedText({"copy ", quote, name, quote, " topscan.sng"}).text()); });
+            [&](const auto& command) { command(JoinedText(scratch, {"copy ", quote, name, quote, " topscan.sng"}).text()); });
         expectTheChainAtEveryRoom(
             everyRoomUpTo(80),
             [&](const auto& command) {
                 command(concat(concat(concat(concat(Text("copy topscan.ous "), quote), name), Text(".lns")), quote));
             },
             [&](const auto& command) {
-                command(JoinedText({"copy topscan.ous ", quote, name, ".lns", quote}).text());
+                command(JoinedText(scratch, {"copy topscan.ous ", quote, name, ".lns", quote}).text());
             });
         expectTheChainAtEveryRoom(
             everyRoomUpTo(40), [&](const auto& command) { command(concat(concat(Text("dir "), name), Text(" /b"))); },
-            [&](const auto& command) { command(JoinedText({"dir ", name, " /b"}).text()); });
+            [&](const auto& command) { command(JoinedText(scratch, {"dir ", name, " /b"}).text()); });
     }
 }
 
@@ -112,7 +114,7 @@ TEST_F(JoinedTextTest, AnOverlongPartFailsAtTheSameStepAsInTheChain)
             [&](const auto& command) {
                 command(concat(concat(concat(concat(Text("copy "), quote), name), quote), Text(" topscan.sng")));
             },
-            [&](const auto& command) { command(JoinedText({"copy ", quote, name, quote, " topscan.sng"}).text()); });
+            [&](const auto& command) { command(JoinedText(scratch, {"copy ", quote, name, quote, " topscan.sng"}).text()); });
     }
 }
 
@@ -122,14 +124,14 @@ TEST_F(JoinedTextTest, JoinsThatLiveAtOnceAreEachWhole)
     const Text name("name\0"sv);
     const std::size_t before = StringSpace::inUse();
     {
-        const JoinedText first({"copy ", name, " a long enough constant"});
+        const JoinedText first(scratch, {"copy ", name, " a long enough constant"});
         {
-            const JoinedText second({name, "x"});
+            const JoinedText second(scratch, {name, "x"});
             EXPECT_EQ(second.text().bytes(), "name\0x"sv);
         }
         EXPECT_EQ(first.text().bytes(), "copy name\0 a long enough constant"sv);
     }
-    EXPECT_EQ(JoinedText({"dir ", name}).text().bytes(), "dir name\0"sv);
+    EXPECT_EQ(JoinedText(scratch, {"dir ", name}).text().bytes(), "dir name\0"sv);
     EXPECT_EQ(StringSpace::inUse(), before);
 }
 
@@ -146,16 +148,16 @@ TEST_F(JoinedTextTest, AssignConcatIsAssigningTheConcat)
                 const FailureCode failure = failureOf([&] { assignment(variable); });
                 return std::tuple(failure, StringSpace::inUse() - before, std::string(variable.bytes()));
             };
-            EXPECT_EQ(outcome([&](Text& variable) { assignConcat(variable, directory, variable); }),
+            EXPECT_EQ(outcome([&](Text& variable) { assignConcat(scratch, variable, directory, variable); }),
                       outcome([&](Text& variable) { variable = concat(directory, variable); }));
         }
     }
     leaveRoom(100000);
     Text variable("x"sv);
-    EXPECT_EQ(failureOf([&] { assignConcat(variable, Text(std::string(32767, 'd')), variable); }),
+    EXPECT_EQ(failureOf([&] { assignConcat(scratch, variable, Text(std::string(32767, 'd')), variable); }),
               failure::illegalFunctionCall);
     EXPECT_EQ(variable.bytes(), "x");
-    assignConcat(variable, variable, variable);
+    assignConcat(scratch, variable, variable, variable);
     EXPECT_EQ(variable.bytes(), "xx");
 }
 

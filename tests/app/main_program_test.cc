@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "app/banner.h"
@@ -50,6 +52,11 @@ struct TailCase {
     std::string fileSpec;
     float lineCount;
 };
+
+void PrintTo(const TailCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
 
 class CommandTailTest : public ::testing::TestWithParam<TailCase> {};
 

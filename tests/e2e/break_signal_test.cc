@@ -5,7 +5,9 @@
 // The moment is a system call, not a time: strace sends the signal as the program's n-th call
 // of one kind returns, so the signal lands at the same point of the run however fast or loaded
 // the machine is. The points are picked at random over the whole run, one from each stretch of
-// it; set TOPSCAN_BREAK_SEED to pick those of a failed run again.
+// it. The points follow from a fixed seed, so that every run of the suite tries the same ones;
+// TOPSCAN_BREAK_SEED=random draws a fresh seed, TOPSCAN_BREAK_SEED=N uses seed N (the one a run
+// prints, to pick the points of a failed run again).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -298,9 +301,15 @@ std::vector<std::string> runWithSignalAt(const std::string& call, long nth, int 
 
 std::uint32_t seedForThisRun()
 {
-    if (const char* given = std::getenv("TOPSCAN_BREAK_SEED"))
-        return static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10));
-    return std::random_device{}();
+    constexpr std::uint32_t fixedSeed = 20071007;
+    std::uint32_t seed = fixedSeed;
+    if (const char* given = std::getenv("TOPSCAN_BREAK_SEED"); given && *given) {
+        seed = std::string_view(given) == "random" ? std::random_device{}()
+                                                   : static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10));
+    }
+    std::printf("[  SEED    ] TOPSCAN_BREAK_SEED=%lu\n", static_cast<unsigned long>(seed));
+    ::testing::Test::RecordProperty("TOPSCAN_BREAK_SEED", std::to_string(seed));
+    return seed;
 }
 
 TEST_P(BreakSignalTest, AtARandomMomentTheRunEndsAsABreakWithWholeLines)

@@ -4,6 +4,8 @@
 // refused before it changes anything.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,11 @@ struct IncompleteCase {
     int exitCode;
     std::string summary;
 };
+
+void PrintTo(const IncompleteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class IncompleteResultTest : public CommandEndingsTest, public ::testing::WithParamInterface<IncompleteCase> {};
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "e2e/e2e.h"
 
@@ -49,6 +50,11 @@ struct CountCase {
     std::string summary;
     std::string excerpt;  // "<missing>" when none is made
 };
+
+void PrintTo(const CountCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class LineCountTest : public ::testing::TestWithParam<CountCase> {};
 

@@ -4,6 +4,8 @@
 // every command it is given, so the tests see which commands ran.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -110,6 +112,11 @@ struct SubdirectoryCase {
     // selection already uses one; and so as the copy commands name it
     const char* separator;
 };
+
+void PrintTo(const SubdirectoryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SubdirectorySelectionTest : public ListedNamesTest, public ::testing::WithParamInterface<SubdirectoryCase> {};
 
@@ -229,6 +236,11 @@ struct AbsoluteCase {
     const char* afterTheDirectory;
 };
 
+void PrintTo(const AbsoluteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class AbsoluteSelectionTest : public ListedNamesTest, public ::testing::WithParamInterface<AbsoluteCase> {};
 
 TEST_P(AbsoluteSelectionTest, PutsTheExcerptsBesideTheFiles)
@@ -311,6 +323,11 @@ struct HostileLine {
     std::string line;  // as the listing holds it, without its line end
     std::string shown;  // as the note names it
 };
+
+void PrintTo(const HostileLine& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class HostileListingTest : public ListedNamesTest, public ::testing::WithParamInterface<HostileLine> {};
 

@@ -111,8 +111,17 @@ protected:
                             "  while [ ! -e go ]; do sleep 0.01; done ;;\nesac\nexec '" + topscanCmd + "' \"$@\"\n");
         ::chmod((dir / "holder").c_str(), 0755);
         dir.write("run-held", "COMSPEC=\"$PWD/holder\"; export COMSPEC\n. ./run-topscan\n");
-        tmux.emplace(dir.path(), std::vector<std::string>{"PATH=/usr/bin:/bin", "TERM=screen", "LANG=C.UTF-8",
-                                                            "HOME=" + dir.path().string()});
+        // A dumb terminal, of which the program asks nothing: an answer that came late would reach
+        // the shell as typed keys. The test of the banner's column asks it.
+        startTerminal("dumb", 100);
+    }
+
+    void startTerminal(const std::string& terminalType, int columns)
+    {
+        tmux.emplace(dir.path(),
+                     std::vector<std::string>{"PATH=/usr/bin:/bin", "TERM=" + terminalType, "LANG=C.UTF-8",
+                                              "HOME=" + dir.path().string()},
+                     columns);
         ASSERT_TRUE(tmux->waitForScreen("$ ")) << tmux->screen();
     }
 
@@ -260,6 +269,32 @@ TEST_F(TerminalTest, EchoKeyDuringAChildCommandKillsNothing)
     expectTerminalAsBefore();
 }
 
+// Where the cursor stands at start (here after the shell's printf) is asked of the terminal: a title
+// that does not fit in the rest of the line starts on a new one, and one that fits stays on it.
+class BannerColumnTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BannerColumnTest, TheTitleStartsOnANewLineOnlyWhereItDoesNotFitAfterWhatIsThere)
+{
+    startTerminal("screen", GetParam());
+    ASSERT_TRUE(tmux->waitForScreen("$ ")) << tmux->screen();
+    typeCommand("printf abc; sh ./run-topscan");
+    EXPECT_EQ(waitForExit(), 0) << tmux->screen();
+    // On 40 columns the title wraps after its 40th byte wherever it starts.
+    const std::string title = "TopScan - sucht aus einer Dateiauswahl die 1. Zeilen heraus.";
+    const std::string screen = tmux->screen();
+    if (GetParam() < 63)
+        EXPECT_NE(screen.find("\nabc\n" + title.substr(0, 40) + "\n"), std::string::npos) << screen;
+    else
+        EXPECT_NE(screen.find("\nabc" + title + "\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\nSyntax: TopScan Filename(s) [n]\n"), std::string::npos) << screen;
+    // Nothing of the answer is left over for the shell.
+    tmux->typeLine("echo typed-after");
+    EXPECT_TRUE(tmux->waitForScreen("$ echo typed-after\ntyped-after\n")) << tmux->screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, BannerColumnTest, ::testing::Values(40, 80),
+                         [](const auto& tested) { return std::to_string(tested.param) + "Columns"; });
+
 // The key that ends a pause is consumed whole, also one that sends several bytes.
 class PauseKeyTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -293,6 +328,47 @@ INSTANTIATE_TEST_SUITE_P(Keys, PauseKeyTest, ::testing::Values("q", "Up", "F5", 
                              std::string name = tested.param;
                              return name == "M-x" ? std::string("AltX") : name;
                          });
+
+// Keys typed while the run goes on are the shell's: a pause waits for a key behind them, takes
+// that key alone and leaves them where they were.
+TEST_F(TerminalTest, KeysTypedBeforeAPauseStayForTheShell)
+{
+    writeFiles();
+    tmux->press("C-s");
+    start("'*.txt'");
+    pid_t pid = topscanPid();
+    ASSERT_TRUE(waitUntil([&] { return catches(pid, SIGTSTP); })) << "the key hook is in place";
+    tmux->type("echo kept-");
+    tmux->press("C-z");
+    ASSERT_TRUE(waitUntil([&] { return inPauseWait(tmux->terminalSettings()); })) << tmux->screen();
+    EXPECT_TRUE(stillRunning(pid)) << "what was typed before did not end the pause";
+    EXPECT_FALSE(exitStatus().has_value());
+    tmux->press("q");
+    EXPECT_EQ(waitForExit(), 0) << tmux->screen();
+    EXPECT_EQ(dir.read("topscan.out"), wholeSummary());
+    tmux->typeLine("ahead");
+    EXPECT_TRUE(tmux->waitForScreen("\nkept-ahead\n")) << tmux->screen();
+}
+
+// nohup, or a trap of its own, keeps a hang-up from ending the run; a pause then has no terminal
+// left to bring its key, and the run goes on as after one instead of waiting for ever.
+TEST_F(TerminalTest, APauseWhoseTerminalIsClosedEndsAndTheRunFinishes)
+{
+    writeFiles();
+    dir.write("run-immune", "trap '' HUP\n. ./run-topscan \"$@\"\n");
+    tmux->press("C-s");
+    tmux->typeLine("sh ./run-immune '*.txt'");
+    pid_t pid = topscanPid();
+    ASSERT_TRUE(waitUntil([&] { return catches(pid, SIGTSTP); })) << "the key hook is in place";
+    tmux->press("C-z");
+    ASSERT_TRUE(waitUntil([&] { return inPauseWait(tmux->terminalSettings()); })) << tmux->screen();
+    tmux.reset();  // the terminal goes away
+    EXPECT_TRUE(waitUntil([&] { return !stillRunning(pid); }, std::chrono::seconds(10)))
+        << "state " << processState(pid);
+    if (stillRunning(pid))
+        ::kill(pid, SIGKILL);
+    EXPECT_EQ(dir.read("topscan.out"), wholeSummary());
+}
 
 struct FailureCase {
     const char* name;
@@ -343,7 +419,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"CountBeyondSinglePrecision", "'a.txt [1e39]'", 6,
                                   "\xC3\x9C" "berlauf in Zeile", "\x9A" "berlauf in Zeile", "C-c"},
                       FailureCase{"AnsweredWithAnArrowKey", "'a|b'", 64, "Unzul\xC3\xA4ssiger Dateiname in Zeile",
-                                  "Unzul\x84ssiger Dateiname in Zeile", "Up"}),
+                                  "Unzul\x84ssiger Dateiname in Zeile", "Up"},
+                      // Flow control is off while the prompt waits: Ctrl+S and Ctrl+Q are keys.
+                      FailureCase{"AnsweredWithControlS", "'a|b'", 64, "Unzul\xC3\xA4ssiger Dateiname in Zeile",
+                                  "Unzul\x84ssiger Dateiname in Zeile", "C-s"},
+                      FailureCase{"AnsweredWithControlQ", "'a|b'", 64, "Unzul\xC3\xA4ssiger Dateiname in Zeile",
+                                  "Unzul\x84ssiger Dateiname in Zeile", "C-q"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(TerminalTest, CodePage437ReadsAsUtf8OnTheScreenAndStaysBytesInAFile)

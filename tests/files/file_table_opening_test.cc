@@ -138,6 +138,11 @@ struct RefusalCase {
     FailureCode expected;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
 class OpeningRefusalTest : public FileTableTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(OpeningRefusalTest, GivesItsFailureAndLeavesNothingOpen)

@@ -3,6 +3,10 @@
 #include "file_table_fixture.h"
 
 #include <cctype>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace topscan {
 namespace {
@@ -27,52 +31,83 @@ std::string repeated(std::size_t count, char byte = 'x')
     return std::string(count, byte);
 }
 
-// Every way a file's bytes split into lines. After the last line the file has no data left:
-// the end test gives -1 and a further read fails with 62.
+// Every way a file's bytes split into lines, under the DOS rules and under the Unix ones. Under
+// the Unix rules LF, CR LF and CR are each one line end, so no line read holds a CR or an LF; NUL,
+// the end mark and the length limit are the same under both. After the last line the file has no
+// data left: the end test gives -1 and a further read fails with 62.
+using Lines = std::optional<std::vector<std::string>>;
+const Lines firstLineTooLong = std::nullopt;  // the first read fails with 5
+
 struct LineCase {
     const char* title;
     std::string bytes;
-    std::vector<std::string> lines;
+    Lines dosLines;
+    Lines unixLines;
 };
 
+void PrintTo(const LineCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+using L = std::vector<std::string>;
+
 const LineCase lineCases[] = {
-    {"CR LF ends", "abc\r\ndef\r\n", {"abc", "def"}},
-    {"LF only stays in one line", "abc\ndef\n", {"abc\ndef\n"}},
-    {"CR alone ends", "abc\rdef", {"abc", "def"}},
-    {"CR after a stored LF is kept", "abc\n\rdef\r\n", {"abc\n\rdef"}},
-    {"only the first CR after an LF is kept", "a\n\r\rb", {"a\n\r", "b"}},
-    {"empty line between", "abc\r\n\r\ndef", {"abc", "", "def"}},
-    {"CR CR LF is two empty lines", "\r\r\n", {"", ""}},
-    {"LF CR is one line ending, not two", "a\r\n\rb", {"a", "", "b"}},
-    {"NUL is dropped", "a\0b\r\n"s, {"ab"}},
-    {"a lone NUL is an empty line", "\0"s, {""}},
-    {"NUL between LF and CR lets the CR end the line", "\n\0\rx\r\n"s, {"\n", "x"}},
-    {"end mark ends the data", "abc\x1A" "def\r\n", {"abc"}},
-    {"end mark right after CR", "abc\r\x1A" "def", {"abc"}},
-    {"last line without an end", "abc\r\nlast", {"abc", "last"}},
-    {"TAB and high bytes unchanged", "\t\x81\xE1\xFF\r\n", {"\t\x81\xE1\xFF"}},
-    // Lines are searched eight bytes at a time for bytes below 32: each kind at several places in
-    // such a group, and the bytes around 32 that end nothing.
+    // title, bytes, lines under the DOS rules, lines under the Unix rules
+    {"CR LF ends", "abc\r\ndef\r\n", L{"abc", "def"}, L{"abc", "def"}},
+    {"LF only", "abc\ndef\n", L{"abc\ndef\n"}, L{"abc", "def"}},
+    {"CR alone ends", "abc\rdef", L{"abc", "def"}, L{"abc", "def"}},
+    {"CR after a stored LF", "abc\n\rdef\r\n", L{"abc\n\rdef"}, L{"abc", "", "def"}},
+    {"only the first CR after an LF is kept", "a\n\r\rb", L{"a\n\r", "b"}, L{"a", "", "", "b"}},
+    {"LF CR", "a\n\rb", L{"a\n\rb"}, L{"a", "", "b"}},
+    {"empty line between", "abc\r\n\r\ndef", L{"abc", "", "def"}, L{"abc", "", "def"}},
+    {"empty LF line between", "a\n\nb\n", L{"a\n\nb\n"}, L{"a", "", "b"}},
+    {"CR CR LF is two empty lines", "\r\r\n", L{"", ""}, L{"", ""}},
+    {"CR LF CR", "a\r\n\rb", L{"a", "", "b"}, L{"a", "", "b"}},
+    {"mixed ends in one file", "a\nb\r\nc\rd", L{"a\nb", "c", "d"}, L{"a", "b", "c", "d"}},
+    {"NUL is dropped", "a\0b\r\n"s, L{"ab"}, L{"ab"}},
+    {"a lone NUL is an empty line", "\0"s, L{""}, L{""}},
+    {"NUL between LF and CR", "\n\0\rx\r\n"s, L{"\n", "x"}, L{"", "", "x"}},
+    {"NUL between CR and LF", "a\r\0\nb"s, L{"a", "\nb"}, L{"a", "", "b"}},
+    {"end mark ends the data", "abc\x1A" "def\r\n", L{"abc"}, L{"abc"}},
+    {"end mark right after CR", "abc\r\x1A" "def", L{"abc"}, L{"abc"}},
+    {"end mark inside a line ended by an LF", "ab\x1A" "c\n", L{"ab"}, L{"ab"}},
+    {"end mark right after LF", "abc\n\x1A" "def\n", L{"abc\n"}, L{"abc"}},
+    {"last line without an end", "abc\r\nlast", L{"abc", "last"}, L{"abc", "last"}},
+    {"last line without an end after an LF", "abc\nlast", L{"abc\nlast"}, L{"abc", "last"}},
+    {"TAB and high bytes unchanged", "\t\x81\xE1\xFF\r\n", L{"\t\x81\xE1\xFF"}, L{"\t\x81\xE1\xFF"}},
+    // Lines are searched for bytes below 32 in long runs: each kind at several places in a run of
+    // eight, and the bytes around 32 that end nothing.
     {"control bytes that end nothing, in long lines", "ab\x1F\t\x01" "cdefgh\x1Fijklmnop\x1B\xE0\xC0\xA0 \x7F\x80\x9F!\r\nnext",
-     {"ab\x1F\t\x01" "cdefgh\x1Fijklmnop\x1B\xE0\xC0\xA0 \x7F\x80\x9F!", "next"}},
+     L{"ab\x1F\t\x01" "cdefgh\x1Fijklmnop\x1B\xE0\xC0\xA0 \x7F\x80\x9F!", "next"},
+     L{"ab\x1F\t\x01" "cdefgh\x1Fijklmnop\x1B\xE0\xC0\xA0 \x7F\x80\x9F!", "next"}},
     {"LF, NUL, end mark and CR late in long lines", "0123456789\n012345\0" "6789abcdefg\r012345678901234\r\nx\x1A" "y"s,
-     {"0123456789\n0123456789abcdefg", "012345678901234", "x"}},
-    {"254 bytes", repeated(254) + "\r\n", {repeated(254)}},
-    {"255 bytes, one full piece", repeated(255) + "\r\n", {repeated(255)}},
-    {"256 bytes", repeated(256) + "\r\n", {repeated(256)}},
-    {"510 bytes, two full pieces", repeated(510) + "\r", {repeated(510)}},
-    {"lines across the 512-byte blocks", repeated(511) + "\r" + "\n" + repeated(700, 'y'), {repeated(511), repeated(700, 'y')}},
-    {"CR LF split over two blocks", repeated(511) + "\r\nz", {repeated(511), "z"}},
-    {"the longest line, 32766 bytes", repeated(32766) + "\r\nnext", {repeated(32766), "next"}},
+     L{"0123456789\n0123456789abcdefg", "012345678901234", "x"},
+     L{"0123456789", "0123456789abcdefg", "012345678901234", "x"}},
+    {"254 bytes", repeated(254) + "\r\n", L{repeated(254)}, L{repeated(254)}},
+    {"255 bytes, one full piece", repeated(255) + "\r\n", L{repeated(255)}, L{repeated(255)}},
+    {"256 bytes", repeated(256) + "\r\n", L{repeated(256)}, L{repeated(256)}},
+    {"510 bytes, two full pieces", repeated(510) + "\r", L{repeated(510)}, L{repeated(510)}},
+    {"lines across the 512-byte blocks", repeated(511) + "\r" + "\n" + repeated(700, 'y'),
+     L{repeated(511), repeated(700, 'y')}, L{repeated(511), repeated(700, 'y')}},
+    {"CR LF split over two blocks", repeated(511) + "\r\nz", L{repeated(511), "z"}, L{repeated(511), "z"}},
+    {"LF at the end of a 512-byte block", repeated(511) + "\n" + "z", L{repeated(511) + "\nz"}, L{repeated(511), "z"}},
+    {"the longest line, 32766 bytes", repeated(32766) + "\r\nnext", L{repeated(32766), "next"},
+     L{repeated(32766), "next"}},
+    {"the longest line ended by an LF", repeated(32766) + "\nnext", firstLineTooLong, L{repeated(32766), "next"}},
 };
 
 class LineTableTest : public LineFormatTest, public ::testing::WithParamInterface<LineCase> {
 protected:
-    void expectItsLines()
+    void expectLines(const Lines& expectedLines)
     {
         openInput(GetParam().bytes);
         Text line;
-        for (const std::string& expected : GetParam().lines) {
+        if (!expectedLines) {
+            EXPECT_EQ(readFailure(line), failure::illegalFunctionCall);
+            return;
+        }
+        for (const std::string& expected : *expectedLines) {
             ASSERT_EQ(table->endOfFile(1), 0);
             readLine(*table, 1, line);
             EXPECT_EQ(line.bytes(), expected);
@@ -82,9 +117,15 @@ protected:
     }
 };
 
-TEST_P(LineTableTest, ReadsAsItsLines)
+TEST_P(LineTableTest, ReadsAsItsLinesUnderDosRules)
 {
-    expectItsLines();
+    expectLines(GetParam().dosLines);
+}
+
+TEST_P(LineTableTest, ReadsAsItsLinesUnderUnixRules)
+{
+    table->useLineRules(LineRules::unixText);
+    expectLines(GetParam().unixLines);
 }
 
 // A title such as "CR LF ends" becomes the test name CRLFEnds.
@@ -105,44 +146,6 @@ std::string testNameOf(const char* title)
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteSequences, LineTableTest, ::testing::ValuesIn(lineCases),
-                         [](const ::testing::TestParamInfo<LineCase>& tested) { return testNameOf(tested.param.title); });
-
-// The same reading under the Unix line rules: LF, CR LF and CR are each one line end, so no line
-// read holds a CR or an LF; NUL, the end mark and the length limit are as above.
-const LineCase unixLineCases[] = {
-    {"LF ends", "abc\ndef\n", {"abc", "def"}},
-    {"CR LF is one end", "abc\r\ndef\r\n", {"abc", "def"}},
-    {"CR alone ends", "abc\rdef", {"abc", "def"}},
-    {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
-    {"CR CR LF is two empty lines", "\r\r\n", {"", ""}},
-    {"empty LF line between", "a\n\nb\n", {"a", "", "b"}},
-    {"mixed ends in one file", "a\nb\r\nc\rd", {"a", "b", "c", "d"}},
-    {"NUL is dropped", "a\0b\n"s, {"ab"}},
-    {"NUL between CR and LF makes two ends", "a\r\0\nb"s, {"a", "", "b"}},
-    {"end mark ends the data", "abc\n\x1A" "def\n", {"abc"}},
-    {"end mark inside a line", "ab\x1A" "c\n", {"ab"}},
-    {"last line without an end", "abc\nlast", {"abc", "last"}},
-    {"TAB and high bytes unchanged", "\t\x81\xE1\xFF\n", {"\t\x81\xE1\xFF"}},
-    {"LF at the end of a 512-byte block", repeated(511) + "\n" + "z", {repeated(511), "z"}},
-    {"CR LF split over two blocks", repeated(511) + "\r\nz", {repeated(511), "z"}},
-    {"the longest line, 32766 bytes", repeated(32766) + "\nnext", {repeated(32766), "next"}},
-};
-
-class UnixLineTableTest : public LineTableTest {
-protected:
-    void SetUp() override
-    {
-        LineTableTest::SetUp();
-        table->useLineRules(LineRules::unixText);
-    }
-};
-
-TEST_P(UnixLineTableTest, ReadsAsItsLines)
-{
-    expectItsLines();
-}
-
-INSTANTIATE_TEST_SUITE_P(ByteSequences, UnixLineTableTest, ::testing::ValuesIn(unixLineCases),
                          [](const ::testing::TestParamInfo<LineCase>& tested) { return testNameOf(tested.param.title); });
 
 TEST_F(LineFormatTest, UnderUnixRulesTheLengthLimitHoldsForOneLineAndNotForTheFile)

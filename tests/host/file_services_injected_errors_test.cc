@@ -1,71 +1,21 @@
 // The host errors that this machine will not produce on demand (a full disk, a missing medium,
-// permissions while running as root) are injected with strace into one call of a probe that runs
-// in a child process, and the answer the probe got is compared with the answer DOS would give.
-#include "host/file_services-posix.h"
-
+// permissions while running as root) are injected with strace into one call of a probe program
+// (tests/tools/file_services_probe.cc), and the answer the probe got is compared with the answer
+// DOS would give.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/temporary_directory.h"
 
 namespace topscan::host {
 namespace {
-
-constexpr const char* probeCallVariable = "TOPSCAN_PROBE_CALL";
-constexpr const char* probePathVariable = "TOPSCAN_PROBE_PATH";
-
-std::string describe(const SystemAnswer& answer, std::int64_t doneValue)
-{
-    const char* outcome = answer.done() ? "done" : answer.outcome == SystemAnswer::Outcome::refused ? "refused" : "device";
-    return std::string(outcome) + " " + std::to_string(answer.done() ? doneValue : answer.code) + " "
-        + std::to_string(answer.extendedError) + " " + std::string(answer.origin.call) + " "
-        + std::to_string(answer.origin.code);
-}
-
-// Runs in the child under strace: makes the one call named in the environment on the file named
-// there and prints what it answered.
-TEST(DISABLED_FileServicesProbe, Answer)
-{
-    const char* call = std::getenv(probeCallVariable);
-    const char* path = std::getenv(probePathVariable);
-    ASSERT_TRUE(call && path);
-    PosixFileServices files;
-    SystemAnswer answer;
-    // The handle's number depends on what the child inherited; only that there is one counts.
-    std::int64_t doneValue = 0;
-    const std::string name = call;
-    if (name == "open") {
-        answer = files.open(path, Access::readWrite);
-    } else if (name == "create") {
-        answer = files.openCreatingMissing(path, Access::readWrite).answer;
-    } else {
-        const auto opened = files.open(path, Access::readWrite);
-        ASSERT_TRUE(opened.done());
-        const int handle = opened.value();
-        char buffer[16];
-        std::optional<ByteCountAnswer> transfer;
-        if (name == "read")
-            transfer = files.read(handle, buffer, sizeof buffer);
-        else if (name == "write")
-            transfer = files.write(handle, "abcdef", 6);
-        else if (name == "close")
-            answer = files.close(handle);
-        if (transfer) {
-            answer = *transfer;
-            doneValue = static_cast<std::int64_t>(transfer->value());
-        }
-    }
-    std::printf("ANSWER %s\n", describe(answer, doneValue).c_str());
-}
 
 class InjectedErrorTest : public ::testing::Test {
 protected:
@@ -80,10 +30,9 @@ protected:
     // What the probe answers when `syscall` fails with `error` the first time it touches the file.
     std::string answerWith(const std::string& call, const std::string& syscall, const std::string& error)
     {
-        const std::string command = std::string(probeCallVariable) + "=" + call + " " + probePathVariable + "=" + target
-            + " strace -f -qq -o /dev/null -P " + target + " -e trace=" + syscall + " -e inject=" + syscall
-            + ":error=" + error + ":when=1 /proc/" + std::to_string(::getpid()) + "/exe"
-            + " --gtest_also_run_disabled_tests --gtest_filter=DISABLED_FileServicesProbe.Answer 2>&1";
+        // The leak checker of a sanitizer build cannot work under a tracer.
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -P " + target + " -e trace=" + syscall + " -e inject="
+            + syscall + ":error=" + error + ":when=1 " + TOPSCAN_FILE_SERVICES_PROBE + " " + call + " " + target + " 2>&1";
         FILE* output = ::popen(command.c_str(), "r");
         if (!output)
             return "no probe";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cerrno>
 #include <string>
 
@@ -21,6 +23,11 @@ struct Row {
     FileOperation operation;
     const char* answer;  // outcome, code, extended error
 };
+
+void PrintTo(const Row& c, std::ostream* out)
+{
+    *out << c.title;
+}
 
 class RefusalTableTest : public ::testing::TestWithParam<Row> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace topscan::host {
@@ -18,6 +20,11 @@ struct KeyCase {
     KeyProgress onUtf8;
     KeyProgress onSingleBytes;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
 
 class TerminalKeyTest : public ::testing::TestWithParam<KeyCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "report/failure.h"
 #include "support/fake_host.h"
 
@@ -20,6 +22,11 @@ struct ConsoleCase {
     std::size_t textLength;
     std::string expected;     // with "x" for the bytes before and "t" for the text's bytes
 };
+
+void PrintTo(const ConsoleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 std::string run(const ConsoleCase& c)
 {
@@ -60,6 +67,37 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase{"StreamNeverWrapsBytesPutOneByOne", Route::stream, 80, 85, 0, bytesBefore(85) + "\r\n" + "\r\n"},
         ConsoleCase{"TextOf256BytesNeverFitsAfterColumnOne", Route::stream, 80, 1, 256, bytesBefore(1) + "\r\n" + textBytes(256) + "\r\n"}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+// The fit rule counts from where the terminal's cursor stood at start; a file or pipe always
+// starts at column 1.
+TEST(ConsoleTest, TheFitRuleCountsFromTheCursorColumnFoundAtStart)
+{
+    const struct {
+        const char* title;
+        bool onTerminal;
+        int cursorColumn;
+        int width;
+        std::string expected;
+    } cases[] = {
+        {"fits after the text there", true, 4, 80, textBytes(60) + "\r\n"},
+        {"does not fit after it", true, 4, 40, "\r\n" + textBytes(40) + "\r\n" + textBytes(20) + "\r\n"},
+        {"column unknown", true, 0, 40, textBytes(40) + "\r\n" + textBytes(20) + "\r\n"},
+        {"at the first column", true, 1, 40, textBytes(40) + "\r\n" + textBytes(20) + "\r\n"},
+        {"redirected", false, 4, 40, textBytes(60) + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeConsoleDevice device;
+        device.outputIsTerminal = c.onTerminal;
+        device.columns = c.width;
+        device.cursorColumn = c.onTerminal ? c.cursorColumn : 0;
+        Console console(device);
+        console.detect();
+        EXPECT_EQ(console.consoleColumn(), c.onTerminal && c.cursorColumn > 1 ? c.cursorColumn - 1 : 0);
+        console.writeConsoleLine(textBytes(60));
+        EXPECT_EQ(device.standardOutput, c.expected);
+    }
+}
 
 TEST(ConsoleTest, ScreenLineEndLeavesTheCursorAtColumnOne)
 {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -216,6 +217,11 @@ struct HalfwayFailure {
     std::function<std::string(const fs::path& directory)> setUp;
     std::function<void(const fs::path& directory)> tearDown;
 };
+
+void PrintTo(const HalfwayFailure* failure, std::ostream* out)
+{
+    *out << failure->name;
+}
 
 rlimit savedFileSizeLimit;
 
@@ -589,7 +595,7 @@ TEST_F(CopyCommand, BreakKeyStopsWithoutAPartialTarget)
 // in its holes, and the holes stay holes.
 TEST_F(CopyCommand, AScratchTargetWrittenOverKeepsTheSourcesHoles)
 {
-    constexpr off_t length = off_t{1} << 30;
+    constexpr off_t length = off_t{100} << 30;
     {
         int fd = ::open("sparse.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);

@@ -24,6 +24,7 @@ public:
         return handle == host::StandardHandle::output ? outputIsTerminal : handle == host::StandardHandle::input && inputIsTerminal;
     }
     int terminalColumns() override { return columns; }
+    int cursorColumnAtStart() override { return cursorColumn; }
     bool write(host::StandardHandle handle, std::string_view bytes) override
     {
         writes.emplace_back(handle, std::string(bytes));
@@ -39,6 +40,7 @@ public:
     bool outputIsTerminal = false;
     bool inputIsTerminal = false;
     int columns = 0;
+    int cursorColumn = 0;  // where the terminal's cursor stands at start; 0: not known
     bool printerRefuses = false;
     std::string standardOutput;
     std::string standardError;

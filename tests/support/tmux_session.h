@@ -61,13 +61,13 @@ public:
         return path;
     }
 
-    // Starts a 100x30 pane in `directory` running `sh -i` with exactly `environment` ("NAME=value")
-    // and a plain "$ " prompt.
-    TmuxSession(const std::filesystem::path& directory, const std::vector<std::string>& environment)
+    // Starts a pane of `columns` by 30 in `directory` running `sh -i` with exactly `environment`
+    // ("NAME=value") and a plain "$ " prompt.
+    TmuxSession(const std::filesystem::path& directory, const std::vector<std::string>& environment, int columns = 100)
         : socket_("topscan-test-" + std::to_string(::getpid()) + "-" + std::to_string(nextNumber()))
     {
-        std::vector<std::string> command = {"new-session", "-d", "-x", "100", "-y", "30", "-c", directory.string(),
-                                            "env", "-i"};
+        std::vector<std::string> command = {"new-session", "-d", "-x", std::to_string(columns), "-y", "30", "-c",
+                                            directory.string(), "env", "-i"};
         command.insert(command.end(), environment.begin(), environment.end());
         command.insert(command.end(), {"PS1=$ ", "sh", "-i"});
         if (tmux(command).status != 0)

@@ -1,6 +1,8 @@
 // What each ending does with the files still open, the key prompt and the exit code.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "files/line_format.h"
 #include "support/fake_host.h"
 #include "system/command_execution.h"
@@ -19,6 +21,11 @@ struct EndingCase {
     int exitCode;
     bool prompts;
 };
+
+void PrintTo(const EndingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class EndingTest : public ::testing::TestWithParam<EndingCase> {};
 

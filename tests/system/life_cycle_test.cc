@@ -1,6 +1,8 @@
 // Start-up outcomes, the statement check's keys and the endings, on the fake host.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "report/failure.h"
 #include "support/fake_host.h"
 #include "system/ending.h"
@@ -253,6 +255,11 @@ struct StartupCase {
     int exitCode;
     bool mainProgramRuns;
 };
+
+void PrintTo(const StartupCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class StartupTest : public ::testing::TestWithParam<StartupCase> {};
 

@@ -1,3 +1,5 @@
+// The string space every text lives in: what texts claim and give back, and failure 14 for a text
+// that does not fit. The texts are made by the program's own text operations.
 #include "text/string_space.h"
 
 #include "app/text_operations.h"
