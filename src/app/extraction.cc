@@ -201,6 +201,11 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         run.messages.recordSubject(v.listedName.bytes());
         if (!interpreterGuarantees(run, InterpreterGuarantee::removesFailedScratchCopy))
             files.removeFile(scratch);
+        // A copy of the file standard output goes to finds in it what was written before: the
+        // confirmations held back for a block go out first.
+        statement(Statement::writeHeldOutputForCopy);
+        if (run.host.console().isFileOfStandardOutput(std::string(v.listedName.bytes())))
+            run.console.writeHeldOutput();
         statement(Statement::runCopy);
         runCommandLine(run,
                        JoinedText(run.textScratch, {copyStart, v.quoteChar, v.listedName, v.quoteChar, copyEnd}).text(),

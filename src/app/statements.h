@@ -88,6 +88,7 @@ enum class Statement : std::uint16_t {
     writeUnknownOption,
     endAfterUnknownOption,
     writeEmptyFileLine,
+    writeHeldOutputForCopy,
 };
 
 inline constexpr std::uint16_t mainProgramSegment = 0x0F3A;

@@ -4,6 +4,7 @@
 
 #include "host/system_calls-posix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -61,6 +62,22 @@ bool PosixConsoleDevice::write(StandardHandle handle, std::string_view bytes)
         bytes = translated;
     }
     return posix::writeAll(descriptor, bytes).ok();
+}
+
+bool PosixConsoleDevice::isFileOfStandardOutput(const std::string& name)
+{
+    if (!standardOutputLookedAt_) {
+        standardOutputLookedAt_ = true;
+        const auto status = posix::fstat(descriptorOf(StandardHandle::output));
+        if (status && status->kind == posix::FileKind::regular)
+            standardOutputFile_.emplace(status->device, status->inode);
+    }
+    if (!standardOutputFile_)
+        return false;
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const auto status = posix::stat(path);
+    return status && status->device == standardOutputFile_->first && status->inode == standardOutputFile_->second;
 }
 
 }  // namespace topscan::host

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -16,10 +19,15 @@ public:
     int terminalColumns() override;
     int cursorColumnAtStart() override;
     bool write(StandardHandle, std::string_view bytes) override;
+    bool isFileOfStandardOutput(const std::string& name) override;
 
 private:
     bool utf8Locale_;
     bool terminalAnswers_;
+    // The regular file standard output went to when first asked: it does not change during a run.
+    // Empty when it goes to no regular file, which is asked only once.
+    bool standardOutputLookedAt_ = false;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> standardOutputFile_;  // device, inode
 };
 
 }  // namespace topscan::host

@@ -203,6 +203,13 @@ public:
     virtual int cursorColumnAtStart() = 0;
     // Writes the bytes as they stand (code page 437); false when the write was refused or short.
     virtual bool write(StandardHandle, std::string_view bytes) = 0;
+    // Whether `name`, read as the interpreter reads names ("\" separating, a link followed), is
+    // the regular file that standard output goes to; false where that cannot be told.
+    virtual bool isFileOfStandardOutput(const std::string& name)
+    {
+        static_cast<void>(name);
+        return false;
+    }
 };
 
 // Flags that the key hook sets at interrupt (signal) time and the statement check collects.

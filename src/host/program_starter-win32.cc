@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <windows.h>
 
+#include "host/system_calls-win32.h"
 #include "host/wide_text-win32.h"
 
 namespace topscan::host {
@@ -99,8 +100,10 @@ InterpreterAnswer Win32ProgramStarter::runInterpreter(const std::string& path, s
     // through the console, which stops the command, and the program's key hook, which stays
     // installed and records the break for the next statement check.
     if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &process))
-        return InterpreterAnswer::refused(refusalFor(::GetLastError()));
+                          CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &process)) {
+        const CallError error = win32::lastError("CreateProcessW");
+        return InterpreterAnswer::refused(refusalFor(static_cast<DWORD>(error.code)), error);
+    }
     ::CloseHandle(process.hThread);
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exitCode = 0;

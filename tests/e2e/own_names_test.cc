@@ -71,5 +71,19 @@ TEST(OwnNamesTest, ADirectoryGetsNothingWrittenIntoIt)
     }
 }
 
+// Standard output redirected into a file the selection lists: its copy holds what was written to
+// it before, the confirmations held back for a block included, as with a child interpreter.
+TEST(OwnNamesTest, ACopyOfTheFileStandardOutputGoesToHoldsWhatWasWrittenBefore)
+{
+    for (const auto& [interpreter, environment] : interpreters()) {
+        TemporaryDirectory dir;
+        dir.write("a.txt", "first\r\nsecond\r\n");
+        auto run = testing::runIn(dir.path(), {"/bin/sh", "-c", "exec \"$0\" '*.* [5]' >run.log", topscan}, environment);
+        EXPECT_EQ(run.exitCode, 0) << interpreter << "\n" << run.standardError;
+        EXPECT_EQ(dir.read("run.log.lns"), bannerBytes + copied + copied) << interpreter;
+        EXPECT_EQ(dir.read("run.log"), bannerBytes + copied + copied + copied + copied) << interpreter;
+    }
+}
+
 }  // namespace
 }  // namespace topscan::e2e

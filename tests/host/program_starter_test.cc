@@ -113,7 +113,10 @@ TEST_F(ProgramStarterTest, AnswersWithTheRefusalCodeWhenNothingRuns)
     };
     for (const auto& [path, code] : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(starter_.runChildProgram(path.empty() ? path : directory_ / path, {}).refusal, code);
+        const InterpreterAnswer answer = starter_.runChildProgram(path.empty() ? path : directory_ / path, {});
+        EXPECT_EQ(answer.refusal, code);
+        EXPECT_EQ(answer.origin.call, "posix_spawn") << "the refusal keeps the call that met it";
+        EXPECT_NE(answer.origin.code, 0);
     }
     EXPECT_FALSE(fs::exists("ran"));
 }

@@ -64,7 +64,10 @@ TEST_F(Win32ProgramStarterTest, TheChildCopiesWithoutAsking)
 
 TEST_F(Win32ProgramStarterTest, AProgramThatIsNotThereIsRefusedWith2)
 {
-    EXPECT_EQ(starter.runInterpreter(dir.oemPath() + "\\missing.exe", "/C echo x").refusal, refusal::fileNotFound);
+    const InterpreterAnswer missing = starter.runInterpreter(dir.oemPath() + "\\missing.exe", "/C echo x");
+    EXPECT_EQ(missing.refusal, refusal::fileNotFound);
+    EXPECT_EQ(missing.origin.call, "CreateProcessW") << "the refusal keeps the call that met it";
+    EXPECT_EQ(missing.origin.code, 2);
     EXPECT_EQ(starter.runInterpreter("\\COMMAND.COM", "/C echo x").refusal, refusal::fileNotFound)
         << "DOS's \\COMMAND.COM is not there";
 }
