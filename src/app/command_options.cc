@@ -3,7 +3,7 @@
 #include "app/banner.h"
 #include "app/help_text.h"
 #include "base/ascii_case.h"
-#include "report/named_message.h"
+#include "base/named_message.h"
 
 namespace topscan {
 
@@ -86,7 +86,7 @@ void writeVersion(Console& console, base::LocaleChoice locale)
 void writeUnknownOption(Console& console, base::Language language, std::string_view option)
 {
     const std::string_view text = language == base::Language::german ? "Unbekannte Option" : "Unknown option";
-    console.writeErrorLine(namedMessage(text, option));
+    console.writeErrorLine(base::namedMessage(text, option));
     console.writeErrorLine(banner::usageLine);
 }
 

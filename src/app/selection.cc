@@ -3,6 +3,7 @@
 #include "app/listed_name.h"
 #include "base/ascii_case.h"
 #include "base/byte_search.h"
+#include "base/letter_switch.h"
 #include "host/directory_naming.h"
 
 namespace topscan {
@@ -13,29 +14,12 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// "a", "a:", then letters from `letters`, each of them may follow a "-": "/a-d", "/o:-n".
-bool isLetterSwitch(std::string_view piece, char first, std::string_view letters)
-{
-    if (piece.empty() || base::asciiLowerCase(piece.front()) != first)
-        return false;
-    piece.remove_prefix(1);
-    if (!piece.empty() && piece.front() == ':')
-        piece.remove_prefix(1);
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        if (piece[i] == '-' && i + 1 < piece.size() && piece[i + 1] != '-')
-            continue;
-        if (letters.find(base::asciiLowerCase(piece[i])) == std::string_view::npos)
-            return false;
-    }
-    return true;
-}
-
 // The switches the bundled interpreter's dir knows.
 bool isDirSwitch(std::string_view piece)
 {
     if (piece.size() == 1 && std::string_view("bwps").find(base::asciiLowerCase(piece[0])) != std::string_view::npos)
         return true;
-    return isLetterSwitch(piece, 'a', "drhasilo") || isLetterSwitch(piece, 'o', "nsedg");
+    return base::isLetterSwitch(piece, 'a', "drhasilo") || base::isLetterSwitch(piece, 'o', "nsedg");
 }
 
 // A word the listing command reads as switches rather than as a name: it begins with "/" (outside

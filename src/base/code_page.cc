@@ -35,6 +35,23 @@ void appendUtf8(std::string& out, std::uint16_t codePoint)
     out += static_cast<char>(0x80 | (codePoint & 0x3F));
 }
 
+// The bytes below 128 stay as they are; `append` writes each upper-half byte's code point in the
+// form wanted.
+template <typename AppendCodePoint>
+std::string withUpperHalfAs(std::string_view bytes, AppendCodePoint append)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            out += c;
+        else
+            append(out, upperHalf[byte - 0x80]);
+    }
+    return out;
+}
+
 std::string_view variable(const std::vector<std::string>& environment, std::string_view name)
 {
     for (const auto& entry : environment) {
@@ -58,32 +75,14 @@ bool mentionsUtf8(std::string_view locale)
 
 std::string codePage437ToUtf8(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            out += c;
-        else
-            appendUtf8(out, upperHalf[byte - 0x80]);
-    }
-    return out;
+    return withUpperHalfAs(bytes, [](std::string& out, std::uint16_t codePoint) { appendUtf8(out, codePoint); });
 }
 
 std::string codePage437ToLatin1(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            out += c;
-        else if (const std::uint16_t codePoint = upperHalf[byte - 0x80]; codePoint < 0x100)
-            out += static_cast<char>(codePoint);
-        else
-            out += '?';
-    }
-    return out;
+    return withUpperHalfAs(bytes, [](std::string& out, std::uint16_t codePoint) {
+        out += codePoint < 0x100 ? static_cast<char>(codePoint) : '?';
+    });
 }
 
 bool localeUsesUtf8(const std::vector<std::string>& environment)

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "base/named_message.h"
 #include "report/message_table.h"
-#include "report/named_message.h"
 
 namespace topscan {
 
@@ -57,7 +57,7 @@ void MessageWriter::writeFailureReport(FailureCode code, ProgramLocation where)
     writeReportLineEnd();
     // The report names a place in the program; this line names the file the user can look at.
     if (code < failure::firstStartupReport && !subject_.empty())
-        console_.writeErrorLine(namedMessage(messageText(code), subject_));
+        console_.writeErrorLine(base::namedMessage(messageText(code), subject_));
 }
 
 void MessageWriter::writeFatalReport(int number)

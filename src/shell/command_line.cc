@@ -1,6 +1,7 @@
 #include "shell/command_line.h"
 
 #include "base/ascii_case.h"
+#include "base/letter_switch.h"
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
 
@@ -115,28 +116,11 @@ std::vector<std::string> switchesIn(std::string_view word)
     return pieces;
 }
 
-// "a", "a:", then letters from `letters`, each may be preceded by "-": "/a-d", "/o:-n".
-bool isLetterSwitch(std::string_view piece, char first, std::string_view letters)
-{
-    if (piece.empty() || piece.front() != first)
-        return false;
-    piece.remove_prefix(1);
-    if (!piece.empty() && piece.front() == ':')
-        piece.remove_prefix(1);
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        if (piece[i] == '-' && i + 1 < piece.size() && piece[i + 1] != '-')
-            continue;
-        if (letters.find(piece[i]) == std::string_view::npos)
-            return false;
-    }
-    return true;
-}
-
 bool isKnownSwitch(std::string_view commandWord, std::string_view piece)
 {
     if (commandWord == "dir") {
-        return piece == "b" || piece == "w" || piece == "p" || piece == "s" || isLetterSwitch(piece, 'a', "drhasilo") ||
-               isLetterSwitch(piece, 'o', "nsedg");
+        return piece == "b" || piece == "w" || piece == "p" || piece == "s" || base::isLetterSwitch(piece, 'a', "drhasilo") ||
+               base::isLetterSwitch(piece, 'o', "nsedg");
     }
     if (commandWord == "copy")
         return piece == "y" || piece == "-y" || piece == "b" || piece == "a" || piece == "v";

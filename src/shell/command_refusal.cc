@@ -1,5 +1,6 @@
 #include "shell/command_refusal.h"
 
+#include "base/named_message.h"
 #include "shell/messages.h"
 
 #include <cerrno>
@@ -12,16 +13,16 @@ void refuseWrite(int error, const std::string& name)
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        refuseCommand(texts::naming(texts::diskFull, name));
+        refuseCommand(base::namedMessage(texts::diskFull, name));
     case ENOENT:
     case ENOTDIR:
-        refuseCommand(texts::naming(texts::pathNotFound, name));
+        refuseCommand(base::namedMessage(texts::pathNotFound, name));
     case EACCES:
     case EPERM:
     case EROFS:
-        refuseCommand(texts::naming(texts::accessDenied, name));
+        refuseCommand(base::namedMessage(texts::accessDenied, name));
     default:
-        refuseCommand(texts::naming(texts::writeFault, name));
+        refuseCommand(base::namedMessage(texts::writeFault, name));
     }
 }
 

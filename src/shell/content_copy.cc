@@ -1,5 +1,6 @@
 #include "shell/content_copy.h"
 
+#include "base/named_message.h"
 #include "shell/command_refusal.h"
 #include "shell/copy_target.h"
 #include "shell/interruption.h"
@@ -38,7 +39,7 @@ std::uint64_t ContentCopier::copy(const CopyEnds& ends, system::CopyMeans means)
     if (copied)
         return copied.value();
     if (copied.error().side == system::CopySide::source)
-        refuseCommand(texts::naming(texts::readFault, ends.sourceName));
+        refuseCommand(base::namedMessage(texts::readFault, ends.sourceName));
     refuseWrite(copied.error().code, ends.targetName);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/copy_command.h"
 
+#include "base/named_message.h"
 #include "shell/command_refusal.h"
 #include "shell/content_copy.h"
 #include "shell/copy_target.h"
@@ -46,10 +47,10 @@ struct OpenSource {
 [[noreturn]] void refuseLookup(PathLookup::Outcome outcome, std::string_view missingText, const std::string& shown)
 {
     if (outcome == PathLookup::Outcome::ambiguous)
-        refuseCommand(texts::naming(texts::ambiguousName, shown));
+        refuseCommand(base::namedMessage(texts::ambiguousName, shown));
     if (outcome == PathLookup::Outcome::unreadable)
-        refuseCommand(texts::naming(texts::accessDenied, shown));
-    refuseCommand(texts::naming(missingText, shown));
+        refuseCommand(base::namedMessage(texts::accessDenied, shown));
+    refuseCommand(base::namedMessage(missingText, shown));
 }
 
 // A source that is not there as written is looked for as dir finds names: its directory part and
@@ -81,17 +82,17 @@ void openSource(CopyNames& names, OpenSource& source)
     if (!opened) {
         auto named = system::stat(names.source);
         if (named && named->kind == system::FileKind::directory)
-            refuseCommand(texts::naming(texts::sourceIsDirectory, names.writtenSource));
+            refuseCommand(base::namedMessage(texts::sourceIsDirectory, names.writtenSource));
         const int error = opened.error().code;
-        refuseCommand(texts::naming(error == EACCES || error == EPERM ? texts::accessDenied : texts::fileNotFound,
+        refuseCommand(base::namedMessage(error == EACCES || error == EPERM ? texts::accessDenied : texts::fileNotFound,
                                     names.writtenSource));
     }
     source.file.reset(opened.value());
     auto status = system::fstat(source.file.get());
     if (status && status->kind == system::FileKind::directory)
-        refuseCommand(texts::naming(texts::sourceIsDirectory, names.writtenSource));
+        refuseCommand(base::namedMessage(texts::sourceIsDirectory, names.writtenSource));
     if (!status || status->kind != system::FileKind::regular)
-        refuseCommand(texts::naming(texts::notARegularFile, names.writtenSource));
+        refuseCommand(base::namedMessage(texts::notARegularFile, names.writtenSource));
     source.status = status.value();
 }
 
@@ -142,10 +143,10 @@ TargetPlace findTarget(const CopyNames& names, const OpenSource& source)
     if (status->kind == system::FileKind::symbolicLink)
         return {std::move(path), TargetFound::fileToReplace, std::nullopt};
     if (status->isSameFileAs(source.status))
-        refuseCommand(texts::naming(texts::copyOntoItself, names.writtenSource));
+        refuseCommand(base::namedMessage(texts::copyOntoItself, names.writtenSource));
     // Renaming over a device or FIFO would replace the node itself, never what it stands for.
     if (status->kind != system::FileKind::regular)
-        refuseCommand(texts::naming(texts::notARegularFile, names.shown(path)));
+        refuseCommand(base::namedMessage(texts::notARegularFile, names.shown(path)));
     return {std::move(path), TargetFound::fileToReplace, status.value()};
 }
 
@@ -184,7 +185,7 @@ bool holdsTheSourceAlready(CopyMemory& memory, const TargetPlace& target, const 
     if (!opened) {
         const int error = opened.error().code;
         if (error == EACCES || error == EPERM || error == EROFS)
-            refuseCommand(texts::naming(texts::accessDenied, names.shown(target.path)));
+            refuseCommand(base::namedMessage(texts::accessDenied, names.shown(target.path)));
         return false;
     }
     FileDescriptor file(opened.value());
@@ -219,7 +220,7 @@ bool overwriteInPlace(CopyMemory& memory, const OpenSource& source, const CopyNa
     if (!opened) {
         const int error = opened.error().code;
         if (error == EACCES || error == EPERM || error == EROFS)
-            refuseCommand(texts::naming(texts::accessDenied, names.shown(targetPath)));
+            refuseCommand(base::namedMessage(texts::accessDenied, names.shown(targetPath)));
         if (error == ELOOP || error == ENXIO)
             system::unlink(targetPath);
         return false;
@@ -232,7 +233,7 @@ bool overwriteInPlace(CopyMemory& memory, const OpenSource& source, const CopyNa
         return false;
     }
     if (status->isSameFileAs(source.status))
-        refuseCommand(texts::naming(texts::copyOntoItself, names.writtenSource));
+        refuseCommand(base::namedMessage(texts::copyOntoItself, names.writtenSource));
     // Narrowed before a byte is written: nobody who may not read the source reads its copy.
     const std::uint32_t permissions = copyPermissions(source);
     if (status->permissions != permissions && !system::fchmod(target.get(), permissions)) {
@@ -273,7 +274,7 @@ bool copyOntoFreeName(CopyMemory& memory, const OpenSource& source, const CopyNa
     if (written.commitUnderFreeName())
         return true;
     if (!system::rewind(source.file.get()))
-        refuseCommand(texts::naming(texts::readFault, names.writtenSource));
+        refuseCommand(base::namedMessage(texts::readFault, names.writtenSource));
     return false;
 }
 
@@ -298,7 +299,7 @@ void copyFile(CopyMemory& memory, CopyNames& names, CommandTarget use)
     // As an opening for writing would be, a file the user may not write is refused: replacing it
     // by a new file stands in for writing only where writing is allowed.
     if (target.existingFile && !system::mayWrite(target.path))
-        refuseCommand(texts::naming(texts::accessDenied, names.shown(target.path)));
+        refuseCommand(base::namedMessage(texts::accessDenied, names.shown(target.path)));
     const std::string shownTarget = names.shown(target.path);
     CopyTarget written(memory.targets, target.path, shownTarget, target.found, copyPermissions(source));
     memory.contents.copy(copyEnds(source, names, written.fd(), shownTarget, written.directory()));
@@ -332,7 +333,7 @@ void checkCopyLine(const CommandLine& line)
     for (const auto& option : line.switches) {
         // Every copy here is binary and nothing asks before overwriting.
         if (option != "b" && option != "y")
-            refuseCommand(texts::naming(texts::invalidSwitch, "/" + option));
+            refuseCommand(base::namedMessage(texts::invalidSwitch, "/" + option));
     }
     if (line.arguments.empty() || line.arguments.size() > 2)
         refuseCommand(std::string(texts::wrongParameterCount));

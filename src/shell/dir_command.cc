@@ -1,5 +1,6 @@
 #include "shell/dir_command.h"
 
+#include "base/named_message.h"
 #include "base/path_split.h"
 #include "shell/command_refusal.h"
 #include "shell/directory_entries.h"
@@ -75,7 +76,7 @@ void addFile(Output& messages, Matches& matches, std::string_view name)
     if (canBeHandedBack(name)) {
         matches.names.add(name);
     } else {
-        messages.addMessage(texts::naming(texts::unusableName, matches.prefix + std::string(name)));
+        messages.addMessage(base::namedMessage(texts::unusableName, matches.prefix + std::string(name)));
         matches.namesLeftOut = true;
     }
 }
@@ -137,7 +138,7 @@ bool listPattern(Session& session, std::string_view pattern, ListingStyle style,
     PathLookup directory = lookUpDirectory(split.directoryPart, CaseTwins::takeFirstInListing);
     if (directory.outcome != PathLookup::Outcome::found) {
         const bool unreadable = directory.outcome == PathLookup::Outcome::unreadable;
-        messages.addMessage(texts::naming(unreadable ? texts::accessDenied : texts::pathNotFound, pattern));
+        messages.addMessage(base::namedMessage(unreadable ? texts::accessDenied : texts::pathNotFound, pattern));
         return false;
     }
     Matches matches{session.nameCharacters, directory.path, {}, false};
@@ -145,7 +146,7 @@ bool listPattern(Session& session, std::string_view pattern, ListingStyle style,
     matches.names.sortForListing();
     if (matches.names.empty()) {
         if (!matches.namesLeftOut)
-            messages.addMessage(texts::naming(texts::fileNotFound, pattern));
+            messages.addMessage(base::namedMessage(texts::fileNotFound, pattern));
         return false;
     }
     if (style == ListingStyle::full) {
@@ -167,7 +168,7 @@ void checkDirLine(const CommandLine& line)
 {
     for (const auto& option : line.switches) {
         if (option != "b")
-            refuseCommand(texts::naming(texts::invalidSwitch, "/" + option));
+            refuseCommand(base::namedMessage(texts::invalidSwitch, "/" + option));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "shell/directory_entries.h"
 
 #include "base/ascii_case.h"
+#include "base/named_message.h"
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
 #include "shell/name_pattern.h"
@@ -26,7 +27,7 @@ bool isDirectory(const std::string& path)
 // stops instead.
 [[noreturn]] void refuseRead(const std::string& prefix)
 {
-    refuseCommand(texts::naming(texts::readFault, openablePath(prefix)));
+    refuseCommand(base::namedMessage(texts::readFault, openablePath(prefix)));
 }
 
 // The entries of `parent` whose names equal `component` without regard to case, in listing order
@@ -78,8 +79,8 @@ system::Result<system::Directory> openDirectory(const std::string& prefix)
 void refuseDirectory(int error, const std::string& prefix)
 {
     if (error == EACCES || error == EPERM)
-        refuseCommand(texts::naming(texts::accessDenied, openablePath(prefix)));
-    refuseCommand(texts::naming(texts::pathNotFound, prefix));
+        refuseCommand(base::namedMessage(texts::accessDenied, openablePath(prefix)));
+    refuseCommand(base::namedMessage(texts::pathNotFound, prefix));
 }
 
 DirectoryReader::DirectoryReader(const std::string& prefix, system::Directory opened)

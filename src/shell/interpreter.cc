@@ -1,5 +1,6 @@
 #include "shell/interpreter.h"
 
+#include "base/named_message.h"
 #include "shell/command_line.h"
 #include "shell/command_refusal.h"
 #include "shell/copy_command.h"
@@ -46,7 +47,7 @@ Command commandNamed(const CommandLine& line)
         return Command::copy;
     if (line.commandWord == "exit")
         return Command::exit;
-    refuseCommand(texts::naming(texts::unknownCommand, line.commandWord));
+    refuseCommand(base::namedMessage(texts::unknownCommand, line.commandWord));
 }
 
 // Everything that can be told from the line alone, checked before a redirection's target is made:
@@ -142,7 +143,7 @@ int interpreterMain(int argc, char** argv)
         return runCommandsFromInput(session, &runLine);
     std::string_view option = argv[1];
     if (option != "/C" && option != "/c") {
-        session.output.addMessage(texts::naming(texts::invalidSwitch, option));
+        session.output.addMessage(base::namedMessage(texts::invalidSwitch, option));
         session.output.writeMessages();
         return 1;
     }

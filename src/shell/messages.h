@@ -1,5 +1,5 @@
 // The interpreter's own texts, German and in code page 437 like everything TopScan shows. Texts
-// that name a file are built as "TEXT - NAME".
+// that name a file are built as "TEXT - NAME" (base/named_message.h).
 #pragma once
 
 #include <string>
@@ -33,9 +33,5 @@ inline constexpr std::string_view filesCopied = "        1 Datei(en) kopiert";
 inline constexpr std::string_view directoryHeading = " Verzeichnis von ";
 inline constexpr std::string_view filesCounted = " Datei(en)";
 inline constexpr std::string_view bytesCounted = " Bytes";
-
-// "TEXT - NAME". The name is the host's bytes; control bytes in it are shown as "?" so that a
-// message cannot move the cursor or ring the bell.
-std::string naming(std::string_view text, std::string_view name);
 
 }  // namespace topscan::shell::texts

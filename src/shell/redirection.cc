@@ -1,5 +1,6 @@
 #include "shell/redirection.h"
 
+#include "base/named_message.h"
 #include "shell/command_refusal.h"
 #include "shell/messages.h"
 #include "shell/path_parts.h"
@@ -13,8 +14,8 @@ namespace {
 [[noreturn]] void refuseRedirection(int error, const std::string& target)
 {
     if (error == ENOENT || error == ENOTDIR)
-        refuseCommand(texts::naming(texts::pathNotFound, target));
-    refuseCommand(texts::naming(texts::accessDenied, target));
+        refuseCommand(base::namedMessage(texts::pathNotFound, target));
+    refuseCommand(base::namedMessage(texts::accessDenied, target));
 }
 
 int openTarget(const std::string& path, Redirection::Mode mode, const std::string& written)

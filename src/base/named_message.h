@@ -1,10 +1,11 @@
-// A message that names what it is about, "TEXT - NAME", as the command interpreter writes its own.
+// A message that names what it is about, "TEXT - NAME", as the command interpreter writes its own:
+// the program's own failures and the bundled interpreter's refusals use the one form.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace topscan {
+namespace topscan::base {
 
 // The name's control bytes are shown as "?", so that a message cannot move the cursor or ring
 // the bell.
@@ -19,4 +20,4 @@ inline std::string namedMessage(std::string_view text, std::string_view name)
     return out;
 }
 
-}  // namespace topscan
+}  // namespace topscan::base
