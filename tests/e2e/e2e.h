@@ -34,6 +34,20 @@ inline std::vector<std::string> withoutComspec(const std::vector<std::string>& m
     return testing::environmentWith(changes);
 }
 
+// Where a run's commands go: the bundled interpreter in this process, or topscan-cmd as the
+// child that COMSPEC names.
+enum class Interpreter { inProcess, child };
+
+inline std::vector<std::string> environmentFor(Interpreter interpreter)
+{
+    return interpreter == Interpreter::child ? withoutComspec({"COMSPEC=" + topscanCmd}) : withoutComspec();
+}
+
+inline const char* nameOf(Interpreter interpreter)
+{
+    return interpreter == Interpreter::child ? "child" : "in process";
+}
+
 inline testing::ProgramResult runTopscan(const testing::TemporaryDirectory& directory, const std::string& arguments,
                                          const std::vector<std::string>& environment = withoutComspec())
 {

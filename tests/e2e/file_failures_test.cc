@@ -225,8 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string earlierSummary = "from an earlier run\r\n";
 
 // One system call on one scratch file fails the `when`-th time the program makes it on that file.
-enum class Interpreter { inProcess, child };
-
 struct InjectedCase {
     const char* name;
     std::string file;

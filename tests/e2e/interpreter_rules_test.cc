@@ -13,18 +13,6 @@ namespace {
 
 using testing::TemporaryDirectory;
 
-enum class Interpreter { inProcess, child };
-
-std::vector<std::string> environmentFor(Interpreter interpreter)
-{
-    return interpreter == Interpreter::child ? withoutComspec({"COMSPEC=" + topscanCmd}) : withoutComspec();
-}
-
-const char* nameOf(Interpreter interpreter)
-{
-    return interpreter == Interpreter::child ? "child" : "in process";
-}
-
 // The selection reaches the interpreter in lower case; the copies find the directory "Sub" all
 // the same, on a host whose names are case-sensitive.
 TEST(InterpreterRulesTest, ASelectionsDirectoryIsFoundInOtherLetters)

@@ -10,19 +10,6 @@ namespace {
 
 using testing::TemporaryDirectory;
 
-// How the commands are run.
-enum class Interpreter { inProcess, child };
-
-std::vector<std::string> environmentFor(Interpreter interpreter)
-{
-    return interpreter == Interpreter::child ? withoutComspec({"COMSPEC=" + topscanCmd}) : withoutComspec();
-}
-
-const char* nameOf(Interpreter interpreter)
-{
-    return interpreter == Interpreter::child ? "child" : "in process";
-}
-
 struct WordsCase {
     const char* selection;
     const char* summary;

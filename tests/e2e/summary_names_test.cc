@@ -11,6 +11,17 @@ namespace {
 
 using testing::TemporaryDirectory;
 
+// Writes `files` into `dir` and runs TopScan there with `arguments`.
+testing::ProgramResult runOn(const TemporaryDirectory& dir, const std::map<std::string, std::string>& files,
+                             const std::vector<std::string>& arguments)
+{
+    for (const auto& [name, bytes] : files)
+        dir.write(name, bytes);
+    std::vector<std::string> argv = {topscan};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return testing::runIn(dir.path(), argv, withoutComspec());
+}
+
 struct NamedSummaryCase {
     const char* name;
     std::map<std::string, std::string> files;
@@ -60,11 +71,7 @@ TEST_P(NamedSummaryTest, EveryExaminedFileHasItsNamedLine)
 {
     const NamedSummaryCase& c = GetParam();
     TemporaryDirectory dir;
-    for (const auto& [name, bytes] : c.files)
-        dir.write(name, bytes);
-    std::vector<std::string> argv = {topscan};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    auto result = testing::runIn(dir.path(), argv, withoutComspec());
+    auto result = runOn(dir, c.files, c.arguments);
     EXPECT_EQ(result.exitCode, 0) << result.standardOutput << result.standardError;
     EXPECT_EQ(dir.read("topscan.out"), c.summary);
     for (const auto& [name, bytes] : c.excerpts)
@@ -142,11 +149,7 @@ TEST_P(FailureSubjectTest, TheReportStaysAndStandardErrorNamesTheFile)
 {
     const FailureSubjectCase& c = GetParam();
     TemporaryDirectory dir;
-    for (const auto& [name, bytes] : c.files)
-        dir.write(name, bytes);
-    std::vector<std::string> argv = {topscan};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    auto result = testing::runIn(dir.path(), argv, withoutComspec());
+    auto result = runOn(dir, c.files, c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode);
     const std::size_t report = result.standardOutput.rfind(c.report);
     ASSERT_NE(report, std::string::npos) << result.standardOutput;
