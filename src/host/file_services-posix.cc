@@ -46,7 +46,7 @@ std::string parentOf(const std::string& path)
 }
 
 // The answer for a failed call on the file named `path`.
-SystemAnswer answerForPath(CallError failure, FileOperation operation, const std::string& path)
+SystemFailure answerForPath(CallError failure, FileOperation operation, const std::string& path)
 {
     MissingPart missing = MissingPart::file;
     if (failure.code == ENOENT && !namesDirectory(parentOf(path)))
@@ -90,7 +90,7 @@ HandleAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
             if (!inCurrentDirectory(path))
                 return SystemAnswer::refusal(refusal::accessDenied, 0, opened.error());
             if (const SystemAnswer removed = takeAway(path); !removed.done() || !creating)
-                return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, opened.error()) : removed;
+                return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, opened.error()) : *removed.failure();
             continue;
         }
         const int handle = opened.value();
@@ -111,7 +111,7 @@ HandleAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
         if ((!regular || secondName) && inCurrentDirectory(path)) {
             posix::close(handle);
             if (const SystemAnswer removed = takeAway(path); !removed.done() || !creating)
-                return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, CallError{"open", ENOENT}) : removed;
+                return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, CallError{"open", ENOENT}) : *removed.failure();
             continue;
         }
         // From here on the file is read and written the ordinary way. Of the flags F_SETFL can
@@ -195,7 +195,7 @@ bool PosixFileServices::isCharacterDevice(int handle) const
     return status && status->kind == posix::FileKind::characterDevice;
 }
 
-SystemAnswer PosixFileServices::transferAnswer(CallError failure, int handle) const
+SystemFailure PosixFileServices::transferAnswer(CallError failure, int handle) const
 {
     return answerForSystemError(failure, FileOperation::transfer, MissingPart::file,
                               isCharacterDevice(handle) ? DeviceKind::characterDevice : DeviceKind::disk);
@@ -229,8 +229,8 @@ SystemAnswer PosixFileServices::markedEmptyNow(int handle, std::uint64_t size)
 
 SystemAnswer PosixFileServices::cutAtCurrentPosition(int handle)
 {
-    if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
-        return positioned;
+    if (const auto failed = makeDeferredPositioning(handle).failure())
+        return *failed;
     // An output file that has only been written since it was opened: what the first flush of every
     // excerpt and of the summary cuts. It ends where the handle stands unless it held more when it
     // was opened, and only then is there anything to cut. Another run cannot write to it meanwhile
@@ -317,8 +317,8 @@ SystemAnswer PosixFileServices::close(int handle)
 
 ByteCountAnswer PosixFileServices::read(int handle, char* buffer, std::size_t size)
 {
-    if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
-        return positioned;
+    if (const auto failed = makeDeferredPositioning(handle).failure())
+        return *failed;
     positionMoved(handle);
     const auto count = posix::read(handle, std::span<char>(buffer, size));
     if (!count)
@@ -332,8 +332,8 @@ ByteCountAnswer PosixFileServices::write(int handle, const char* bytes, std::siz
 {
     if (size == 0)
         return ByteCountAnswer::of(0);
-    if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
-        return positioned;
+    if (const auto failed = makeDeferredPositioning(handle).failure())
+        return *failed;
     const auto count = posix::write(handle, std::string_view(bytes, size));
     if (count) {
         written(handle, count.value());
@@ -359,8 +359,8 @@ PositionAnswer PosixFileServices::seek(int handle, std::int64_t offset, SeekOrig
     posix::SeekFrom from = posix::SeekFrom::start;
     if (origin == SeekOrigin::current) {
         from = posix::SeekFrom::current;
-        if (const SystemAnswer positioned = makeDeferredPositioning(handle); !positioned.done())
-            return positioned;
+        if (const auto failed = makeDeferredPositioning(handle).failure())
+            return *failed;
     } else if (origin == SeekOrigin::end) {
         from = posix::SeekFrom::end;
     }

@@ -63,7 +63,7 @@ private:
     // Makes a deferred positioning; a refusal when the system refuses it.
     SystemAnswer makeDeferredPositioning(int handle);
     bool isCharacterDevice(int handle) const;
-    SystemAnswer transferAnswer(CallError, int handle) const;
+    SystemFailure transferAnswer(CallError, int handle) const;
     // Removes what stands at `path`, a name the program may not open as it is.
     SystemAnswer takeAway(const std::string& path);
     SystemAnswer markedEmptyNow(int handle, std::uint64_t size);

@@ -151,7 +151,7 @@ const Win32FileServices::OpenedFile* Win32FileServices::openedFile(int handle) c
     return &*opened_[slot];
 }
 
-SystemAnswer Win32FileServices::transferAnswer(CallError error, const OpenedFile& file) const
+SystemFailure Win32FileServices::transferAnswer(CallError error, const OpenedFile& file) const
 {
     return answerForSystemError(error, FileOperation::transfer, kindOf(file.characterDevice));
 }

@@ -48,7 +48,7 @@ private:
 
     HandleAnswer openPath(const std::string& path, std::uint32_t access, std::uint32_t disposition, bool creating);
     const OpenedFile* openedFile(int handle) const;
-    SystemAnswer transferAnswer(CallError error, const OpenedFile&) const;
+    SystemFailure transferAnswer(CallError error, const OpenedFile&) const;
 
     std::vector<std::optional<OpenedFile>> opened_;  // by handle less firstHandle
     void* directoryLock_ = nullptr;

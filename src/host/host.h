@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ struct OperatingSystemVersion {
 // code is the critical error code (0 write-protected, 1 unknown unit, 2 not ready, 7 unknown
 // medium, 9 out of paper, 10 write fault, anything else). A call that gives something back when
 // it is done answers an Answer<T> instead, which carries that too.
+class SystemFailure;
+
 struct SystemAnswer {
     enum class Outcome { done, refused, deviceFailure };
 
@@ -53,27 +56,49 @@ struct SystemAnswer {
     CallError origin;
 
     bool done() const { return outcome == Outcome::done; }
+    // The refusal or device failure this answer is, to be handed on as another call's answer;
+    // nothing for an answer that is done.
+    std::optional<SystemFailure> failure() const;
 
     static SystemAnswer success() { return {}; }
-    static SystemAnswer refusal(std::uint16_t code, std::uint16_t extendedError = 0, CallError origin = {})
-    {
-        SystemAnswer answer;
-        answer.outcome = Outcome::refused;
-        answer.code = code;
-        answer.extendedError = extendedError;
-        answer.origin = origin;
-        return answer;
-    }
-    static SystemAnswer deviceFailure(std::uint16_t criticalCode, bool onCharacterDevice = false, CallError origin = {})
-    {
-        SystemAnswer answer;
-        answer.outcome = Outcome::deviceFailure;
-        answer.code = criticalCode;
-        answer.onCharacterDevice = onCharacterDevice;
-        answer.origin = origin;
-        return answer;
-    }
+    static SystemFailure refusal(std::uint16_t code, std::uint16_t extendedError = 0, CallError origin = {});
+    static SystemFailure deviceFailure(std::uint16_t criticalCode, bool onCharacterDevice = false, CallError origin = {});
 };
+
+// An answer that is a refusal or a device failure, never one that is done: only these can stand
+// for an Answer<T>, so that a call's success cannot be handed on without its value.
+class SystemFailure : public SystemAnswer {
+private:
+    friend struct SystemAnswer;
+    explicit SystemFailure(const SystemAnswer& failed) : SystemAnswer(failed) {}
+};
+
+inline std::optional<SystemFailure> SystemAnswer::failure() const
+{
+    if (done())
+        return std::nullopt;
+    return SystemFailure(*this);
+}
+
+inline SystemFailure SystemAnswer::refusal(std::uint16_t refusalCode, std::uint16_t extended, CallError callOrigin)
+{
+    SystemAnswer answer;
+    answer.outcome = Outcome::refused;
+    answer.code = refusalCode;
+    answer.extendedError = extended;
+    answer.origin = callOrigin;
+    return SystemFailure(answer);
+}
+
+inline SystemFailure SystemAnswer::deviceFailure(std::uint16_t criticalCode, bool characterDevice, CallError callOrigin)
+{
+    SystemAnswer answer;
+    answer.outcome = Outcome::deviceFailure;
+    answer.code = criticalCode;
+    answer.onCharacterDevice = characterDevice;
+    answer.origin = callOrigin;
+    return SystemFailure(answer);
+}
 
 // The answer of a call that gives back a `T` when it is done: the handle of an opening, the byte
 // count of a transfer, the position after a positioning, the device information bits. A refusal or
@@ -81,10 +106,10 @@ struct SystemAnswer {
 template <typename T>
 class Answer : public SystemAnswer {
 public:
-    Answer(const SystemAnswer& failed) : SystemAnswer(failed) {}
+    Answer(const SystemFailure& failed) : SystemAnswer(failed) {}
     static Answer of(T value)
     {
-        Answer answer{SystemAnswer::success()};
+        Answer answer;
         answer.value_ = value;
         return answer;
     }
@@ -93,6 +118,8 @@ public:
     T value() const { return value_; }
 
 private:
+    Answer() = default;
+
     T value_{};
 };
 

@@ -9,7 +9,7 @@ namespace {
 constexpr std::uint16_t invalidFunction = 1;
 }  // namespace
 
-SystemAnswer answerForSystemError(CallError failure, FileOperation operation, MissingPart missing, DeviceKind device)
+SystemFailure answerForSystemError(CallError failure, FileOperation operation, MissingPart missing, DeviceKind device)
 {
     const bool onCharacterDevice = device == DeviceKind::characterDevice;
     auto refused = [&](std::uint16_t code, std::uint16_t extendedError = 0) {

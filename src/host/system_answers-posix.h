@@ -12,7 +12,7 @@ namespace topscan::host {
 enum class MissingPart { file, directory };
 
 // The answer for `failure` (a call's name and errno). The answer keeps `failure` as its origin.
-SystemAnswer answerForSystemError(CallError failure, FileOperation, MissingPart = MissingPart::file,
+SystemFailure answerForSystemError(CallError failure, FileOperation, MissingPart = MissingPart::file,
                                   DeviceKind = DeviceKind::disk);
 
 // Whether a write that met `error` found the disk full: then it is a short write (what was stored

@@ -21,7 +21,7 @@ std::uint16_t sixteenBits(std::uint32_t error)
 }
 }  // namespace
 
-SystemAnswer answerForSystemError(CallError failure, FileOperation operation, DeviceKind device)
+SystemFailure answerForSystemError(CallError failure, FileOperation operation, DeviceKind device)
 {
     const auto error = static_cast<std::uint32_t>(failure.code);
     switch (error) {

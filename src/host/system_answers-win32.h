@@ -14,6 +14,6 @@ namespace topscan::host {
 
 // The answer for `failure` (a call's name and GetLastError's number); the answer keeps it as its
 // origin.
-SystemAnswer answerForSystemError(CallError failure, FileOperation, DeviceKind = DeviceKind::disk);
+SystemFailure answerForSystemError(CallError failure, FileOperation, DeviceKind = DeviceKind::disk);
 
 }  // namespace topscan::host

@@ -11,7 +11,7 @@ TEST_F(FileTableTest, DirectoryLockHeldByAnotherRunIsFailure70)
 {
     struct Case {
         const char* title;
-        std::optional<host::SystemAnswer> answer;  // none: the lock is free
+        std::optional<host::SystemFailure> answer;  // none: the lock is free
         FailureCode failure;
     } cases[] = {
         {"free", std::nullopt, 0},

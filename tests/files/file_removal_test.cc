@@ -21,7 +21,7 @@ TEST_F(FileTableTest, RemovingAFileThatIsNotThereIsNoFailure)
 TEST_F(FileTableTest, RefusedRemovalFollowsTheAccessDeniedRule)
 {
     struct Case {
-        host::SystemAnswer answer;
+        host::SystemFailure answer;
         FailureCode failure;
     } cases[] = {
         {host::SystemAnswer::refusal(host::refusal::accessDenied), failure::pathFileAccessError},

@@ -6,6 +6,7 @@ namespace {
 
 using testing::FileCallKind;
 using host::SystemAnswer;
+using host::SystemFailure;
 
 std::vector<std::size_t> sizesOf(const std::vector<testing::RecordedCall>& calls)
 {
@@ -167,7 +168,7 @@ TEST_F(FileTableTest, TheFirstFlushLeavesNoOldBytesBehindTheNewOnes)
     struct Case {
         const char* title;
         std::optional<std::size_t> storedBytes;  // a short write
-        std::optional<SystemAnswer> refusal;
+        std::optional<SystemFailure> refusal;
         FailureCode failure;
         std::string left;
     };

@@ -5,6 +5,7 @@ namespace {
 
 using testing::FileCallKind;
 using host::SystemAnswer;
+using host::SystemFailure;
 
 TEST_F(FileTableTest, ArgumentsAreCheckedBeforeAnythingIsOpened)
 {
@@ -133,7 +134,7 @@ struct RefusalCase {
     bool fileExists;
     FileCallKind call;
     int nth;  // which such call on the file answers, 0 for all of them
-    SystemAnswer answer;
+    SystemFailure answer;
     int osMajor;
     FailureCode expected;
 };

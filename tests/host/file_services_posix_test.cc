@@ -243,12 +243,10 @@ TEST_F(PosixFileServicesTest, RunningOutOfHandlesIsNoFreeHandle)
     rlimit low = saved;
     low.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    HandleAnswer answer = SystemAnswer::success();
-    for (int i = 0; i < 100; ++i) {
-        answer = files.open(path("f"), Access::readOnly);
-        if (!answer.done())
-            break;
+    HandleAnswer answer = files.open(path("f"), Access::readOnly);
+    for (int i = 0; i < 100 && answer.done(); ++i) {
         handles.push_back(answer.value());
+        answer = files.open(path("f"), Access::readOnly);
     }
     for (const int handle : handles)
         files.close(handle);

@@ -36,10 +36,10 @@ public:
         std::string path;
         int nth = 0;  // 0: every such call; n: only the n-th such call on that path
         std::optional<host::Access> access;
-        std::optional<host::SystemAnswer> answer;
+        std::optional<host::SystemFailure> answer;
         std::optional<std::size_t> storedBytes;  // a write that stores only this many bytes
 
-        Script& answers(host::SystemAnswer a) { answer = a; return *this; }
+        Script& answers(host::SystemFailure a) { answer = a; return *this; }
         Script& storesOnly(std::size_t bytes) { storedBytes = bytes; return *this; }
         Script& withAccess(host::Access a) { access = a; return *this; }
     };
@@ -124,7 +124,7 @@ public:
             return {created, host::OpeningStep::creating};
         const host::SystemAnswer closed = close(created.value());
         if (!closed.done())
-            return {closed, host::OpeningStep::closingAfterCreating};
+            return {*closed.failure(), host::OpeningStep::closingAfterCreating};
         return {open(path, access), host::OpeningStep::openingAfterCreating};
     }
 
@@ -297,7 +297,7 @@ private:
         return separator == 0 || separator == std::string::npos ? "/" : path.substr(0, separator);
     }
 
-    host::SystemAnswer missing(const std::string& path) const
+    host::SystemFailure missing(const std::string& path) const
     {
         return host::SystemAnswer::refusal(directories_.contains(parentOf(path)) ? host::refusal::fileNotFound
                                                                                  : host::refusal::pathNotFound);
@@ -320,7 +320,7 @@ private:
     // and a scripted answer stands in for the fake's own. `answer` is empty when the fake answers.
     struct HandleCall {
         OpenFile* open;
-        std::optional<host::SystemAnswer> answer;
+        std::optional<host::SystemFailure> answer;
     };
     HandleCall beginHandleCall(FileCallKind kind, int handle, std::size_t size = 0)
     {
