@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/call_result.h"
+#include "host/directory_files.h"
 #include "host/directory_naming.h"
 #include "host/file_permissions.h"
 #include "host/full_path.h"
@@ -227,7 +228,8 @@ public:
     // signal arrives (false).
     virtual bool waitForKeyWhilePaused() = 0;
     virtual void discardTypeAhead() = 0;
-    // The key prompt: discards the type-ahead, then reads one key without echo. A request to end
+    // The key prompt: once the prompt is shown, discards the type-ahead, then reads one key
+    // without echo. A request to end
     // the run (a break or an end signal) ends the wait as a key would.
     virtual void readOneKey() = 0;
     // Whether a key typed now would reach the key prompt: standard input is a terminal and the
@@ -300,6 +302,10 @@ public:
     // the bytes at offset 81h of the program segment prefix). A POSIX host joins the arguments
     // with one blank; Windows gives the raw command line after the program's name.
     virtual std::string rawCommandTail() = 0;
+    // Whether every character of the command tail has a byte of its own there. Where the system
+    // hands the command line over as characters (Windows), one that the code page of names cannot
+    // hold would otherwise stand as another letter or a "?" and select other files.
+    virtual bool commandTailHeldExactly() { return true; }
     // Hands the "NAME=value" entries of the environment to `visit` in order until it answers
     // true, without a copy of the whole environment.
     virtual void walkEnvironment(const std::function<bool(std::string_view entry)>& visit) = 0;
@@ -308,6 +314,8 @@ public:
     virtual ConsoleDevice& console() = 0;
     virtual KeyboardDevice& keyboard() = 0;
     virtual ProgramStarter& programs() = 0;
+    // Files reached through their directory's descriptor; null where the host offers none.
+    virtual DirectoryFiles* directoryFiles() { return nullptr; }
     virtual FilePermissions& permissions() = 0;
 };
 

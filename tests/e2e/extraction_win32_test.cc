@@ -189,6 +189,23 @@ TEST(WindowsExtractionTest, WithoutComspecTheFixedPathIsTriedAndFailsWith5)
     EXPECT_FALSE(dir.exists("topscan.out"));
 }
 
+// Windows searches the current directory first for a program named without its path: a cmd.exe
+// that someone put into the directory being scanned must never run.
+TEST(WindowsExtractionTest, AComspecThatIsNoFullPathIsFailure5AndRunsNothing)
+{
+    for (const std::wstring comspec : {L"cmd.exe", L"tools\\cmd.exe", L"\\windows\\system32\\cmd.exe", L"C:cmd.exe"}) {
+        ScratchDirectory dir;
+        dir.write("a.txt", "first\r\n");
+        auto run = runTopscan(dir, "*.txt", testing::environmentBlock({L"COMSPEC"}, {L"COMSPEC=" + comspec}));
+        EXPECT_EQ(run.exitCode, 5u);
+        EXPECT_EQ(run.standardOutput, bannerBytes + report("Unzul\x84ssiger Funktionsaufruf", Statement::runListing));
+        EXPECT_NE(run.standardError.find("COMSPEC nennt keinen vollst\x84ndigen Pfad: "), std::string::npos)
+            << run.standardError;
+        EXPECT_FALSE(dir.exists("topscan.tmp")) << "no command ran";
+        EXPECT_FALSE(dir.exists("topscan.out"));
+    }
+}
+
 TEST(WindowsExtractionTest, ASummaryFileHeldWithoutSharingIsFailure70)
 {
     ScratchDirectory dir;
