@@ -93,7 +93,7 @@ DWORD desiredAccess(Access access)
     return GENERIC_READ | GENERIC_WRITE;
 }
 
-SystemAnswer invalidHandleAnswer()
+SystemFailure invalidHandleAnswer()
 {
     return SystemAnswer::refusal(invalidHandle, invalidHandle, {"handle table", ERROR_INVALID_HANDLE});
 }
@@ -199,7 +199,7 @@ OpeningAnswer Win32FileServices::openCreatingMissing(const std::string& path, Ac
         return {created, OpeningStep::creating};
     const SystemAnswer closed = close(created.value());
     if (!closed.done())
-        return {closed, OpeningStep::closingAfterCreating};
+        return {*closed.failure(), OpeningStep::closingAfterCreating};
     return {open(path, access), OpeningStep::openingAfterCreating};
 }
 
