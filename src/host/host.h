@@ -22,6 +22,7 @@
 #include "host/full_path.h"
 #include "host/interpreter_characters.h"
 #include "host/name_rules.h"
+#include "host/system_interpreter_work.h"
 
 namespace topscan::host {
 
@@ -309,6 +310,9 @@ public:
     virtual KeyboardDevice& keyboard() = 0;
     virtual ProgramStarter& programs() = 0;
     virtual FilePermissions& permissions() = 0;
+    // The system interpreter's listing and copies done in this process; none where the host
+    // leaves them to the interpreter it starts.
+    virtual SystemInterpreterWork* systemInterpreterWork() { return nullptr; }
 };
 
 }  // namespace topscan::host
