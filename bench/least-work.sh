@@ -10,8 +10,9 @@
 #               then one under /dev/shm); give it twice or more for several file systems, whose
 #               figures are then also printed side by side at the end
 # --runs N      runs per case, the fastest counts (default 3, at least 3 unless --quick)
-# --cases LIST  some of small,head,unix,cold,big,startup,child,syscalls (default: all; memory
-#               comes with each; cold needs root and runs on a file system on disk only)
+# --cases LIST  some of small,head,unix,cold,big,startup,child,syscalls,micro (default: all;
+#               memory comes with each; cold needs root and runs on a file system on disk only;
+#               micro times the small helpers written for speed against their plain forms, once)
 # --files LIST  the numbers of small files, such as 10000 (default 10000,100000; quick 1000,5000)
 # --before DIR  a directory holding an earlier topscan and topscan-cmd: their start-up and their
 #               child per command are timed in the same rounds, for a before-and-after ratio
@@ -21,7 +22,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-quick=0 runs=3 million=0 bases=() build= cases=small,head,unix,cold,big,startup,child,syscalls before= files=
+quick=0 runs=3 million=0 bases=() build= cases=small,head,unix,cold,big,startup,child,syscalls,micro before= files=
 table= arguments=("$@")
 while [ $# -gt 0 ]; do
     case $1 in
@@ -473,4 +474,16 @@ if wanted syscalls && command -v strace >/dev/null; then
             }' "$work/t.strace" "$work/l.strace"
     done
     discard "$traced"
+fi
+
+# The small helpers written for speed against the plain standard form of the same work, on the
+# inputs the program gives them (bench/micro_work.cc); no file system in it, so it runs once when
+# several are measured.
+if wanted micro && { [ -z "$table" ] || [ "${table##*/}" = 1 ]; }; then
+    micro_rounds=$((runs < 5 ? 5 : runs))
+    echo
+    echo "Helpers against their plain forms (fastest of $micro_rounds rounds; plain/helper above 1: the helper pays)"
+    "${CXX:-c++}" -std=c++20 -O2 -I"$root/src" -o "$tools/micro_work" "$root/bench/micro_work.cc" \
+        "$root/src/shell/name_pattern.cc" "$root/src/shell/name_list.cc"
+    "$tools/micro_work" "$micro_rounds"
 fi

@@ -40,6 +40,10 @@ if(CMAKE_CROSSCOMPILING)
   endif()
 endif()
 
+# Starts a program in a console of a chosen code page, for the tests of what cmd lists in it.
+add_executable(console_launcher ${PROJECT_SOURCE_DIR}/tests/support/windows_console_launcher.cc)
+target_link_options(console_launcher PRIVATE -municode)
+
 enable_testing()
 # One test program per layer, mirroring src/. Files named *_posix_test.cc test the POSIX host;
 # the host and end-to-end folders hold the Windows tests in files named *_win32_test.cc, and the
@@ -56,8 +60,9 @@ function(topscan_windows_tests name directory patterns)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main topscan_warnings)
   target_compile_definitions(${name} PRIVATE
     TOPSCAN_BINARY="$<TARGET_FILE:topscan>"
+    TOPSCAN_CONSOLE_LAUNCHER="$<TARGET_FILE:console_launcher>"
     TOPSCAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  add_dependencies(${name} topscan)
+  add_dependencies(${name} topscan console_launcher)
   if(TARGET wine-prefix)
     add_dependencies(${name} wine-prefix)
   endif()

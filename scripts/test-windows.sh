@@ -11,7 +11,20 @@ jobs=$(nproc 2>/dev/null || echo 2)
 export WINEDEBUG=-all
 
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+small_disk=""
+cleanup() {
+  rm -f "$log"
+  if [ -n "$small_disk" ]; then umount "$small_disk" || true; fi
+}
+trap cleanup EXIT
+
+# A file system of 60 KiB for the test of a full disk, where this user may mount one; the test
+# skips otherwise. Windows sees it through Wine's drive Z:, the root of the Unix file system.
+mkdir -p build-windows/small-disk
+if mount -t tmpfs -o size=60k tmpfs build-windows/small-disk 2>/dev/null; then
+  small_disk=build-windows/small-disk
+  export TOPSCAN_WINDOWS_SMALL_DISK="Z:$(realpath "$small_disk" | tr / '\\')"
+fi
 
 quietly() {
   if ! "$@" >"$log" 2>&1; then

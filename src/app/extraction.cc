@@ -286,7 +286,9 @@ void extract(Run& run, MainVariables& v)
 
     statement(Statement::checkSelection);
     const host::InterpreterCharacters special = run.host.programs().interpreterCharacters();
-    if (selectionChangesTheCommand(v.fileSpec.bytes(), special))
+    // A character that the code page of names cannot hold would select other files, or none.
+    if (!run.host.commandTailHeldExactly() || selectionChangesTheCommand(v.fileSpec.bytes(), special)
+        || selectionNamesDevice(v.fileSpec.bytes(), files.nameRules()))
         raiseFailure(failure::badFileName);
     // Each word is listed on its own, so that the names listed for it are found in its directory.
     statement(Statement::splitSelection);

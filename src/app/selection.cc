@@ -107,6 +107,30 @@ bool selectionChangesTheCommand(std::string_view fileSpec, host::InterpreterChar
     return quoted;
 }
 
+bool selectionNamesDevice(std::string_view fileSpec, host::NameRules rules)
+{
+    if (rules.devices == host::DeviceNames::none)
+        return false;
+    const auto lastComponentIsDevice = [rules](std::string_view word) {
+        const std::size_t separator = base::findLastOf(word, rules.separators);
+        return host::namesDosDevice(separator == std::string_view::npos ? word : word.substr(separator + 1));
+    };
+    std::string word;
+    bool quoted = false;
+    for (const char c : fileSpec) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && isBlank(c)) {
+            if (lastComponentIsDevice(word))
+                return true;
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return lastComponentIsDevice(word);
+}
+
 std::string selectionDirectory(std::string_view fileSpec, FileTable& files)
 {
     std::string name;

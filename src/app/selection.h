@@ -7,6 +7,7 @@
 
 #include "files/file_table.h"
 #include "host/interpreter_characters.h"
+#include "host/name_rules.h"
 
 namespace topscan {
 
@@ -16,6 +17,11 @@ namespace topscan {
 // which would take the command's own redirection into the quotes, or a byte that the host's
 // interpreter reads specially (cmd expands "%" also between quotes, and escapes with "^").
 bool selectionChangesTheCommand(std::string_view fileSpec, host::InterpreterCharacters);
+
+// Whether a word of the selection (blanks outside double quotes separate them, the quotes are no
+// part of a name) names one of the host's devices by its last component ("aux.txt", "sub\con"):
+// its listing would name the device, and a copy from it read the serial port or nothing.
+bool selectionNamesDevice(std::string_view fileSpec, host::NameRules);
 
 // The directory that a selection of one name or pattern (one word; double quotes group, and are
 // no part of the name) lists from, byte for byte as written: the name itself with a separator

@@ -1,6 +1,7 @@
 // Searches of a name for any of a few bytes. The library's find_first_of and find_last_of look
 // every byte of the text up in the set with a call of its own; these searches run over every name
-// the program handles, with sets of two or three bytes, so they are plain loops.
+// the program handles, with sets of two or three bytes, so they are plain loops (bench/micro_work.cc
+// times them against the library's).
 #pragma once
 
 #include <cstddef>

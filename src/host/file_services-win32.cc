@@ -98,6 +98,33 @@ SystemAnswer invalidHandleAnswer()
     return SystemAnswer::refusal(invalidHandle, invalidHandle, {"handle table", ERROR_INVALID_HANDLE});
 }
 
+// The files these services open and remove are the program's own. One of them may have become
+// read-only: cmd's copy gives topscan.sng the attributes of the file it copied from, and Windows
+// then refuses to remove it or write over it, in this run and every later one. The attribute goes
+// when that happens; a file that has a second name keeps it, since that name is someone else's
+// file. True when the attribute was taken off.
+bool tookOffReadOnly(const std::wstring& name)
+{
+    const auto attributes = win32::fileAttributes(name);
+    if (!attributes || (attributes.value() & FILE_ATTRIBUTE_READONLY) == 0
+        || (attributes.value() & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return false;
+    if (const auto names = win32::numberOfNames(name); !names || names.value() != 1)
+        return false;
+    const std::uint32_t without = attributes.value() & ~static_cast<std::uint32_t>(FILE_ATTRIBUTE_READONLY);
+    return win32::setFileAttributes(name, without == 0 ? FILE_ATTRIBUTE_NORMAL : without).ok();
+}
+
+// Whether the file ends where it stands: then a cut changes nothing and is not made. Wine makes
+// even such a cut by writing a byte, which a full disk refuses; the disk is full just then when
+// the run ends after another file filled it, and the summary, still empty, is closed.
+bool nothingToCut(void* handle)
+{
+    const auto position = win32::setFilePointer(handle, 0, win32::SeekFrom::current);
+    const auto size = win32::fileSize(handle);
+    return position && size && position.value() == size.value();
+}
+
 DeviceKind kindOf(bool characterDevice)
 {
     return characterDevice ? DeviceKind::characterDevice : DeviceKind::disk;
@@ -133,7 +160,9 @@ HandleAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t 
                                          bool creating)
 {
     const std::wstring name = windowsPathOf(path);
-    const auto opened = win32::createFile(name, access, sharing, disposition, FILE_ATTRIBUTE_NORMAL);
+    auto opened = win32::createFile(name, access, sharing, disposition, FILE_ATTRIBUTE_NORMAL);
+    if (!opened && opened.error().code == ERROR_ACCESS_DENIED && (access & GENERIC_WRITE) != 0 && tookOffReadOnly(name))
+        opened = win32::createFile(name, access, sharing, disposition, FILE_ATTRIBUTE_NORMAL);
     if (!opened)
         return answerForSystemError(opened.error(), creating ? FileOperation::creating : FileOperation::opening);
     HANDLE handle = opened.value();
@@ -208,7 +237,7 @@ SystemAnswer Win32FileServices::cutAtCurrentPosition(int handle)
     const OpenedFile* file = openedFile(handle);
     if (file == nullptr)
         return invalidHandleAnswer();
-    if (!file->disk)
+    if (!file->disk || nothingToCut(file->handle))
         return SystemAnswer::success();
     if (const auto cut = win32::setEndOfFile(file->handle); !cut)
         return transferAnswer(cut.error(), *file);
@@ -268,7 +297,10 @@ DeviceInformationAnswer Win32FileServices::deviceInformation(int handle)
 SystemAnswer Win32FileServices::remove(const std::string& path)
 {
     const std::wstring name = windowsPathOf(path);
-    if (const auto removed = win32::deleteFile(name); !removed)
+    auto removed = win32::deleteFile(name);
+    if (!removed && removed.error().code == ERROR_ACCESS_DENIED && tookOffReadOnly(name))
+        removed = win32::deleteFile(name);
+    if (!removed)
         return answerForSystemError(removed.error(), FileOperation::opening);
     return SystemAnswer::success();
 }

@@ -1,7 +1,7 @@
-// File services on Windows: CreateFileW and its companions, with names converted from the OEM code
-// page. Handles are small numbers from 5 on, as DOS gave them after its five standard devices;
-// each stands for one Windows handle, opened not inheritable so that a command interpreter started
-// later does not hold the program's files.
+// File services on Windows: CreateFileW and its companions, with names converted from the code
+// page of names (wide_text-win32.h). Handles are small numbers from 5 on, as DOS gave them after
+// its five standard devices; each stands for one Windows handle, opened not inheritable so that a
+// command interpreter started later does not hold the program's files.
 #pragma once
 
 #include "host/host.h"

@@ -36,6 +36,11 @@ std::string Win32Host::rawCommandTail()
     return fromWide(commandLineAfterProgramName(::GetCommandLineW()));
 }
 
+bool Win32Host::commandTailHeldExactly()
+{
+    return exactlyFromWide(commandLineAfterProgramName(::GetCommandLineW())).has_value();
+}
+
 std::string dosEnvironmentEntry(std::string entry)
 {
     const std::size_t nameEnd = entry.find('=');

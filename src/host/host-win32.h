@@ -15,8 +15,10 @@ class Win32Host final : public Host {
 public:
     Win32Host();
 
-    // The command line after the program's name, in the OEM code page, as DOS handed it over.
+    // The command line after the program's name, in the code page of names, as DOS handed it
+    // over.
     std::string rawCommandTail() override;
+    bool commandTailHeldExactly() override;
     // Names upper-cased, as DOS kept them ("ComSpec" is seen as "COMSPEC").
     void walkEnvironment(const std::function<bool(std::string_view entry)>& visit) override;
     MachineServices& machine() override { return machine_; }

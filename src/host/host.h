@@ -301,6 +301,10 @@ public:
     // the bytes at offset 81h of the program segment prefix). A POSIX host joins the arguments
     // with one blank; Windows gives the raw command line after the program's name.
     virtual std::string rawCommandTail() = 0;
+    // Whether every character of the command tail has a byte of its own there. Where the system
+    // hands the command line over as characters (Windows), one that the code page of names cannot
+    // hold would otherwise stand as another letter or a "?" and select other files.
+    virtual bool commandTailHeldExactly() { return true; }
     // Hands the "NAME=value" entries of the environment to `visit` in order until it answers
     // true, without a copy of the whole environment.
     virtual void walkEnvironment(const std::function<bool(std::string_view entry)>& visit) = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <windows.h>
 
 #include "host/system_calls-win32.h"
@@ -49,6 +50,43 @@ std::wstring ownEnvironmentBlock()
     return copy;
 }
 
+// The standard handles of a program started without a console of its own, inheritable copies of
+// ours. Windows hands those over by itself only to a child that shares our console.
+class HandedStandardHandles {
+public:
+    HandedStandardHandles()
+    {
+        const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+        for (std::size_t at = 0; at < 3; ++at) {
+            HANDLE own = ::GetStdHandle(which[at]);
+            if (own == nullptr || own == INVALID_HANDLE_VALUE
+                || !::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &handles_[at], 0, TRUE,
+                                      DUPLICATE_SAME_ACCESS))
+                handles_[at] = nullptr;
+        }
+    }
+    ~HandedStandardHandles()
+    {
+        for (HANDLE handle : handles_) {
+            if (handle != nullptr)
+                ::CloseHandle(handle);
+        }
+    }
+    HandedStandardHandles(const HandedStandardHandles&) = delete;
+    HandedStandardHandles& operator=(const HandedStandardHandles&) = delete;
+
+    void handTo(STARTUPINFOW& startup) const
+    {
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdInput = handles_[0];
+        startup.hStdOutput = handles_[1];
+        startup.hStdError = handles_[2];
+    }
+
+private:
+    HANDLE handles_[3] = {};
+};
+
 }  // namespace
 
 std::string commandLineFor(const std::string& path, std::string_view commandTail)
@@ -94,13 +132,23 @@ InterpreterAnswer Win32ProgramStarter::runInterpreter(const std::string& path, s
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    // A program without a console starts its interpreter without one too, rather than in a console
+    // window of its own that Windows would open for it: cmd then writes its listing in the ANSI code
+    // page, the one the program reads names in without a console.
+    DWORD creation = CREATE_UNICODE_ENVIRONMENT;
+    std::optional<HandedStandardHandles> handed;
+    if (!hasConsole()) {
+        creation |= DETACHED_PROCESS;
+        handed.emplace();
+        handed->handTo(startup);
+    }
     PROCESS_INFORMATION process{};
     // Handles are inherited so that the interpreter writes to the program's standard output;
     // the program's own files are opened not inheritable. Ctrl+C and Ctrl+Break reach the child
     // through the console, which stops the command, and the program's key hook, which stays
     // installed and records the break for the next statement check.
     if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &process)) {
+                          creation, environment.data(), nullptr, &startup, &process)) {
         const CallError error = win32::lastError("CreateProcessW");
         return InterpreterAnswer::refused(refusalFor(static_cast<DWORD>(error.code)), error);
     }

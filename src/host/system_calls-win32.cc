@@ -90,6 +90,42 @@ Outcome deleteFile(const std::wstring& name)
     return doneOr(::DeleteFileW(name.c_str()), "DeleteFileW");
 }
 
+Result<std::int64_t> fileSize(Handle handle)
+{
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle, &size))
+        return lastError("GetFileSizeEx");
+    return std::int64_t{size.QuadPart};
+}
+
+Result<std::uint32_t> fileAttributes(const std::wstring& name)
+{
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return lastError("GetFileAttributesW");
+    return std::uint32_t{attributes};
+}
+
+Outcome setFileAttributes(const std::wstring& name, std::uint32_t attributes)
+{
+    return doneOr(::SetFileAttributesW(name.c_str(), attributes), "SetFileAttributesW");
+}
+
+Result<std::uint32_t> numberOfNames(const std::wstring& name)
+{
+    HANDLE file = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return lastError("CreateFileW");
+    BY_HANDLE_FILE_INFORMATION information{};
+    const BOOL known = ::GetFileInformationByHandle(file, &information);
+    const CallError error = lastError("GetFileInformationByHandle");
+    ::CloseHandle(file);
+    if (!known)
+        return error;
+    return std::uint32_t{information.nNumberOfLinks};
+}
+
 }  // namespace topscan::host::win32
 
 namespace topscan::host::win32 {

@@ -39,6 +39,13 @@ enum class SeekFrom { start, current, end };
 // SetFilePointerEx: the new position, counted from the file's start.
 Result<std::int64_t> setFilePointer(Handle, std::int64_t distance, SeekFrom);
 Outcome deleteFile(const std::wstring& name);
+// GetFileSizeEx.
+Result<std::int64_t> fileSize(Handle);
+// GetFileAttributesW and SetFileAttributesW; attributes as <windows.h> spells them.
+Result<std::uint32_t> fileAttributes(const std::wstring& name);
+Outcome setFileAttributes(const std::wstring& name, std::uint32_t attributes);
+// How many names the file at `name` has (a link at the name itself is not followed).
+Result<std::uint32_t> numberOfNames(const std::wstring& name);
 
 }  // namespace topscan::host::win32
 

@@ -26,7 +26,8 @@ public:
 private:
     struct Place {
         // The first eight bytes of the name without regard to case, the first one highest, 0 after
-        // its end: most names of a listing are ordered by this alone, without a look at their bytes.
+        // its end: most names of a listing are ordered by this alone, without a look at their bytes
+        // (bench/micro_work.cc times the sort with and without it).
         std::uint64_t foldedStart;
         std::size_t offset;
         std::size_t length;

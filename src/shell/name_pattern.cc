@@ -97,7 +97,8 @@ bool globMatches(std::string_view pattern, std::string_view name, NameCharacters
 
 // Where the bytes of `a` and `b` first differ from `from` on, `end` when they do not. Sorting a
 // listing compares names that mostly share a long start ("f000123.txt"), and equal bytes are equal
-// without regard to case too, so they are passed over eight at a time.
+// without regard to case too, so they are passed over eight at a time (bench/micro_work.cc times
+// the sort against a plain byte-by-byte comparison).
 std::size_t firstDifference(const char* a, const char* b, std::size_t from, std::size_t end)
 {
     std::size_t at = from;

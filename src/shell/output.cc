@@ -13,7 +13,8 @@ namespace topscan::shell {
 
 namespace {
 
-// Looked at for every confirmation a copy writes, so eight bytes at a time.
+// Looked at for every confirmation a copy writes, so eight bytes at a time (bench/micro_work.cc
+// times it against a plain loop).
 bool hasUpperHalfBytes(std::string_view text)
 {
     constexpr std::uint64_t upperHalfBits = 0x8080808080808080u;

@@ -138,6 +138,18 @@ TEST(SelectionTest, WhatChangesTheListingCommand)
     }
 }
 
+// On Windows a word naming a device lists the device; on POSIX such names are files like others.
+TEST(SelectionTest, AWordNamingADevice)
+{
+    for (const char* fileSpec : {"aux.txt", "con", "a.txt nul.txt", "sub\\com1.txt", "sub/lpt9", "c:prn.txt",
+                                 "\"nul .txt\"", "\"my\" aux.txt", "x.txt \"con\""})
+        EXPECT_TRUE(selectionNamesDevice(fileSpec, host::windowsNameRules)) << fileSpec;
+    for (const char* fileSpec : {"*.txt", "aux*.txt", "auxiliary.txt", "con\\a.txt", "a.txt /b", "com0.txt",
+                                 "\"a aux.txt\"", ""})
+        EXPECT_FALSE(selectionNamesDevice(fileSpec, host::windowsNameRules)) << fileSpec;
+    EXPECT_FALSE(selectionNamesDevice("aux.txt", host::posixNameRules));
+}
+
 // cmd expands "%NAME%" between quotes too, and "^" outside them escapes the byte after it; the
 // bundled interpreter takes both as bytes of a name.
 TEST(SelectionTest, WhatOnlyCmdReadsSpecially)

@@ -196,12 +196,12 @@ TEST_F(Win32FileServicesTest, APathBeyondTheOldLimitOfWindowsOpens)
         ::RemoveDirectoryW(directory.c_str());
 }
 
-TEST_F(Win32FileServicesTest, NamesAreBytesOfTheOemCodePage)
+// The test runs without a console, where names are bytes of the ANSI code page, as cmd lists them.
+TEST_F(Win32FileServicesTest, NamesAreBytesOfTheCodePageOfNames)
 {
-    const UINT oem = ::GetOEMCP();
-    if (oem != 437 && oem != 850)
-        GTEST_SKIP() << "the OEM code page " << oem << " does not hold a-umlaut at 132";
-    const int handle = opened(files.openCreatingMissing(pathOf("\x84rger.txt"), Access::readWrite).answer);
+    if (::GetConsoleOutputCP() != 0 || ::GetACP() != 1252)
+        GTEST_SKIP() << "needs to run without a console in the ANSI code page 1252";
+    const int handle = opened(files.openCreatingMissing(pathOf("\xe4rger.txt"), Access::readWrite).answer);
     files.close(handle);
     EXPECT_NE(::GetFileAttributesW((dir.path() + L"\\\u00e4rger.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -70,10 +70,11 @@ inline HANDLE inheritableFile(const std::wstring& path, DWORD access, DWORD disp
     return file;
 }
 
-// Runs `program` with the command line `"<program>" <tail>` (the tail in OEM bytes, as typed) in
-// `directory`.
-inline ProgramRun runProgramIn(const ScratchDirectory& directory, const std::wstring& program, std::string_view tail,
-                               const std::optional<std::wstring>& environment = std::nullopt)
+// Runs `application` with `commandLine`, exactly as given, in `directory`, with the process
+// creation flags `creation` (a console of its own, none, or the test's).
+inline ProgramRun runCommandLineIn(const ScratchDirectory& directory, const std::wstring& application,
+                                   std::wstring commandLine, const std::optional<std::wstring>& environment,
+                                   DWORD creation)
 {
     const std::wstring outputPath = directory.path() + L".stdout";
     HANDLE output = inheritableFile(outputPath, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
@@ -81,9 +82,6 @@ inline ProgramRun runProgramIn(const ScratchDirectory& directory, const std::wst
     HANDLE error = inheritableFile(errorPath, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
     HANDLE nothing = inheritableFile(L"NUL", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
 
-    std::wstring commandLine = L"\"" + program + L"\"";
-    if (!tail.empty())
-        commandLine += L" " + wideOem(tail);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -92,8 +90,8 @@ inline ProgramRun runProgramIn(const ScratchDirectory& directory, const std::wst
     startup.hStdError = error;
     PROCESS_INFORMATION process{};
     std::wstring block = environment.value_or(L"");
-    const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                          CREATE_UNICODE_ENVIRONMENT, environment ? block.data() : nullptr,
+    const BOOL started = ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                          CREATE_UNICODE_ENVIRONMENT | creation, environment ? block.data() : nullptr,
                                           directory.path().c_str(), &startup, &process);
     ::CloseHandle(nothing);
     if (!started) {
@@ -122,6 +120,40 @@ inline ProgramRun runProgramIn(const ScratchDirectory& directory, const std::wst
     run.standardOutput = readBack(output, outputPath);
     run.standardError = readBack(error, errorPath);
     return run;
+}
+
+inline std::wstring commandLineOf(const std::wstring& program, std::wstring_view tail)
+{
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (!tail.empty())
+        commandLine += L" " + std::wstring(tail);
+    return commandLine;
+}
+
+// Runs `program` with the command line `"<program>" <tail>` (the tail in OEM bytes, as typed) in
+// `directory`, sharing the test's console, if it has one.
+inline ProgramRun runProgramIn(const ScratchDirectory& directory, const std::wstring& program, std::string_view tail,
+                               const std::optional<std::wstring>& environment = std::nullopt)
+{
+    return runCommandLineIn(directory, program, commandLineOf(program, wideOem(tail)), environment, 0);
+}
+
+// The same with no console at all, as a service or a program started from a window runs.
+inline ProgramRun runWithoutConsole(const ScratchDirectory& directory, const std::wstring& program,
+                                    std::wstring_view tail)
+{
+    return runCommandLineIn(directory, program, commandLineOf(program, tail), std::nullopt, DETACHED_PROCESS);
+}
+
+// The same in a console of its own (no window), whose code pages are `codePage`, as after
+// "chcp CODEPAGE".
+inline ProgramRun runInConsole(const ScratchDirectory& directory, unsigned codePage, const std::wstring& program,
+                               std::wstring_view tail)
+{
+    const std::wstring launcher = buildPath(TOPSCAN_CONSOLE_LAUNCHER);
+    const std::wstring commandLine =
+        L"\"" + launcher + L"\" " + std::to_wstring(codePage) + L" " + commandLineOf(program, tail);
+    return runCommandLineIn(directory, launcher, commandLine, std::nullopt, CREATE_NO_WINDOW);
 }
 
 }  // namespace topscan::testing

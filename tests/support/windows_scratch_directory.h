@@ -33,12 +33,11 @@ inline std::string oemBytes(std::wstring_view text)
 
 class ScratchDirectory {
 public:
-    ScratchDirectory()
+    ScratchDirectory() : ScratchDirectory(temporaryDirectory()) {}
+    // A directory under `base`, which ends in a backslash.
+    explicit ScratchDirectory(const std::wstring& base)
     {
         static std::atomic<unsigned> made{0};
-        wchar_t temporary[MAX_PATH + 1];
-        const DWORD length = ::GetTempPathW(MAX_PATH + 1, temporary);
-        std::wstring base(temporary, length);
         for (unsigned attempt = 0; attempt < 1000; ++attempt) {
             std::wstring candidate = base + L"topscan-" + std::to_wstring(::GetCurrentProcessId()) + L"-"
                                    + std::to_wstring(made++) + L"-" + std::to_wstring(::GetTickCount64());
@@ -58,26 +57,44 @@ public:
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
     const std::wstring& path() const { return path_; }
+    static std::wstring temporaryDirectory()
+    {
+        wchar_t temporary[MAX_PATH + 1];
+        const DWORD length = ::GetTempPathW(MAX_PATH + 1, temporary);
+        return std::wstring(temporary, length);
+    }
+
     std::wstring pathOf(std::string_view name) const { return path_ + L"\\" + wideOem(name); }
+    std::wstring pathOf(std::wstring_view name) const { return path_ + L"\\" + std::wstring(name); }
     std::string oemPath() const { return oemBytes(path_); }
 
     void makeDirectory(std::string_view name) const { ::CreateDirectoryW(pathOf(name).c_str(), nullptr); }
 
-    void write(std::string_view name, std::string_view bytes) const
+    void write(std::string_view name, std::string_view bytes) const { writeAt(pathOf(name), bytes); }
+    void write(std::wstring_view name, std::string_view bytes) const { writeAt(pathOf(name), bytes); }
+    // The long-path prefix takes the name as it stands, so that "aux.txt" is a file, not the device.
+    void writeDeviceNamed(std::wstring_view name, std::string_view bytes) const
     {
-        HANDLE file = ::CreateFileW(pathOf(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        writeAt(L"\\\\?\\" + pathOf(name), bytes);
+    }
+
+    void writeAt(const std::wstring& path, std::string_view bytes) const
+    {
+        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
         if (file == INVALID_HANDLE_VALUE)
-            throw std::runtime_error("cannot write " + std::string(name));
+            throw std::runtime_error("cannot write a file of the test");
         DWORD written = 0;
         ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
         ::CloseHandle(file);
     }
 
     // The file's bytes, or "<missing>".
-    std::string read(std::string_view name) const
+    std::string read(std::string_view name) const { return readAt(pathOf(name)); }
+    std::string read(std::wstring_view name) const { return readAt(pathOf(name)); }
+    std::string readAt(const std::wstring& path) const
     {
-        HANDLE file = ::CreateFileW(pathOf(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return "<missing>";
@@ -91,6 +108,7 @@ public:
     }
 
     bool exists(std::string_view name) const { return ::GetFileAttributesW(pathOf(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
+    bool exists(std::wstring_view name) const { return ::GetFileAttributesW(pathOf(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 private:
     std::wstring path_;
