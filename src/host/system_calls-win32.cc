@@ -163,19 +163,6 @@ Outcome findClose(Handle search)
     return doneOr(::FindClose(search), "FindClose");
 }
 
-Result<std::uint32_t> fileAttributes(const std::wstring& name)
-{
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return lastError("GetFileAttributesW");
-    return std::uint32_t{attributes};
-}
-
-Outcome setFileAttributes(const std::wstring& name, std::uint32_t attributes)
-{
-    return doneOr(::SetFileAttributesW(name.c_str(), attributes), "SetFileAttributesW");
-}
-
 Outcome copyFile(const std::wstring& source, const std::wstring& target)
 {
     return doneOr(::CopyFileW(source.c_str(), target.c_str(), FALSE), "CopyFileW");

@@ -62,8 +62,6 @@ struct FoundEntry {
 Result<Handle> findFirstFile(const std::wstring& pattern, FoundEntry& first);
 Outcome findNextFile(Handle search, FoundEntry& next);
 Outcome findClose(Handle search);
-Result<std::uint32_t> fileAttributes(const std::wstring& name);
-Outcome setFileAttributes(const std::wstring& name, std::uint32_t attributes);
 // CopyFileW onto an existing target too.
 Outcome copyFile(const std::wstring& source, const std::wstring& target);
 // GetSystemDirectoryW.

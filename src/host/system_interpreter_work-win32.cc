@@ -64,14 +64,12 @@ ListingOutcome Win32SystemInterpreterWork::listFiles(std::string_view pattern, s
     const auto found = win32::findFirstFile(search, entry);
     if (!found)
         return ListingOutcome::nothingFound;
-    // A directory counts as found, as cmd's listing names it; only files go into the listing.
+    // Directories are listed as cmd's dir lists them; the program leaves them out itself.
     bool anyFound = false;
     do {
         if ((entry.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 || isDirectoryItself(entry.name))
             continue;
         anyFound = true;
-        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            continue;
         listing += fromWide(entry.name);
         listing += "\r\n";
     } while (win32::findNextFile(found.value(), entry));

@@ -22,7 +22,7 @@ public:
     virtual bool isSystemInterpreter(std::string_view path) const = 0;
     // Appends the bare names the interpreter's "dir /b" lists for one pattern (a name, a pattern
     // or a directory, whose files it then lists), each followed by CR LF, in the order the file
-    // system gives them: files only, hidden and system files left out.
+    // system gives them: files and directories, hidden and system ones left out.
     virtual ListingOutcome listFiles(std::string_view pattern, std::string& listing) = 0;
     // Writes `bytes` as the whole of the file `name`, as a redirection of standard output does.
     virtual Outcome writeWholeFile(std::string_view name, std::string_view bytes) = 0;
