@@ -7,6 +7,7 @@
 #include "host/signals_around_command-posix.h"
 #include "shell/interpreter.h"
 #include "shell/interruption.h"
+#include "shell/messages.h"
 #include "shell/session.h"
 #include "system/interpreter_service.h"
 
@@ -26,6 +27,8 @@ public:
     // Its dir lists files only and each entry once, its copy removes a scratch target it could not
     // fill, and both run in this process.
     bool guarantees(InterpreterGuarantee) const override { return true; }
+    // Its copy's confirmation, held with the others.
+    void confirmCopyMadeInItsPlace() override { session_.output.writeTextLine(1, shell::texts::filesCopied); }
     void writeHeldOutput() override { session_.output.writeHeldLines(); }
 
 private:

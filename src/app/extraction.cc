@@ -1,10 +1,12 @@
 #include "app/extraction.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/direct_extraction.h"
 #include "app/joined_text.h"
 #include "app/listed_name.h"
 #include "app/number_operations.h"
@@ -42,6 +44,20 @@ bool leftOut(Run& run, std::string_view listedName, ListedRepeats* repeats)
     run.console.writeErrorLine(note);
     run.commandResults = CommandResults::someFailed;
     return true;
+}
+
+// A file that a command wrote and the program reads back must be the one the command made: a
+// plain file of this user with no second name. Another user who may write the directory could
+// otherwise have put a file of their own at the name in between.
+void requireOwnFile(Run& run, int number)
+{
+    host::DirectoryFiles* files = run.host.directoryFiles();
+    if (files == nullptr)
+        return;
+    const host::FactsAnswer status = files->facts(run.files.channel(number).handle);
+    if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.links != 1 ||
+        !status.facts.ownedByThisUser)
+        raiseFailure(failure::permissionDenied);
 }
 
 // A file's line in the summary: its first line, after its name and a TAB when names are asked for.
@@ -120,6 +136,7 @@ ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
         statement(Statement::reopenListing);
         files.closeFiles({listingFile});
         files.openFile(read, listingFile, listing);
+        requireOwnFile(run, listingFile);
     };
     lookThrough([&excerpts](std::string_view name) { excerpts.noteName(name); });
     if (excerpts.anyCandidates())
@@ -143,11 +160,14 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
     statement(Statement::openListing);
     run.messages.recordSubject(listingName);
     files.openFile(Text("I"), listingFile, Text(listingName));
+    requireOwnFile(run, listingFile);
 }
 
 // The files one listing names, examined in its order; the listing is open as file 1 and the
 // summary as file 2.
-void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts, ReadAccess& access)
+// With `direct`, the files are read and their excerpts written here where the copies allow it.
+void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerpts, ReadAccess& access,
+                        DirectExtraction* direct)
 {
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
@@ -162,6 +182,33 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
     std::optional<ListedRepeats> repeats;
     if (!interpreterGuarantees(run, InterpreterGuarantee::listsEachEntryOnce))
         repeats.emplace(files.nameRules().nameCase);
+
+    // From the excerpt file's bits to the excerpt copy command, once the excerpt file is closed.
+    const auto excerptCopy = [&] {
+        statement(Statement::setExcerptBits);
+        access.giveExcerptFileTheSourceBits();
+        statement(Statement::testExcerptTarget);
+        if (!excerptTargetTaken(run, v)) {
+            statement(Statement::runExcerptCopy);
+            runCommandLine(run, JoinedText(run.textScratch, {excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar})
+                                    .text());
+        }
+    };
+    // The file's line in the summary once its first line is read; an empty file's where names are
+    // asked for.
+    const auto summaryLine = [&](bool firstLineRead) {
+        if (firstLineRead) {
+            statement(Statement::narrowSummaryBits);
+            access.narrowSummary();
+            statement(Statement::writeSummaryLine);
+            writeSummaryLine(files, v, v.firstLine);
+        } else if (v.summaryLines == SummaryLines::namedFirstLines) {
+            statement(Statement::narrowSummaryBits);
+            access.narrowSummary();
+            statement(Statement::writeEmptyFileLine);
+            writeSummaryLine(files, v, Text());
+        }
+    };
 
     for (;;) {
         statement(Statement::testListingEnd);
@@ -204,6 +251,15 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         // A copy of the file standard output goes to finds in it what was written before: the
         // confirmations held back for a block go out first.
         statement(Statement::writeHeldOutputForCopy);
+        // The copy's work done here sees to that itself, through the file it opened.
+        if (direct) {
+            const DirectExtraction::Outcome done = direct->examine(run, v, access, excerptCopy);
+            if (done != DirectExtraction::Outcome::leftToSteps) {
+                summaryLine(done == DirectExtraction::Outcome::firstLineRead);
+                statement(Statement::closeScratch);
+                continue;
+            }
+        }
         if (run.host.console().isFileOfStandardOutput(std::string(v.listedName.bytes())))
             run.console.writeHeldOutput();
         statement(Statement::runCopy);
@@ -214,6 +270,7 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         access.learnSource(v.listedName.bytes());
         statement(Statement::openScratchRandom);
         files.openFile(random, scratchCopy, scratch);
+        requireOwnFile(run, scratchCopy);
         statement(Statement::checkScratchBits);
         access.checkScratchCopy();
         statement(Statement::testScratchLength);
@@ -222,6 +279,7 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
             files.closeFiles({scratchCopy});
             statement(Statement::openScratchInput);
             files.openFile(read, scratchCopy, scratch);
+            requireOwnFile(run, scratchCopy);
             statement(Statement::testExcerptOpen);
             if (v.lineCount > 1) {
                 statement(Statement::openExcerpt);
@@ -252,25 +310,11 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 }
                 statement(Statement::closeExcerpt);
                 files.closeFiles({excerptFile});
-                statement(Statement::setExcerptBits);
-                access.giveExcerptFileTheSourceBits();
-                statement(Statement::testExcerptTarget);
-                if (!excerptTargetTaken(run, v)) {
-                    statement(Statement::runExcerptCopy);
-                    runCommandLine(run, JoinedText(run.textScratch, {excerptCopyStart, v.quoteChar, v.listedName,
-                                                                      excerptEnding, v.quoteChar})
-                                            .text());
-                }
+                excerptCopy();
             }
-            statement(Statement::narrowSummaryBits);
-            access.narrowSummary();
-            statement(Statement::writeSummaryLine);
-            writeSummaryLine(files, v, v.firstLine);
-        } else if (v.summaryLines == SummaryLines::namedFirstLines) {
-            statement(Statement::narrowSummaryBits);
-            access.narrowSummary();
-            statement(Statement::writeEmptyFileLine);
-            writeSummaryLine(files, v, Text());
+            summaryLine(true);
+        } else {
+            summaryLine(false);
         }
         statement(Statement::closeScratch);
         files.closeFiles({scratchCopy});
@@ -302,8 +346,19 @@ void extract(Run& run, MainVariables& v)
     refuseDirectoriesAtOwnNames(run);
     bool summaryOpen = false;
     ReadAccess access(run.host.permissions());
+    // With the bundled interpreter in this process, each file the copies would have copied is read
+    // once, through a descriptor of its word's directory; what runs the commands is known once the
+    // first listing has run.
+    std::unique_ptr<DirectExtraction> direct;
+    bool directOffered = false;
     for (const SelectionWord& word : words) {
         listSelectionWord(run, v, word);
+        if (!directOffered) {
+            direct = DirectExtraction::offer(run);
+            directOffered = true;
+        }
+        if (direct)
+            direct->enterWord(v.selectionDirectory.bytes());
         if (!summaryOpen) {
             statement(Statement::openSummary);
             run.messages.recordSubject(summaryName);
@@ -315,7 +370,7 @@ void extract(Run& run, MainVariables& v)
             summaryOpen = true;
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v);
-        examineListedFiles(run, v, excerpts, access);
+        examineListedFiles(run, v, excerpts, access, direct.get());
         statement(Statement::closeListing);
         run.messages.recordSubject(listingName);
         files.closeFiles({listingFile});

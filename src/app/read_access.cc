@@ -38,6 +38,13 @@ void ReadAccess::giveExcerptFileTheSourceBits()
         raiseFailure(failure::pathFileAccessError);
 }
 
+std::optional<std::uint32_t> ReadAccess::excerptFileBits() const
+{
+    if (!permissions_.keepsPermissionBits())
+        return std::nullopt;
+    return permissions_.bitsOfACopyOf(source_);
+}
+
 void ReadAccess::narrowSummary()
 {
     if (!permissions_.keepsPermissionBits())

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "host/file_permissions.h"
@@ -20,6 +21,11 @@ public:
     // After the copy of a listed file: the bits of the file it read; a file whose bits cannot be
     // told counts as its owner's alone.
     void learnSource(std::string_view listedName);
+    // The same, for a file the program has read itself and so knows the bits of.
+    void learnSourceBits(std::uint32_t bits) { source_ = bits & everyBit; }
+    // The bits the excerpt file is given once it holds the source's lines alone, where the host
+    // keeps bits; none where it keeps none.
+    std::optional<std::uint32_t> excerptFileBits() const;
     // Each of these raises failure 75 when the system refuses to change the bits.
     // The scratch copy: no bits for its group or others that the source lacks.
     void checkScratchCopy();

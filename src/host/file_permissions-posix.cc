@@ -54,9 +54,14 @@ bool PosixFilePermissions::narrowTo(const std::string& name, std::uint32_t allow
     });
 }
 
+std::optional<std::uint32_t> PosixFilePermissions::bitsOfACopyOf(std::uint32_t sourceBits) const
+{
+    return ((sourceBits & permissionBits) & ~posix::fileCreationMask()) | ownerReadWrite;
+}
+
 bool PosixFilePermissions::setAsCopyOf(const std::string& name, std::uint32_t sourceBits)
 {
-    const std::uint32_t wanted = ((sourceBits & permissionBits) & ~posix::fileCreationMask()) | ownerReadWrite;
+    const std::uint32_t wanted = *bitsOfACopyOf(sourceBits);
     return changeBits(name, [wanted](std::uint32_t) { return wanted; });
 }
 

@@ -12,6 +12,7 @@ public:
     std::optional<std::uint32_t> bitsOf(const std::string& name) override;
     bool narrowTo(const std::string& name, std::uint32_t allowed) override;
     bool setAsCopyOf(const std::string& name, std::uint32_t sourceBits) override;
+    std::optional<std::uint32_t> bitsOfACopyOf(std::uint32_t sourceBits) const override;
 
 private:
     // Opens the regular file `name` and hands its descriptor and bits to `change`, which answers

@@ -27,6 +27,8 @@ public:
     // less the umask, without set-id bits, and its owner may read and write it still (the program
     // writes its scratch files again). False when the system refused.
     virtual bool setAsCopyOf(const std::string& name, std::uint32_t sourceBits) = 0;
+    // The bits `setAsCopyOf` gives; none on a host that keeps no bits.
+    virtual std::optional<std::uint32_t> bitsOfACopyOf(std::uint32_t) const { return std::nullopt; }
 };
 
 // The host that keeps no bits.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/console_device-posix.h"
+#include "host/directory_files-posix.h"
 #include "host/file_permissions-posix.h"
 #include "host/file_services-posix.h"
 #include "host/keyboard-posix.h"
@@ -24,6 +25,7 @@ public:
     ConsoleDevice& console() override { return console_; }
     KeyboardDevice& keyboard() override { return keyboard_; }
     ProgramStarter& programs() override { return programs_; }
+    DirectoryFiles* directoryFiles() override { return &directoryFiles_; }
     FilePermissions& permissions() override { return permissions_; }
 
 private:
@@ -33,6 +35,7 @@ private:
     PosixConsoleDevice console_;
     PosixKeyboard keyboard_;
     PosixProgramStarter programs_;
+    PosixDirectoryFiles directoryFiles_;
     PosixFilePermissions permissions_;
 };
 

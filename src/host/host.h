@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/call_result.h"
+#include "host/directory_files.h"
 #include "host/directory_naming.h"
 #include "host/file_permissions.h"
 #include "host/full_path.h"
@@ -228,7 +229,8 @@ public:
     // signal arrives (false).
     virtual bool waitForKeyWhilePaused() = 0;
     virtual void discardTypeAhead() = 0;
-    // The key prompt: discards the type-ahead, then reads one key without echo. A request to end
+    // The key prompt: once the prompt is shown, discards the type-ahead, then reads one key
+    // without echo. A request to end
     // the run (a break or an end signal) ends the wait as a key would.
     virtual void readOneKey() = 0;
     // Whether a key typed now would reach the key prompt: standard input is a terminal and the
@@ -313,6 +315,8 @@ public:
     virtual ConsoleDevice& console() = 0;
     virtual KeyboardDevice& keyboard() = 0;
     virtual ProgramStarter& programs() = 0;
+    // Files reached through their directory's descriptor; null where the host offers none.
+    virtual DirectoryFiles* directoryFiles() { return nullptr; }
     virtual FilePermissions& permissions() = 0;
     // The system interpreter's listing and copies done in this process; none where the host
     // leaves them to the interpreter it starts.

@@ -285,8 +285,15 @@ bool PosixKeyboard::waitForKeyWhilePaused()
     bool keyMode = descriptor >= 0 && ::tcgetattr(descriptor, &found) == 0
                    && setSingleKeyMode(descriptor, found, KeySignals::raise);
     // What was typed before the pause is not the key that ends it: the wait wakes only once a
-    // byte has come behind it.
-    const std::size_t typedAhead = keyMode ? bytesWaiting(descriptor) : 0;
+    // byte has come behind it. More than a wait can count (VMIN holds 255) is taken now and put
+    // back after the wait.
+    constexpr std::size_t mostAWaitCountsBehind = 254;
+    std::string ahead;
+    std::size_t typedAhead = keyMode ? bytesWaiting(descriptor) : 0;
+    if (typedAhead > mostAWaitCountsBehind) {
+        ahead = readTypedAhead(descriptor, typedAhead);
+        typedAhead = 0;
+    }
     if (typedAhead > 0)
         setSingleKeyMode(descriptor, found, KeySignals::raise, typedAhead + 1);
     pollfd wanted{descriptor, POLLIN, 0};
@@ -297,10 +304,10 @@ bool PosixKeyboard::waitForKeyWhilePaused()
     if (ready && ready.value() > 0 && (wanted.revents & POLLIN) != 0) {
         if (typedAhead > 0)
             setSingleKeyMode(descriptor, found, KeySignals::raise);
-        const std::string ahead = readTypedAhead(descriptor, typedAhead);
+        ahead += readTypedAhead(descriptor, typedAhead);
         readOneWholeKey(descriptor, encoding_);
-        putBackIntoInput(descriptor, ahead);
     }
+    putBackIntoInput(descriptor, ahead);
     if (keyMode)
         posix::tcsetattr(descriptor, TCSANOW, found);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -325,10 +332,14 @@ void PosixKeyboard::readOneKey()
     if (!promptCanBeAnswered() || ::tcgetattr(STDIN_FILENO, &found) != 0)
         return;
     // A break or an end request ends the wait as a key would; the other key signals do not.
+    const std::uint32_t endingSignalsBefore = key_hook::endingSignals.load();
+    // Keys typed before the prompt could be read are not its answer; it has been read once the
+    // terminal has shown it. A signal ends this wait as well.
+    if (::isatty(STDOUT_FILENO) == 1)
+        ::tcdrain(STDOUT_FILENO);
     const sigset_t keys = keySignalSet();
     sigset_t previous;
     ::sigprocmask(SIG_BLOCK, &keys, &previous);
-    const std::uint32_t endingSignalsBefore = key_hook::endingSignals.load();
     posix::tcflush(STDIN_FILENO, TCIFLUSH);
     // Ctrl+C answers the prompt like any other key.
     bool keyMode = setSingleKeyMode(STDIN_FILENO, found, KeySignals::deliverAsKey);

@@ -85,6 +85,13 @@ bool interpreterGuarantees(Run& run, InterpreterGuarantee guarantee)
     return interpreterFor(run).guarantees(guarantee);
 }
 
+void confirmCopyMadeInItsPlace(Run& run)
+{
+    run.console.flush();
+    interpreterFor(run).confirmCopyMadeInItsPlace();
+    run.console.commandFinished();
+}
+
 void refuseCommandBeyondTheLimit(Run& run, std::size_t length)
 {
     if (length > run.host.programs().interpreterCharacters().longestCommandText)

@@ -22,4 +22,8 @@ void runCommandLine(Run&, const Text& commandText, CommandTarget = CommandTarget
 // Whether the interpreter that the run's commands go to guarantees `guarantee`.
 bool interpreterGuarantees(Run&, InterpreterGuarantee guarantee);
 
+// For a copy whose work the program did itself in the place of an interpreter that lends its copy:
+// what the copy would have written, in the order of everything else the run writes.
+void confirmCopyMadeInItsPlace(Run&);
+
 }  // namespace topscan

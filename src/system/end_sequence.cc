@@ -35,13 +35,8 @@ void keyPrompt(Run& run)
 {
     run.messages.writeReportLineEnd();
     run.messages.writeMessage(message::keyPrompt);
-    // A short pause so that a key already on its way does not answer the prompt unseen.
-    // A volatile count keeps the loop without asking any compiler for inline assembly.
-    volatile int counted = 0;
-    for (int round = 0; round < 200; ++round) {
-        for (int count = 0; count < 1000; ++count)
-            counted = counted + 1;
-    }
+    // No counted pause: the keyboard waits in the system until the prompt is shown, and a key
+    // typed before then does not answer it.
     run.host.keyboard().readOneKey();
     run.messages.writeReportLineEnd();
 }

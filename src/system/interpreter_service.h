@@ -26,6 +26,10 @@ enum class InterpreterGuarantee {
     // A copy onto a scratch target that fails leaves nothing there, so that the file copied
     // before is never examined again (a child's failed copy can leave it behind).
     removesFailedScratchCopy,
+    // Its copy of a regular file is one whose every effect the program knows (the bundled copy):
+    // the program may do such a copy's work itself, and has the interpreter say then what its
+    // copy would have said (confirmCopyMadeInItsPlace).
+    lendsItsCopy,
 };
 
 // An interpreter may hold back what it writes to standard output; the console has that written
@@ -39,6 +43,9 @@ public:
     // runnable), 8 (not enough memory); its status is failed when the command failed.
     virtual host::InterpreterAnswer runCommand(std::string_view commandText, CommandTarget) = 0;
     virtual bool guarantees(InterpreterGuarantee) const = 0;
+    // Writes what a copy of its own says once done, for a copy whose work the program did itself;
+    // only where it guarantees lendsItsCopy.
+    virtual void confirmCopyMadeInItsPlace() {}
     void writeHeldOutput() override {}
 };
 

@@ -19,6 +19,12 @@ public:
 
     // Returns, or ends the run by the break end.
     void operator()();
+    // Whether the next check has a request to act on (or holds a pause); nothing is taken.
+    bool requestPending() const
+    {
+        return flags_.eventPending.load(std::memory_order_relaxed) != 0 ||
+               flags_.paused.load(std::memory_order_relaxed) != 0;
+    }
 
 private:
     enum class Noted { nothing, breakKey, endRequest };

@@ -45,6 +45,25 @@ TEST(WindowsExtractionTest, TypicalRun)
     EXPECT_EQ(dir.read("topscan.ous"), "eins\r\nzwei\r\ndrei\r\n");
 }
 
+// Each word is listed in its own directory with cmd too: the decoys of the same names in the
+// current directory are never the files examined, and the summary follows the words' order.
+TEST(WindowsExtractionTest, EachWordIsListedInItsOwnDirectory)
+{
+    ScratchDirectory dir;
+    dir.makeDirectory("sub");
+    dir.write("sub\\a.txt", "first of sub a\r\nsecond\r\n");
+    dir.write("sub\\b.txt", "first of sub b\r\nsecond\r\n");
+    dir.write("a.txt", "decoy a\r\n");
+    dir.write("b.txt", "first of b\r\nsecond\r\n");
+    auto run = runTopscan(dir, "b.txt sub\\a.txt [2]");
+    EXPECT_EQ(run.exitCode, 0u) << run.standardOutput;
+    EXPECT_EQ(dir.read("topscan.out"), "first of b\r\nfirst of sub a\r\n");
+    EXPECT_EQ(dir.read("sub\\a.txt.lns"), "first of sub a\r\nsecond\r\n");
+    EXPECT_EQ(dir.read("b.txt.lns"), "first of b\r\nsecond\r\n");
+    EXPECT_FALSE(dir.exists("a.txt.lns"));
+    EXPECT_FALSE(dir.exists("sub\\b.txt.lns"));
+}
+
 TEST(WindowsExtractionTest, EmptyCommandLineWritesTheUsageLineAndNothingElse)
 {
     ScratchDirectory dir;
@@ -187,6 +206,23 @@ TEST(WindowsExtractionTest, WithoutComspecTheFixedPathIsTriedAndFailsWith5)
     EXPECT_EQ(run.exitCode, 5u);
     EXPECT_EQ(run.standardOutput, bannerBytes + report("Unzul\x84ssiger Funktionsaufruf", Statement::runListing));
     EXPECT_FALSE(dir.exists("topscan.out"));
+}
+
+// Windows searches the current directory first for a program named without its path: a cmd.exe
+// that someone put into the directory being scanned must never run.
+TEST(WindowsExtractionTest, AComspecThatIsNoFullPathIsFailure5AndRunsNothing)
+{
+    for (const std::wstring comspec : {L"cmd.exe", L"tools\\cmd.exe", L"\\windows\\system32\\cmd.exe", L"C:cmd.exe"}) {
+        ScratchDirectory dir;
+        dir.write("a.txt", "first\r\n");
+        auto run = runTopscan(dir, "*.txt", testing::environmentBlock({L"COMSPEC"}, {L"COMSPEC=" + comspec}));
+        EXPECT_EQ(run.exitCode, 5u);
+        EXPECT_EQ(run.standardOutput, bannerBytes + report("Unzul\x84ssiger Funktionsaufruf", Statement::runListing));
+        EXPECT_NE(run.standardError.find("COMSPEC nennt keinen vollst\x84ndigen Pfad: "), std::string::npos)
+            << run.standardError;
+        EXPECT_FALSE(dir.exists("topscan.tmp")) << "no command ran";
+        EXPECT_FALSE(dir.exists("topscan.out"));
+    }
 }
 
 TEST(WindowsExtractionTest, ASummaryFileHeldWithoutSharingIsFailure70)

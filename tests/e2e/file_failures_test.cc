@@ -225,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string earlierSummary = "from an earlier run\r\n";
 
 // One system call on one scratch file fails the `when`-th time the program makes it on that file.
+enum class Interpreter { inProcess, child };
+
 struct InjectedCase {
     const char* name;
     std::string file;
@@ -238,6 +240,10 @@ struct InjectedCase {
     std::string summary;
     std::string excerpt;         // topscan.ous afterwards
     std::string perFileExcerpt;  // a.txt.lns afterwards
+    // Where the copies run. In this process the program reads a source itself and writes its
+    // excerpt straight to its place: only with a child are the scratch copy read back and the
+    // excerpt file closed before a copy.
+    Interpreter interpreter = Interpreter::inProcess;
 };
 
 void PrintTo(const InjectedCase& c, std::ostream* out)
@@ -278,7 +284,10 @@ TEST_P(InjectedRefusalTest, ReportAndFilesLeftBehind)
                               {strace, "-f", "-qq", "-o", "/dev/null", "-P", target, "-P", c.file, "-e", "trace=" + c.syscall, "-e",
                                "inject=" + c.syscall + ":error=" + c.error + ":when=" + std::to_string(c.when), topscan,
                                "a.txt [2]"},
-                              tracedEnvironment());
+                              c.interpreter == Interpreter::child
+                                  ? testing::environmentWith({"COMSPEC=" + topscanCmd, "LANG=C", "LC_ALL",
+                                                              "ASAN_OPTIONS=detect_leaks=0"})
+                                  : tracedEnvironment());
 
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.standardOutput, failureOutput(c.copies, c.text, c.failingStatement));
@@ -287,9 +296,9 @@ TEST_P(InjectedRefusalTest, ReportAndFilesLeftBehind)
     EXPECT_EQ(dir.read("a.txt.lns"), c.perFileExcerpt);
 }
 
-// The bundled interpreter in this process, whose copy cannot open its source: the copy says so
-// and removes the scratch copy, which still held the file before it, so that it is not examined
-// again.
+// The bundled interpreter in this process, whose copy cannot open its source (no opening of it
+// succeeds): the copy says so and removes the scratch copy, which still held the file before it,
+// so that it is not examined again.
 TEST_F(InjectedCopyFailureTest, AFailedCopyInProcessIsNotExaminedAgain)
 {
     TemporaryDirectory dir;
@@ -299,7 +308,7 @@ TEST_F(InjectedCopyFailureTest, AFailedCopyInProcessIsNotExaminedAgain)
     const std::string source = std::filesystem::canonical(dir.path()).string() + "/b.txt";
     auto run = testing::runIn(dir.path(),
                               {strace, "-f", "-qq", "-o", "/dev/null", "-P", source, "-P", "b.txt", "-e",
-                               "trace=openat", "-e", "inject=openat:error=EIO:when=1", topscan, "*.txt [2]"},
+                               "trace=openat", "-e", "inject=openat:error=EIO:when=1+", topscan, "*.txt [2]"},
                               tracedEnvironment());
     EXPECT_EQ(run.exitCode, 2) << "one copy failed";
     EXPECT_EQ(dir.read("topscan.out"), "first of a\r\nfirst of c\r\n");
@@ -345,12 +354,12 @@ INSTANTIATE_TEST_SUITE_P(
                      permissionDenied, 70, 2, "", "x\r\ny\r\n", "x\r\ny\r\n"},
         // The excerpt file has been opened, and so emptied, before the first line is read.
         InjectedCase{"ScratchReadFails", "topscan.sng", "read", "EIO", 1, Statement::readFirstLine,
-                     deviceInputOutputError, 57, 1, "", "", "<missing>"},
+                     deviceInputOutputError, 57, 1, "", "", "<missing>", Interpreter::child},
         // The excerpt file is made and opened in one call; the first close is that of the look at
         // its permission bits, right after, and the second the one after the flush: the excerpt is
         // on disk but never copied.
         InjectedCase{"ExcerptCloseFails", "topscan.ous", "close", "EIO", 2, Statement::closeExcerpt,
-                     deviceInputOutputError, 57, 1, "", "x\r\ny\r\n", "<missing>"}),
+                     deviceInputOutputError, 57, 1, "", "x\r\ny\r\n", "<missing>", Interpreter::child}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace

@@ -330,15 +330,18 @@ INSTANTIATE_TEST_SUITE_P(Keys, PauseKeyTest, ::testing::Values("q", "Up", "F5", 
                          });
 
 // Keys typed while the run goes on are the shell's: a pause waits for a key behind them, takes
-// that key alone and leaves them where they were.
-TEST_F(TerminalTest, KeysTypedBeforeAPauseStayForTheShell)
+// that key alone and leaves them where they were; also more of them than a terminal's wait counts.
+class TypeAheadTest : public TerminalTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(TypeAheadTest, KeysTypedBeforeAPauseStayForTheShell)
 {
     writeFiles();
     tmux->press("C-s");
     start("'*.txt'");
     pid_t pid = topscanPid();
     ASSERT_TRUE(waitUntil([&] { return catches(pid, SIGTSTP); })) << "the key hook is in place";
-    tmux->type("echo kept-");
+    const std::string word = "kept-" + std::string(GetParam(), 'y');
+    tmux->type("echo " + word);
     tmux->press("C-z");
     ASSERT_TRUE(waitUntil([&] { return inPauseWait(tmux->terminalSettings()); })) << tmux->screen();
     EXPECT_TRUE(stillRunning(pid)) << "what was typed before did not end the pause";
@@ -347,8 +350,11 @@ TEST_F(TerminalTest, KeysTypedBeforeAPauseStayForTheShell)
     EXPECT_EQ(waitForExit(), 0) << tmux->screen();
     EXPECT_EQ(dir.read("topscan.out"), wholeSummary());
     tmux->typeLine("ahead");
-    EXPECT_TRUE(tmux->waitForScreen("\nkept-ahead\n")) << tmux->screen();
+    EXPECT_TRUE(tmux->waitForScreen("\n" + word + "ahead\n")) << tmux->screen();
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TypeAheadTest, ::testing::Values(std::size_t{0}, std::size_t{300}),
+                         [](const auto& tested) { return "Plus" + std::to_string(tested.param); });
 
 // nohup, or a trap of its own, keeps a hang-up from ending the run; a pause then has no terminal
 // left to bring its key, and the run goes on as after one instead of waiting for ever.

@@ -1,0 +1,409 @@
+#include "app/direct_extraction.h"
+
+#include <cerrno>
+#include <optional>
+
+#include "app/listed_name.h"
+#include "app/number_operations.h"
+#include "app/statements.h"
+#include "system/command_execution.h"
+
+namespace topscan {
+
+namespace {
+
+constexpr std::size_t largestSource = std::size_t{64} << 10;
+constexpr int standardOutputHandle = static_cast<int>(host::StandardHandle::output);
+constexpr unsigned char carriageReturn = 13;
+constexpr unsigned char lineFeed = 10;
+constexpr unsigned char endMark = 26;
+
+// A file's bytes taken apart into lines by the run's line rules, as reading them line by line
+// from a file would: a line ends at a CR that does not directly follow a stored LF (an LF right
+// after it belongs to no line), under the Unix rules also at an LF; NUL bytes are dropped; byte
+// 26 ends the data.
+class HeldLines {
+public:
+    HeldLines(std::string_view bytes, LineRules rules) : bytes_(bytes), unixText_(rules == LineRules::unixText)
+    {
+        if (const std::size_t mark = bytes_.find(static_cast<char>(endMark)); mark != std::string_view::npos)
+            bytes_ = bytes_.substr(0, mark);
+    }
+
+    bool atEnd() const { return position_ == bytes_.size(); }
+
+    // Appends the next line and `lineEnd` to `out`; false for a line longer than a text holds
+    // (the steps then fail where they read it). Only when not at the end.
+    bool take(std::string& out, std::string_view lineEnd)
+    {
+        const std::size_t start = out.size();
+        bool lastStoredWasLineFeed = false;
+        while (position_ < bytes_.size()) {
+            const auto byte = static_cast<unsigned char>(bytes_[position_++]);
+            if (byte == lineFeed && unixText_)
+                break;
+            if (byte == carriageReturn && !lastStoredWasLineFeed) {
+                if (position_ < bytes_.size() && static_cast<unsigned char>(bytes_[position_]) == lineFeed)
+                    ++position_;
+                break;
+            }
+            if (byte == 0) {
+                lastStoredWasLineFeed = false;
+                continue;
+            }
+            out.push_back(static_cast<char>(byte));
+            lastStoredWasLineFeed = byte == lineFeed;
+        }
+        if (out.size() - start >= Text::maximumLength)
+            return false;
+        out.append(lineEnd);
+        return true;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t position_ = 0;
+    bool unixText_;
+};
+
+// A name the copy commands hand over unchanged between their double quotes, within the file's
+// own directory.
+bool isPlainBareName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        if (c == '"' || c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32)
+            return false;
+    }
+    return true;
+}
+
+// A scratch name that holds nothing, or a plain file of this user with no second name, which the
+// steps would write over in place.
+bool holdsPlainOwnFile(host::DirectoryFiles& files, int directory, const char* name)
+{
+    const host::FactsAnswer found = files.factsAt(directory, name);
+    if (!found.answer)
+        return found.answer.error == ENOENT;
+    return found.facts.kind == host::FileKind::regular && found.facts.links == 1 && found.facts.ownedByThisUser &&
+           files.mayWrite(directory, name);
+}
+
+// A handle closed when it goes.
+class HeldHandle {
+public:
+    HeldHandle(host::DirectoryFiles& files, int handle) : files_(files), handle_(handle) {}
+    ~HeldHandle()
+    {
+        if (handle_ >= 0)
+            files_.close(handle_);
+    }
+    HeldHandle(const HeldHandle&) = delete;
+    HeldHandle& operator=(const HeldHandle&) = delete;
+    int get() const { return handle_; }
+    int release()
+    {
+        const int handle = handle_;
+        handle_ = -1;
+        return handle;
+    }
+
+private:
+    host::DirectoryFiles& files_;
+    int handle_;
+};
+
+}  // namespace
+
+struct DirectExtraction::Prepared {
+    std::string_view bareName;
+    bool empty = false;
+    std::size_t firstLineLength = 0;  // of the line in `nextExcerpt_`, line end included
+    std::uint32_t permissions = 0;    // the source's
+};
+
+std::unique_ptr<DirectExtraction> DirectExtraction::offer(Run& run)
+{
+    host::DirectoryFiles* files = run.host.directoryFiles();
+    if (files == nullptr || !interpreterGuarantees(run, InterpreterGuarantee::runsInThisProcess) ||
+        !interpreterGuarantees(run, InterpreterGuarantee::lendsItsCopy))
+        return nullptr;
+    const host::DirectAnswer current = files->openDirectory(".");
+    if (!current)
+        return nullptr;
+    HeldHandle currentHandle(*files, static_cast<int>(current.value));
+    if (!holdsPlainOwnFile(*files, currentHandle.get(), "topscan.sng") ||
+        !holdsPlainOwnFile(*files, currentHandle.get(), "topscan.ous"))
+        return nullptr;
+    auto direct = std::unique_ptr<DirectExtraction>(new DirectExtraction(run, *files, currentHandle.release()));
+    if (const host::FactsAnswer output = files->facts(standardOutputHandle);
+        output.answer && output.facts.kind == host::FileKind::regular)
+        direct->standardOutput_ = output.facts;
+    return direct;
+}
+
+DirectExtraction::DirectExtraction(Run& run, host::DirectoryFiles& files, int currentDirectory)
+    : run_(run),
+      files_(files),
+      currentDirectory_(currentDirectory),
+      fileSizeLimit_(files.fileSizeLimit()),
+      fileCreationMask_(files.fileCreationMask())
+{
+    source_.resize(largestSource + 1);
+}
+
+DirectExtraction::~DirectExtraction()
+{
+    writeOut();
+    leaveWord();
+    files_.close(currentDirectory_);
+}
+
+void DirectExtraction::leaveWord()
+{
+    if (selectionDirectory_ >= 0 && selectionDirectory_ != currentDirectory_)
+        files_.close(selectionDirectory_);
+    selectionDirectory_ = -1;
+}
+
+void DirectExtraction::enterWord(std::string_view selectionDirectory)
+{
+    leaveWord();
+    directoryLength_ = selectionDirectory.size();
+    // The bundled interpreter reads "\" as "/"; a directory written with it is left to the steps.
+    if (selectionDirectory.find('\\') != std::string_view::npos)
+        return;
+    if (selectionDirectory.empty()) {
+        selectionDirectory_ = currentDirectory_;
+        return;
+    }
+    const host::DirectAnswer opened = files_.openDirectory(std::string(selectionDirectory));
+    if (opened)
+        selectionDirectory_ = static_cast<int>(opened.value);
+}
+
+// Everything is looked at, and nothing written, before the first byte goes out: a file that turns
+// out not to be plain is left to the steps as it was found.
+bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName, Prepared& prepared)
+{
+    prepared.bareName = bareName;
+    const bool excerptWanted = v.lineCount > 1;
+    if (!isPlainBareName(bareName))
+        return false;
+
+    const std::string name(bareName);
+    const host::DirectAnswer opened = files_.openForReading(selectionDirectory_, name);
+    if (!opened)
+        return false;
+    HeldHandle source(files_, static_cast<int>(opened.value));
+    const host::FactsAnswer status = files_.facts(source.get());
+    if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.size > largestSource ||
+        status.facts.size > fileSizeLimit_)
+        return false;
+    // A copy of the file standard output goes to finds in it what was written before: the
+    // confirmations held back for a block go out first.
+    if (standardOutput_ && status.facts.isSameFileAs(*standardOutput_))
+        run_.console.writeHeldOutput();
+    prepared.permissions = status.facts.permissions;
+    source_.resize(largestSource + 1);
+    const host::DirectAnswer got = files_.readAt(source.get(), source_, 0);
+    if (!got || static_cast<std::size_t>(got.value) > largestSource)
+        return false;
+    source_.resize(static_cast<std::size_t>(got.value));
+    if (source_.empty()) {
+        prepared.empty = true;
+        return true;
+    }
+    // No line to read in a file that is not empty: the steps fail there.
+    if (static_cast<unsigned char>(source_[0]) == endMark)
+        return false;
+
+    const LineRules rules = run_.files.lineRules();
+    const std::string_view lineEnd = rules == LineRules::dosText ? "\r\n" : "\n";
+    HeldLines lines(source_, rules);
+    nextExcerpt_.clear();
+    if (!lines.take(nextExcerpt_, lineEnd))
+        return false;
+    prepared.firstLineLength = nextExcerpt_.size();
+    if (!excerptWanted)
+        return true;
+    const float loopLimit = v.lineCount;
+    for (float lineIndex = 2; lineIndex <= loopLimit && !lines.atEnd(); lineIndex = addSingle(lineIndex, 1)) {
+        if (!lines.take(nextExcerpt_, lineEnd))
+            return false;
+    }
+    return nextExcerpt_.size() <= fileSizeLimit_;
+}
+
+DirectExtraction::Outcome DirectExtraction::examine(Run& run, MainVariables& v, ReadAccess& access,
+                                                    const std::function<void()>& excerptCopy)
+{
+    const std::string_view listedName = v.listedName.bytes();
+    Prepared prepared;
+    // A key request (a break above all) is acted on by the steps, whose copy stops for it.
+    const bool plain = selectionDirectory_ >= 0 && !run.statementCheck.requestPending() &&
+                       listedName.starts_with(v.selectionDirectory.bytes()) &&
+                       prepare(v, listedName.substr(directoryLength_), prepared) &&
+                       !run.statementCheck.requestPending();
+    if (!plain) {
+        writeOut();
+        return Outcome::leftToSteps;
+    }
+
+    confirmCopy();
+    scratchCopy_.swap(source_);
+    scratchCopyHeld_ = true;
+    scratchCopyPermissions_ = copyPermissions(prepared.permissions);
+    access.learnSourceBits(prepared.permissions);
+    if (prepared.empty)
+        return Outcome::emptyFile;
+
+    if (v.lineCount > 1) {
+        excerpt_.swap(nextExcerpt_);
+        excerptHeld_ = true;
+        excerptFilePermissions_ = access.excerptFileBits().value_or(newFilePermissions());
+        if (writeExcerpt(std::string(prepared.bareName) + ".lns")) {
+            confirmCopy();
+        } else {
+            // The copy command itself then says why, and leaves the target as it would.
+            writeOut();
+            excerptCopy();
+        }
+    }
+    const std::string& lines = v.lineCount > 1 ? excerpt_ : nextExcerpt_;
+    const std::size_t lineEnd = run.files.lineRules() == LineRules::dosText ? 2 : 1;
+    run.location = locationOf(Statement::readFirstLine);
+    v.firstLine.assign(std::string_view(lines).substr(0, prepared.firstLineLength - lineEnd));
+    return Outcome::firstLineRead;
+}
+
+// The excerpt copy's target: a new file where there is none, kept where it holds the excerpt's
+// bytes already (a plain file with no second name). False for anything else, which the copy
+// command itself takes on. After a target that was missing the next one is made at once and
+// looked at only when its name turns out to be taken, as the copy command does.
+bool DirectExtraction::writeExcerpt(const std::string& name)
+{
+    if (lastTargetMissing_) {
+        switch (makeExcerpt(name)) {
+        case Making::made:
+            return true;
+        case Making::nameTaken:
+            break;
+        case Making::failed:
+            return false;
+        }
+    }
+    // Opened for writing too: a target that may not be written is the copy command's to refuse.
+    const host::DirectAnswer opened = files_.openForComparing(selectionDirectory_, name);
+    if (!opened) {
+        lastTargetMissing_ = opened.error == ENOENT;
+        return lastTargetMissing_ && makeExcerpt(name) == Making::made;
+    }
+    lastTargetMissing_ = false;
+    HeldHandle target(files_, static_cast<int>(opened.value));
+    const host::FactsAnswer status = files_.facts(target.get());
+    if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.links != 1 ||
+        status.facts.size != excerpt_.size() || excerpt_.size() > largestSource)
+        return false;
+    compared_.resize(excerpt_.size() + 1);
+    const host::DirectAnswer held = files_.readAt(target.get(), compared_, 0);
+    if (!held || static_cast<std::size_t>(held.value) != excerpt_.size() ||
+        std::string_view(compared_.data(), excerpt_.size()) != excerpt_)
+        return false;
+    // A kept target gets the bits a new copy would get; one that cannot be given them is replaced.
+    const std::uint32_t permissions = copyPermissions(excerptFilePermissions_);
+    if (status.facts.permissions != permissions && !files_.changePermissions(target.get(), permissions))
+        return false;
+    return static_cast<bool>(files_.markWrittenNow(target.get()));
+}
+
+// Named only once complete, as the copy's target is.
+DirectExtraction::Making DirectExtraction::makeExcerpt(const std::string& name)
+{
+    const host::DirectAnswer created = files_.createUnnamed(selectionDirectory_);
+    if (!created)
+        return Making::failed;
+    HeldHandle file(files_, static_cast<int>(created.value));
+    const std::uint32_t permissions = copyPermissions(excerptFilePermissions_);
+    if ((permissions != newFilePermissions() && !files_.changePermissions(file.get(), permissions)) ||
+        !files_.writeAll(file.get(), excerpt_))
+        return Making::failed;
+    if (const host::DirectAnswer named = files_.giveName(file.get(), selectionDirectory_, name); !named)
+        return named.error == EEXIST ? Making::nameTaken : Making::failed;
+    if (!files_.close(file.release())) {
+        files_.remove(selectionDirectory_, name);
+        return Making::failed;
+    }
+    return Making::made;
+}
+
+void DirectExtraction::confirmCopy()
+{
+    confirmCopyMadeInItsPlace(run_);
+}
+
+std::uint32_t DirectExtraction::copyPermissions(std::uint32_t sourcePermissions) const
+{
+    return sourcePermissions & 0777 & ~fileCreationMask_;
+}
+
+std::uint32_t DirectExtraction::newFilePermissions() const
+{
+    return 0666 & ~fileCreationMask_;
+}
+
+// Written over in place, as the steps write these files; anything but a plain file of this user
+// with no second name at the name, or one that cannot be given `permissions`, is taken away first
+// and a new file made. `permissions` none: a file found keeps its bits, a new one gets a new
+// file's. Answers the bits the file has.
+std::uint32_t DirectExtraction::writeScratch(const char* name, const std::string& bytes,
+                                             std::optional<std::uint32_t> permissions)
+{
+    host::DirectAnswer opened = files_.openForWritingOver(currentDirectory_, name);
+    host::FactsAnswer status;
+    if (opened) {
+        status = files_.facts(static_cast<int>(opened.value));
+        if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.links != 1 ||
+            !status.facts.ownedByThisUser ||
+            (permissions && status.facts.permissions != *permissions &&
+             !files_.changePermissions(static_cast<int>(opened.value), *permissions))) {
+            files_.close(static_cast<int>(opened.value));
+            opened = host::DirectAnswer{0, "fstat", EEXIST};
+        }
+    }
+    if (!opened) {
+        files_.remove(currentDirectory_, name);
+        opened = files_.openForWritingOver(currentDirectory_, name);
+        status = {};
+        if (opened && permissions && *permissions != newFilePermissions())
+            files_.changePermissions(static_cast<int>(opened.value), *permissions);
+    }
+    if (!opened) {
+        run_.commandResults = CommandResults::someFailed;
+        return newFilePermissions();
+    }
+    HeldHandle file(files_, static_cast<int>(opened.value));
+    if (!files_.writeAll(file.get(), bytes) ||
+        (status.answer && status.facts.size > bytes.size() && !files_.cut(file.get(), bytes.size())) ||
+        !files_.close(file.release()))
+        run_.commandResults = CommandResults::someFailed;
+    if (permissions)
+        return *permissions;
+    return status.answer && status.facts.kind == host::FileKind::regular ? status.facts.permissions & 07777
+                                                                         : newFilePermissions();
+}
+
+void DirectExtraction::writeOut()
+{
+    if (scratchCopyHeld_) {
+        scratchCopyHeld_ = false;
+        writeScratch("topscan.sng", scratchCopy_, scratchCopyPermissions_);
+    }
+    if (excerptHeld_) {
+        excerptHeld_ = false;
+        writeScratch("topscan.ous", excerpt_, excerptFilePermissions_);
+    }
+}
+
+}  // namespace topscan

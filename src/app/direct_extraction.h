@@ -1,0 +1,97 @@
+// The extraction's per-file steps done without the scratch files, where the bundled interpreter
+// runs in this process and so what each copy would leave is known: each listed file is read once,
+// straight from its directory, its excerpt is written straight to NAME.lns, and the confirmations
+// of both copies are written as the copies would have written them. topscan.sng and topscan.ous
+// are held and written out only when a command or the end of the run could see them, with
+// exactly what the steps would have left in them at that point.
+//
+// A file is left to the steps themselves, untouched, whenever anything about it is not plain:
+// a source that cannot be opened or is no regular file, more than 64 KiB or than a file-size
+// limit lets a copy be, a request of the keys pending, a first byte 26, a line
+// too long, a name the copy command would read otherwise. An
+// excerpt target that is neither missing nor a plain file holding the excerpt already is left to
+// the excerpt copy command, once the scratch files are written out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/main_program.h"
+#include "app/read_access.h"
+#include "host/directory_files.h"
+#include "host/host.h"
+
+namespace topscan {
+
+class DirectExtraction {
+public:
+    // Null unless the bundled interpreter runs the commands in this process, the host reaches
+    // files through their directory and the scratch names hold plain files of this user or
+    // nothing.
+    static std::unique_ptr<DirectExtraction> offer(Run&);
+    // The directory of the word whose listed names come next, as it is put in front of them;
+    // opened once here. A directory that cannot be opened leaves the word's files to the steps.
+    void enterWord(std::string_view selectionDirectory);
+    // Writes out what it holds: the run ends, however it ends, by leaving the extraction.
+    ~DirectExtraction();
+    DirectExtraction(const DirectExtraction&) = delete;
+    DirectExtraction& operator=(const DirectExtraction&) = delete;
+
+    enum class Outcome {
+        firstLineRead,  // the copies are made and the first line is in `firstLine`
+        emptyFile,      // the copy is made, of a file of length 0
+        leftToSteps,    // nothing was done: the steps take the file from its copy on
+    };
+    // The copy and everything after it up to the summary line for the listed name in `v` (the
+    // selection's directory and the bare name), the bits of the files written following `access`.
+    // An excerpt that cannot be written here is left to `excerptCopy`, the steps from the excerpt
+    // file's bits to the excerpt copy command, which says why.
+    Outcome examine(Run&, MainVariables& v, ReadAccess& access, const std::function<void()>& excerptCopy);
+
+private:
+    DirectExtraction(Run&, host::DirectoryFiles&, int currentDirectory);
+    void leaveWord();
+
+    struct Prepared;
+    enum class Making { made, nameTaken, failed };
+    bool prepare(const MainVariables&, std::string_view bareName, Prepared&);
+    bool writeExcerpt(const std::string& name);
+    Making makeExcerpt(const std::string& name);
+    // Leaves the scratch files as the steps taken so far would have left them.
+    void writeOut();
+    std::uint32_t writeScratch(const char* name, const std::string& bytes, std::optional<std::uint32_t> permissions);
+    // The bits a copy of a file with `sourcePermissions` gets, as cp gives them: less the umask,
+    // without the set-id bits; and the bits of a new file.
+    std::uint32_t copyPermissions(std::uint32_t sourcePermissions) const;
+    std::uint32_t newFilePermissions() const;
+    void confirmCopy();
+
+    Run& run_;
+    host::DirectoryFiles& files_;
+    int currentDirectory_;
+    int selectionDirectory_ = -1;  // none: the word's files are left to the steps
+    std::size_t directoryLength_ = 0;  // of the listed names' directory part
+    // Beyond it a scratch file could not be written: such a file is left to the steps, which fail.
+    std::uint64_t fileSizeLimit_;
+    bool lastTargetMissing_ = false;
+    std::optional<host::FileFacts> standardOutput_;  // the regular file standard output goes to
+    std::uint32_t fileCreationMask_;
+    std::uint32_t scratchCopyPermissions_ = 0;  // what the held scratch copy is to have
+    std::uint32_t excerptFilePermissions_ = 0;  // what the held excerpt file is to have
+    // The bytes topscan.sng and topscan.ous would hold now, when they differ from the files.
+    std::string scratchCopy_;
+    std::string excerpt_;
+    bool scratchCopyHeld_ = false;
+    bool excerptHeld_ = false;
+    // Where the bytes of the file at hand are read and its excerpt is made, swapped into the two
+    // above once the file is done.
+    std::string source_;
+    std::string nextExcerpt_;
+    std::string compared_;
+};
+
+}  // namespace topscan

@@ -1,0 +1,38 @@
+// Files reached through their directory's descriptor, on POSIX (openat and its kin).
+#pragma once
+
+#include "host/directory_files.h"
+
+namespace topscan::host {
+
+class PosixDirectoryFiles final : public DirectoryFiles {
+public:
+    DirectAnswer openDirectory(const std::string& path) override;
+    DirectAnswer openForReading(int directory, const std::string& name, LinkAtName) override;
+    DirectAnswer openForComparing(int directory, const std::string& name) override;
+    DirectAnswer openForWritingOver(int directory, const std::string& name) override;
+    DirectAnswer createUnnamed(int directory) override;
+    DirectAnswer giveName(int handle, int directory, const std::string& name) override;
+    FactsAnswer facts(int handle) override;
+    FactsAnswer factsAt(int directory, const std::string& name) override;
+    DirectAnswer readAt(int handle, std::span<char> buffer, std::uint64_t offset) override;
+    DirectAnswer writeAll(int handle, std::string_view bytes) override;
+    DirectAnswer copyAll(int source, int target) override;
+    DirectAnswer cut(int handle, std::uint64_t length) override;
+    DirectAnswer markWrittenNow(int handle) override;
+    DirectAnswer changePermissions(int handle, std::uint32_t permissions) override;
+    bool mayWrite(int directory, const std::string& name) override;
+    std::uint32_t fileCreationMask() override;
+    DirectAnswer remove(int directory, const std::string& name) override;
+    DirectAnswer close(int handle) override;
+    std::uint64_t fileSizeLimit() override;
+
+private:
+    const std::uint32_t user_ = currentUser();
+    static std::uint32_t currentUser();
+    // Whether a process may link a file it made by its descriptor alone (Linux 6.10 on); else the
+    // way through /proc is taken, and the descriptor way is not asked again.
+    bool namesByDescriptor_ = true;
+};
+
+}  // namespace topscan::host

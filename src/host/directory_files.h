@@ -1,0 +1,89 @@
+// Files reached through a descriptor of their directory, opened once: a name is looked up there
+// and nowhere else, so a directory that another process swaps for a link while a run works in it
+// changes nothing. Offered by a host whose system has such descriptors (POSIX); the extraction
+// reads its sources and writes its excerpts through them when it does a bundled copy's work
+// itself.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace topscan::host {
+
+// A call's outcome: its value (a handle, a byte count), or the call that failed and its errno.
+struct DirectAnswer {
+    std::int64_t value = 0;
+    const char* call = nullptr;  // null: done
+    int error = 0;
+
+    explicit operator bool() const { return call == nullptr; }
+    static DirectAnswer done(std::int64_t value = 0) { return {value, nullptr, 0}; }
+};
+
+enum class LinkAtName { followed, notFollowed };
+
+enum class FileKind { regular, directory, symbolicLink, other };
+
+struct FileFacts {
+    FileKind kind = FileKind::other;
+    std::uint64_t size = 0;
+    std::uint64_t links = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t permissions = 0;  // the permission bits, set-id and sticky bits included
+    bool ownedByThisUser = false;
+
+    bool isSameFileAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
+};
+
+struct FactsAnswer {
+    FileFacts facts;
+    DirectAnswer answer;
+};
+
+class DirectoryFiles {
+public:
+    virtual ~DirectoryFiles() = default;
+
+    // A descriptor of the directory at `path` ("." for the current one).
+    virtual DirectAnswer openDirectory(const std::string& path) = 0;
+    // Opened for reading as the bundled copy opens a source: without waiting for a writer (a
+    // FIFO) and without taking a terminal; a link at the name is followed, as there, unless
+    // asked otherwise (ELOOP).
+    virtual DirectAnswer openForReading(int directory, const std::string& name,
+                                        LinkAtName = LinkAtName::followed) = 0;
+    // Opened for reading and writing, to be compared and kept: a link at the name is not followed
+    // (ELOOP), nor is a FIFO waited for; EACCES for a file this process may not write.
+    virtual DirectAnswer openForComparing(int directory, const std::string& name) = 0;
+    // Opened for writing over, created when missing; a link at the name is not followed (ELOOP),
+    // nor is a FIFO waited for.
+    virtual DirectAnswer openForWritingOver(int directory, const std::string& name) = 0;
+    // A new file without a name in the directory, named by `name` once it is complete; EEXIST
+    // when the name is taken by then, EOPNOTSUPP where the file system makes no such files.
+    virtual DirectAnswer createUnnamed(int directory) = 0;
+    virtual DirectAnswer giveName(int handle, int directory, const std::string& name) = 0;
+    virtual FactsAnswer facts(int handle) = 0;
+    // What the name itself is (a link is not followed).
+    virtual FactsAnswer factsAt(int directory, const std::string& name) = 0;
+    // Up to `buffer.size()` bytes from `offset`; a read cut short is taken for the end of the file.
+    virtual DirectAnswer readAt(int handle, std::span<char> buffer, std::uint64_t offset) = 0;
+    virtual DirectAnswer writeAll(int handle, std::string_view bytes) = 0;
+    // The whole of `source` from its start onto `target`'s current position; answers the bytes.
+    virtual DirectAnswer copyAll(int source, int target) = 0;
+    virtual DirectAnswer cut(int handle, std::uint64_t length) = 0;
+    virtual DirectAnswer markWrittenNow(int handle) = 0;
+    virtual DirectAnswer changePermissions(int handle, std::uint32_t permissions) = 0;
+    // Whether this process may write the file at the name (a link there is followed).
+    virtual bool mayWrite(int directory, const std::string& name) = 0;
+    // The bits a new file does not get (the umask).
+    virtual std::uint32_t fileCreationMask() = 0;
+    virtual DirectAnswer remove(int directory, const std::string& name) = 0;
+    virtual DirectAnswer close(int handle) = 0;
+    // The largest file this process may write (a file-size limit), or the largest number.
+    virtual std::uint64_t fileSizeLimit() = 0;
+};
+
+}  // namespace topscan::host

@@ -1,0 +1,415 @@
+// With the bundled interpreter in this process the program reads each listed file itself and
+// writes its excerpt straight to its place; with a child interpreter every copy is made. Both
+// must leave every byte the same: standard output, the exit code, and every file of the
+// directory with its mode, the scratch files included, after a normal end and after a failure.
+// Breaks are held at chosen calls (strace), and the system calls per file are counted.
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e.h"
+
+namespace topscan::e2e {
+namespace {
+
+using testing::TemporaryDirectory;
+using Files = std::map<std::string, std::string>;
+using namespace std::string_literals;
+
+const std::string interrupted = "*Unterbrochen*";
+
+std::vector<std::string> withChild()
+{
+    return testing::environmentWith({"COMSPEC=" + topscanCmd, "LANG=C", "LC_ALL"});
+}
+
+void writeFiles(const TemporaryDirectory& dir, const Files& files)
+{
+    for (const auto& [name, bytes] : files) {
+        std::filesystem::create_directories((dir.path() / name).parent_path());
+        dir.write(name, bytes);
+    }
+}
+
+// Every file under the directory: its bytes, its mode, or where a link points.
+std::string snapshot(const TemporaryDirectory& dir)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        const std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
+        struct stat status {};
+        ::lstat(entry.path().c_str(), &status);
+        std::ostringstream described;
+        described << std::oct << (status.st_mode & 07777) << " ";
+        if (entry.is_symlink())
+            described << "-> " << std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            described << testing::readFile(entry.path());
+        else
+            described << "(directory)";
+        entries[name] = described.str();
+    }
+    std::string all;
+    for (const auto& [name, described] : entries)
+        all += "== " + name + " " + described + "\n";
+    return all;
+}
+
+struct DirectCase {
+    const char* name;
+    Files files;
+    std::string selection;  // without the count
+    std::vector<std::string> counts;
+    Files changedBeforeRerun;  // written between the two runs; the run is made twice when set
+    std::map<std::string, ::mode_t> modes = {};  // given to files after they are written
+    ::mode_t umask = 022;                        // the runs' file creation mask
+};
+
+// The runs' file creation mask, for as long as it lives.
+class CreationMask {
+public:
+    explicit CreationMask(::mode_t mask) : before_(::umask(mask)) {}
+    ~CreationMask() { ::umask(before_); }
+    CreationMask(const CreationMask&) = delete;
+    CreationMask& operator=(const CreationMask&) = delete;
+
+private:
+    ::mode_t before_;
+};
+
+void PrintTo(const DirectCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const Files everyKindOfLine = {
+    {"a.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\n"},
+    {"b.txt", ""},
+    {"c.txt", "cr\ronly\rlines\r"},
+    {"d.txt", "unix\nlines\nonly\n"},
+    {"e.txt", "lf\n\rcr\r\nx\0y\r\nnul\n\0\rend\x1a after the mark\r\n"s},
+    {"f.txt", "no line end at all"},
+    {"g.txt", "\r\n\r\n\r\n"},
+    {"h.txt", "lf cr\n\r\n\rtwo\r\r\n"},
+};
+
+class DirectExtractionTest : public ::testing::TestWithParam<DirectCase> {};
+
+TEST_P(DirectExtractionTest, InThisProcessEveryByteIsWhatTheCopiesLeave)
+{
+    const DirectCase& c = GetParam();
+    for (const std::string options : {"", "--unix "}) {
+        for (const std::string& count : c.counts) {
+            SCOPED_TRACE(options + c.selection + " " + count);
+            TemporaryDirectory inProcess, child;
+            writeFiles(inProcess, c.files);
+            writeFiles(child, c.files);
+            for (const auto& [name, mode] : c.modes) {
+                ::chmod((inProcess.path() / name).c_str(), mode);
+                ::chmod((child.path() / name).c_str(), mode);
+            }
+            const CreationMask mask(c.umask);
+            const int runs = c.changedBeforeRerun.empty() ? 1 : 2;
+            for (int round = 0; round < runs; ++round) {
+                if (round == 1) {
+                    writeFiles(inProcess, c.changedBeforeRerun);
+                    writeFiles(child, c.changedBeforeRerun);
+                }
+                const std::string arguments = c.selection + " " + count;
+                auto direct = testing::runIn(inProcess.path(), {topscan, options + arguments}, withoutComspec());
+                auto copies = testing::runIn(child.path(), {topscan, options + arguments}, withChild());
+                EXPECT_EQ(direct.exitCode, copies.exitCode) << "run " << round;
+                EXPECT_EQ(direct.standardOutput, copies.standardOutput) << "run " << round;
+                EXPECT_EQ(direct.standardError, copies.standardError) << "run " << round;
+                EXPECT_EQ(snapshot(inProcess), snapshot(child)) << "run " << round;
+            }
+        }
+    }
+}
+
+std::string linesOf(const std::string& prefix, int count)
+{
+    std::string bytes;
+    for (int line = 1; line <= count; ++line)
+        bytes += prefix + " line " + std::to_string(line) + "\r\n";
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectExtractionTest,
+    ::testing::Values(
+        DirectCase{"EveryKindOfLine", everyKindOfLine, "*.txt", {"", "[2]", "[5]", "[2.5]", "[1.5]", "[1e30]"}, {}},
+        // The scratch copy ends empty, the excerpt file with the file before.
+        DirectCase{"AnEmptyLastFile", {{"a.txt", "a1\r\na2\r\n"}, {"z.txt", ""}}, "*.txt", {"[1]", "[3]"}, {}},
+        // Beyond 64 KiB a file goes the copies' way between files that do not.
+        DirectCase{"AFileBeyond64KiB",
+                   {{"a.txt", "a1\r\na2\r\n"}, {"b.txt", linesOf("b", 6000)}, {"c.txt", "c1\r\nc2\r\n"}},
+                   "*.txt",
+                   {"[1]", "[3]", "[100000]"},
+                   {}},
+        // Failure 62 at b's first line, failure 5 at its too long line: what the end leaves.
+        DirectCase{"AFirstByte26", {{"a.txt", "a1\r\n"}, {"b.txt", "\x1arest\r\n"}, {"c.txt", "c1\r\n"}},
+                   "*.txt", {"[1]", "[2]"}, {}},
+        DirectCase{"ALineTooLong",
+                   {{"a.txt", "a1\r\na2\r\n"}, {"b.txt", std::string(40000, 'b') + "\r\n"}, {"c.txt", "c1\r\n"}},
+                   "*.txt",
+                   {"[1]", "[2]"},
+                   {}},
+        // A rerun: an unchanged excerpt is kept, a changed one replaced (also by one of the same
+        // length).
+        DirectCase{"ARerun",
+                   {{"a.txt", "a1\r\na2\r\na3\r\n"}, {"b.txt", "b1\r\nb2\r\n"}, {"c.txt", "c1\r\n"},
+                    {"d.txt", "d1\r\n"}},
+                   "*.txt",
+                   {"[2]", "[5]"},
+                   {{"b.txt", "b1 changed\r\nb2\r\n"}, {"c.txt", "c1\r\nc2 more\r\n"}, {"d.txt", "D1\r\n"}}},
+        // Modes as cp gives them, under two masks: the scratch copy follows its source, an
+        // excerpt the excerpt file, a kept excerpt is given them too.
+        DirectCase{"Modes",
+                   {{"a.txt", "a1\r\na2\r\n"}, {"b.txt", "b1\r\n"}, {"c.txt", "c1\r\n"}, {"c.txt.lns", "c1\r\n"},
+                    {"topscan.ous", "earlier\r\n"}},
+                   "*.txt",
+                   {"[1]", "[2]"},
+                   {{"b.txt", "b1 again\r\n"}},
+                   {{"a.txt", 0640}, {"b.txt", 0600}, {"c.txt", 0604}, {"c.txt.lns", 0666}, {"topscan.ous", 0640}}},
+        DirectCase{"ModesUnderAStrictMask",
+                   {{"a.txt", "a1\r\na2\r\n"}, {"b.txt", "b1\r\n"}},
+                   "*.txt",
+                   {"[1]", "[2]"},
+                   {{"a.txt", "a1 again\r\n"}},
+                   {{"a.txt", 0644}, {"b.txt", 0640}},
+                   077},
+        // Each line after its file's name, empty files' names too.
+        DirectCase{"NamedLines", everyKindOfLine, "--names *.txt", {"[1]", "[3]"}, {}},
+        // Several words, each listed in its own directory; a decoy of the same name here.
+        DirectCase{"WordsInDirectories",
+                   {{"sub/a.txt", "sub a1\r\nsub a2\r\n"}, {"sub/b.txt", "sub b1\r\n"}, {"other/c.txt", "other c1\r\n"},
+                    {"a.txt", "decoy\r\n"}},
+                   "sub/*.txt other/c.txt",
+                   {"[1]", "[2]"},
+                   {}}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// The link is made by the test itself: the table's files are plain ones.
+TEST(DirectExtractionLinkTest, ALinkAtAnExcerptsNameIsReplacedAsTheCopyReplacesIt)
+{
+    TemporaryDirectory inProcess, child;
+    for (const TemporaryDirectory* dir : {&inProcess, &child}) {
+        dir->write("a.txt", "a1\r\na2\r\n");
+        dir->write("elsewhere", "untouched\r\n");
+        std::filesystem::create_symlink("elsewhere", dir->path() / "a.txt.lns");
+    }
+    auto direct = testing::runIn(inProcess.path(), {topscan, "a.txt [2]"}, withoutComspec());
+    auto copies = testing::runIn(child.path(), {topscan, "a.txt [2]"}, withChild());
+    EXPECT_EQ(direct.exitCode, copies.exitCode);
+    EXPECT_EQ(direct.standardOutput, copies.standardOutput);
+    EXPECT_EQ(snapshot(inProcess), snapshot(child));
+    EXPECT_EQ(inProcess.read("elsewhere"), "untouched\r\n");
+    EXPECT_EQ(inProcess.read("a.txt.lns"), "a1\r\na2\r\n");
+}
+
+// --- held at chosen calls --------------------------------------------------------------------
+
+class HeldRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        strace = programOnPath("strace");
+        if (strace.empty() || std::system((strace + " -f -qq -o /dev/null true >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << "strace cannot trace programs here";
+    }
+    void writeFixture(const TemporaryDirectory& dir) const
+    {
+        dir.write("a.txt", "a1\r\na2\r\na3\r\n");
+        dir.write("b.txt", "b1\r\nb2\r\n");
+        dir.write("c.txt", "c1\r\nc2\r\n");
+    }
+    // A run of "*.txt [2]" with strace injecting `injection` into the calls on `path`.
+    testing::ProgramResult runInjected(const TemporaryDirectory& dir, const std::string& path,
+                                       const std::string& injection, const std::vector<std::string>& environment)
+    {
+        const std::string full = std::filesystem::canonical(dir.path()).string() + "/" + path;
+        return testing::runIn(dir.path(),
+                              {strace, "-f", "-qq", "-o", "/dev/null", "-P", path, "-P", full, "-e", injection,
+                               topscan, "*.txt [2]"},
+                              environment, "", testing::ProcessGroup::own);
+    }
+    std::string strace;
+};
+
+// The break comes as b's excerpt is named: the excerpt is made, and the run ends at the next step,
+// before b's summary line, with the scratch files holding b's copy and b's excerpt, as the copies
+// would have left them.
+TEST_F(HeldRunTest, ABreakAfterAFileLeavesItsScratchCopyAndExcerpt)
+{
+    TemporaryDirectory dir;
+    writeFixture(dir);
+    auto run = runInjected(dir, "b.txt.lns", "inject=linkat:signal=SIGINT:when=1", tracedEnvironment());
+    EXPECT_EQ(run.exitCode, 130) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput, bannerBytes + copied + copied + copied + copied + interrupted);
+    EXPECT_EQ(dir.read("topscan.out"), "a1\r\n");
+    EXPECT_EQ(dir.read("b.txt.lns"), "b1\r\nb2\r\n");
+    EXPECT_EQ(dir.read("topscan.sng"), "b1\r\nb2\r\n");
+    EXPECT_EQ(dir.read("topscan.ous"), "b1\r\nb2\r\n");
+    EXPECT_FALSE(dir.exists("c.txt.lns"));
+}
+
+// The break comes as c is opened: c is left to the copy command, which finds the scratch files as
+// the copies left them, and the run ends at the next step without c's excerpt.
+TEST_F(HeldRunTest, ABreakAsAFileIsOpenedLeavesItToTheCopy)
+{
+    TemporaryDirectory dir;
+    writeFixture(dir);
+    auto run = runInjected(dir, "c.txt", "inject=openat:signal=SIGINT:when=1", tracedEnvironment());
+    EXPECT_EQ(run.exitCode, 130) << run.standardOutput;
+    EXPECT_TRUE(run.standardOutput.starts_with(bannerBytes + copied + copied + copied + copied))
+        << run.standardOutput;
+    EXPECT_TRUE(run.standardOutput.ends_with(interrupted)) << run.standardOutput;
+    EXPECT_EQ(dir.read("topscan.out"), "a1\r\nb1\r\n");
+    EXPECT_EQ(dir.read("topscan.ous"), "b1\r\nb2\r\n");
+    EXPECT_FALSE(dir.exists("c.txt.lns"));
+}
+
+// The summary cannot be written when it is closed: the failure ends the run, and the scratch files
+// then hold the last file's copy and excerpt in this process as with a child.
+TEST_F(HeldRunTest, AFailureAtTheEndLeavesWhatTheCopiesLeave)
+{
+    TemporaryDirectory inProcess, child;
+    writeFixture(inProcess);
+    writeFixture(child);
+    const std::string injection = "inject=write:error=EIO:when=1";
+    auto direct = runInjected(inProcess, "topscan.out", injection, tracedEnvironment());
+    auto copies = runInjected(child, "topscan.out", injection,
+                              testing::environmentWith({"COMSPEC=" + topscanCmd, "LANG=C", "LC_ALL",
+                                                        "ASAN_OPTIONS=detect_leaks=0"}));
+    EXPECT_NE(direct.exitCode, 0);
+    EXPECT_EQ(direct.exitCode, copies.exitCode);
+    EXPECT_EQ(direct.standardOutput, copies.standardOutput);
+    EXPECT_EQ(snapshot(inProcess), snapshot(child));
+    EXPECT_EQ(inProcess.read("topscan.sng"), "c1\r\nc2\r\n");
+}
+
+// --- system calls per file -------------------------------------------------------------------
+
+// The calls of a run over `files` files, by name; the start-up's and the listing's calls are the
+// same for every number of files, so the difference between two runs is the files' share.
+std::map<std::string, int> callsOfARun(const std::string& strace, int files, const std::string& count, bool rerun)
+{
+    TemporaryDirectory dir;
+    for (int index = 0; index < files; ++index)
+        dir.write(numberedFileName(index), "first " + std::to_string(index) + "\r\nsecond\r\nthird\r\n");
+    if (rerun)
+        testing::runIn(dir.path(), {topscan, "*.txt " + count}, withoutComspec());
+    const std::string trace = dir / "calls.trace";
+    testing::runIn(dir.path(), {strace, "-f", "-qq", "-o", trace, topscan, "*.txt " + count}, tracedEnvironment());
+    std::map<std::string, int> calls;
+    std::ifstream in(trace);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string name = line.substr(line.find_first_not_of("0123456789 "));
+        name = name.substr(0, name.find('('));
+        // One name for the calls that ask a file's status, whichever the C library makes; calls
+        // for memory and the like are not the files' work.
+        if (name == "fstat" || name == "newfstatat" || name == "statx")
+            name = "status";
+        static const std::set<std::string> fileCalls = {
+            "status",  "openat",   "open",      "close",     "read",    "pread64",   "write",
+            "pwrite64", "lseek",   "ftruncate", "unlink",    "unlinkat", "linkat",   "rename",
+            "renameat", "renameat2", "utimensat", "fchmod", "copy_file_range", "sendfile", "readahead"};
+        if (fileCalls.count(name))
+            ++calls[name];
+    }
+    return calls;
+}
+
+std::map<std::string, int> callsPerFile(const std::string& strace, const std::string& count, bool rerun)
+{
+    const auto few = callsOfARun(strace, 10, count, rerun);
+    const auto many = callsOfARun(strace, 30, count, rerun);
+    std::map<std::string, int> perFile;
+    for (const auto& [name, calls] : many) {
+        const int extra = calls - (few.count(name) ? few.at(name) : 0);
+        if (const int rounded = (extra + 10) / 20; rounded != 0)
+            perFile[name] = rounded;
+    }
+    return perFile;
+}
+
+TEST_F(HeldRunTest, EachFileCostsOneOpeningAndOneRead)
+{
+    const std::map<std::string, int> summaryOnly = {{"openat", 1}, {"status", 1}, {"pread64", 1}, {"close", 1}};
+    EXPECT_EQ(callsPerFile(strace, "[1]", false), summaryOnly);
+    // A new excerpt: an unnamed file in the directory, its one write, its name.
+    const std::map<std::string, int> fresh = {{"openat", 2}, {"status", 1}, {"pread64", 1},
+                                              {"write", 1},  {"linkat", 1}, {"close", 2}};
+    EXPECT_EQ(callsPerFile(strace, "[2]", false), fresh);
+    // An excerpt that holds its bytes already: opened, compared and marked as written now.
+    const std::map<std::string, int> rerun = {{"openat", 2}, {"status", 2}, {"pread64", 2},
+                                              {"utimensat", 1}, {"close", 2}};
+    EXPECT_EQ(callsPerFile(strace, "[2]", true), rerun);
+}
+
+// --- another user in the directory ---------------------------------------------------------
+
+// A second user who may write the directory puts files of their own at the scratch names, again
+// and again, while runs go on: no byte of theirs reaches the summary or an excerpt. A listing of
+// theirs is refused with failure 70; the scratch copy and the excerpt file are not read back.
+TEST(AnotherUserTest, FilesPutAtTheScratchNamesNeverReachTheResults)
+{
+    const std::string setpriv = programOnPath("setpriv");
+    if (setpriv.empty() || ::geteuid() != 0)
+        GTEST_SKIP() << "needs root and setpriv to act as a second user";
+    constexpr unsigned other = 65534;
+    TemporaryDirectory dir;
+    // The second user reaches the directory and may write it; the group is theirs.
+    ::chmod(dir.path().c_str(), 0775);
+    if (::chown(dir.path().c_str(), 0, other) != 0)
+        GTEST_SKIP() << "cannot give the directory to a second group";
+    for (auto parent = dir.path().parent_path(); parent != parent.root_path(); parent = parent.parent_path()) {
+        struct stat status {};
+        if (::stat(parent.c_str(), &status) == 0 && (status.st_mode & 0001) == 0)
+            GTEST_SKIP() << parent << " is closed to a second user";
+    }
+    // Every fifth file is longer than the program reads at once, so that its scratch copy is made
+    // and read back.
+    for (int index = 0; index < 40; ++index) {
+        const std::string line = "first " + std::to_string(index) + "\r\nsecond\r\n";
+        dir.write(numberedFileName(index), index % 5 == 0 ? line + std::string(70000, 'x') : line);
+    }
+    // The listing is replaced now and then, so that some runs get past it.
+    const std::string loop =
+        "i=0; while :; do i=$((i + 1)); for name in topscan.sng topscan.ous; do "
+        "printf 'INJECTED\\r\\nINJECTED\\r\\n' >.mine.$$ && mv -f .mine.$$ $name; done; "
+        "if [ $((i % 50)) = 0 ]; then printf 'f001.txt\\r\\n' >.mine.$$ && mv -f .mine.$$ topscan.tmp; fi; done";
+    testing::StartedProgram attacker(dir.path(),
+                                     {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c", loop});
+    int refused = 0;
+    for (int round = 0; round < 30; ++round) {
+        auto run = testing::runIn(dir.path(), {topscan, round % 2 == 0 ? "*.txt [2]" : "*.txt [1]"}, withoutComspec());
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 70) << run.exitCode << "\n" << run.standardOutput;
+        refused += run.exitCode == 70;
+        EXPECT_EQ(dir.read("topscan.out").find("INJECTED"), std::string::npos) << "round " << round;
+        for (int index = 0; index < 40; ++index) {
+            const std::string excerpt = dir.read(numberedFileName(index) + ".lns");
+            EXPECT_EQ(excerpt.find("INJECTED"), std::string::npos) << numberedFileName(index);
+        }
+    }
+    ::kill(attacker.pid(), SIGKILL);
+    attacker.finish();
+    std::cout << refused << " of 30 runs found a file of the other user's\n";
+}
+
+}  // namespace
+}  // namespace topscan::e2e
