@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/selection.h"
 #include "model_check.h"
@@ -69,5 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<shell::CommandLine> actual = parsed(listing);
     expectSame("a selection let through lists itself into topscan.tmp", selection, describe(actual),
                expected ? describe(expected) : "a listing into topscan.tmp");
+
+    // Each word is listed on its own: its listing command names that word alone, with every
+    // switch of the selection.
+    if (!expected)
+        return 0;
+    const std::vector<SelectionWord> words = selectionWords(selection, selection, host::posixInterpreterCharacters);
+    const std::vector<std::string> names = expected->arguments;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::optional<shell::CommandLine> wordExpected = expected;
+        wordExpected->arguments.clear();
+        if (!names.empty() && i < names.size())
+            wordExpected->arguments.push_back(names[i]);
+        const std::optional<shell::CommandLine> wordActual = parsed("dir " + words[i].listed + " /b >topscan.tmp");
+        expectSame("each word's listing names the word with the selection's switches", selection,
+                   describe(wordActual), describe(wordExpected));
+    }
+    expectSame("one listing per name, one for switches alone", selection, std::to_string(words.size()),
+               std::to_string(names.empty() ? 1 : names.size()));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "app/selection.h"
 
+#include <string>
+
 #include "app/listed_name.h"
 #include "base/ascii_case.h"
 #include "base/byte_search.h"
@@ -39,18 +41,24 @@ bool isDirSwitch(std::string_view piece)
 }
 
 // A word the listing command reads as switches rather than as a name: it begins with "/" (outside
-// quotes), and for the bundled interpreter every piece between its slashes is a switch of dir.
+// quotes: "/b" in quotes names a file), and for the bundled interpreter every piece between its
+// slashes is a switch of dir.
 bool isSwitchWord(std::string_view word, host::SwitchWords rule)
 {
     if (word.empty() || word.front() != '/')
         return false;
     if (rule == host::SwitchWords::everySlashWord)
         return true;
-    if (word.find('"') != std::string_view::npos)
-        return false;  // a quoted piece is a name: "/b" names a file
+    // The pieces as the interpreter reads them, quotes taken away ("/b""" is the switch b).
+    std::string unquoted;
+    for (const char c : word) {
+        if (c != '"')
+            unquoted += c;
+    }
+    const std::string_view pieces = unquoted;
     for (std::size_t start = 1;;) {
-        const std::size_t next = word.find('/', start);
-        if (!isDirSwitch(word.substr(start, next == std::string_view::npos ? next : next - start)))
+        const std::size_t next = pieces.find('/', start);
+        if (!isDirSwitch(pieces.substr(start, next == std::string_view::npos ? next : next - start)))
             return false;
         if (next == std::string_view::npos)
             return true;

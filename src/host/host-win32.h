@@ -7,6 +7,7 @@
 #include "host/keyboard-win32.h"
 #include "host/modern_machine.h"
 #include "host/program_starter-win32.h"
+#include "host/system_interpreter_work-win32.h"
 
 namespace topscan::host {
 
@@ -27,6 +28,7 @@ public:
     // New files inherit the access rights of their directory, as Windows gives them.
     FilePermissions& permissions() override { return permissions_; }
     ProgramStarter& programs() override { return programs_; }
+    SystemInterpreterWork* systemInterpreterWork() override { return &interpreterWork_; }
 
 private:
     ModernMachine machine_;
@@ -35,6 +37,7 @@ private:
     Win32Keyboard keyboard_;
     Win32ProgramStarter programs_;
     NoFilePermissions permissions_;
+    Win32SystemInterpreterWork interpreterWork_;
 };
 
 // The part of a Windows command line after the program's name, as the C runtime finds that name:

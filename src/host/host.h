@@ -23,6 +23,7 @@
 #include "host/full_path.h"
 #include "host/interpreter_characters.h"
 #include "host/name_rules.h"
+#include "host/system_interpreter_work.h"
 
 namespace topscan::host {
 
@@ -317,6 +318,9 @@ public:
     // Files reached through their directory's descriptor; null where the host offers none.
     virtual DirectoryFiles* directoryFiles() { return nullptr; }
     virtual FilePermissions& permissions() = 0;
+    // The system interpreter's listing and copies done in this process; none where the host
+    // leaves them to the interpreter it starts.
+    virtual SystemInterpreterWork* systemInterpreterWork() { return nullptr; }
 };
 
 }  // namespace topscan::host

@@ -127,3 +127,66 @@ Result<std::uint32_t> numberOfNames(const std::wstring& name)
 }
 
 }  // namespace topscan::host::win32
+
+namespace topscan::host::win32 {
+
+namespace {
+void takeEntry(const WIN32_FIND_DATAW& data, FoundEntry& entry)
+{
+    entry.name = data.cFileName;
+    entry.attributes = data.dwFileAttributes;
+}
+}  // namespace
+
+Result<Handle> findFirstFile(const std::wstring& pattern, FoundEntry& first)
+{
+    WIN32_FIND_DATAW data{};
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                       FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return lastError("FindFirstFileExW");
+    takeEntry(data, first);
+    return Handle{search};
+}
+
+Outcome findNextFile(Handle search, FoundEntry& next)
+{
+    WIN32_FIND_DATAW data{};
+    if (!::FindNextFileW(search, &data))
+        return lastError("FindNextFileW");
+    takeEntry(data, next);
+    return Done{};
+}
+
+Outcome findClose(Handle search)
+{
+    return doneOr(::FindClose(search), "FindClose");
+}
+
+Outcome copyFile(const std::wstring& source, const std::wstring& target)
+{
+    return doneOr(::CopyFileW(source.c_str(), target.c_str(), FALSE), "CopyFileW");
+}
+
+Result<std::wstring> systemDirectory()
+{
+    wchar_t buffer[MAX_PATH + 1];
+    const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return lastError("GetSystemDirectoryW");
+    return std::wstring(buffer, length);
+}
+
+}  // namespace topscan::host::win32
+
+namespace topscan::host::win32 {
+
+std::wstring systemMessage(int code)
+{
+    wchar_t buffer[512];
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                          static_cast<DWORD>(code), 0, buffer, 512, nullptr);
+    return std::wstring(buffer, length);
+}
+
+}  // namespace topscan::host::win32

@@ -48,3 +48,28 @@ Outcome setFileAttributes(const std::wstring& name, std::uint32_t attributes);
 Result<std::uint32_t> numberOfNames(const std::wstring& name);
 
 }  // namespace topscan::host::win32
+
+namespace topscan::host::win32 {
+
+// One entry of a directory search, as FindFirstFileExW and FindNextFileW give it.
+struct FoundEntry {
+    std::wstring name;
+    std::uint32_t attributes = 0;
+};
+
+// FindFirstFileExW with the pattern (its short names matched too) and the entry it found;
+// FindNextFileW: the next one, or ERROR_NO_MORE_FILES.
+Result<Handle> findFirstFile(const std::wstring& pattern, FoundEntry& first);
+Outcome findNextFile(Handle search, FoundEntry& next);
+Outcome findClose(Handle search);
+// CopyFileW onto an existing target too.
+Outcome copyFile(const std::wstring& source, const std::wstring& target);
+// GetSystemDirectoryW.
+Result<std::wstring> systemDirectory();
+
+}  // namespace topscan::host::win32
+
+namespace topscan::host::win32 {
+// FormatMessageW: the system's own text for an error number, empty when it has none.
+std::wstring systemMessage(int code);
+}  // namespace topscan::host::win32

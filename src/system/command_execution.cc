@@ -47,6 +47,12 @@ InterpreterService& interpreterFor(Run& run)
             refuseInterpreterNotNamedInFull(run, *path);
         if (!path && choice.bundled == nullptr)
             path.emplace(fixedInterpreterPath);
+        host::SystemInterpreterWork* work = run.host.systemInterpreterWork();
+        if (path && work != nullptr && work->isSystemInterpreter(*path)) {
+            choice.systemInProcess.emplace(*work, run.host.console(), run.host.programs(), run.console, std::move(*path));
+            choice.chosen = &*choice.systemInProcess;
+            return *choice.chosen;
+        }
         if (path)
             choice.child.emplace(run.host.programs(), run.console, std::move(*path));
         choice.chosen = choice.child ? &*choice.child : choice.bundled;

@@ -11,6 +11,7 @@
 #include "system/child_interpreter.h"
 #include "system/interpreter_service.h"
 #include "system/statement_check.h"
+#include "system/system_interpreter_in_process.h"
 #include "text/text_scratch.h"
 
 #include <optional>
@@ -23,10 +24,13 @@ enum class CommandResults { allSucceeded, someFailed };
 
 // The interpreter the run's commands go to, chosen at its first command and kept: the one COMSPEC
 // names (nothing in the program changes its environment), else the bundled one, else DOS's fixed
-// path.
+// path. Where COMSPEC names the system's own interpreter and the host can do its listing and
+// copies, the host does them in this process.
 struct InterpreterChoice {
     InterpreterService* bundled = nullptr;  // none where the program bundles no interpreter
     std::optional<ChildInterpreter> child;
+    // The system's own interpreter, its listing and copies done in this process.
+    std::optional<SystemInterpreterInProcess> systemInProcess;
     InterpreterService* chosen = nullptr;  // none until the first command
 };
 

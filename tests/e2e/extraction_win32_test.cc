@@ -45,6 +45,25 @@ TEST(WindowsExtractionTest, TypicalRun)
     EXPECT_EQ(dir.read("topscan.ous"), "eins\r\nzwei\r\ndrei\r\n");
 }
 
+// Each word is listed in its own directory with cmd too: the decoys of the same names in the
+// current directory are never the files examined, and the summary follows the words' order.
+TEST(WindowsExtractionTest, EachWordIsListedInItsOwnDirectory)
+{
+    ScratchDirectory dir;
+    dir.makeDirectory("sub");
+    dir.write("sub\\a.txt", "first of sub a\r\nsecond\r\n");
+    dir.write("sub\\b.txt", "first of sub b\r\nsecond\r\n");
+    dir.write("a.txt", "decoy a\r\n");
+    dir.write("b.txt", "first of b\r\nsecond\r\n");
+    auto run = runTopscan(dir, "b.txt sub\\a.txt [2]");
+    EXPECT_EQ(run.exitCode, 0u) << run.standardOutput;
+    EXPECT_EQ(dir.read("topscan.out"), "first of b\r\nfirst of sub a\r\n");
+    EXPECT_EQ(dir.read("sub\\a.txt.lns"), "first of sub a\r\nsecond\r\n");
+    EXPECT_EQ(dir.read("b.txt.lns"), "first of b\r\nsecond\r\n");
+    EXPECT_FALSE(dir.exists("a.txt.lns"));
+    EXPECT_FALSE(dir.exists("sub\\b.txt.lns"));
+}
+
 TEST(WindowsExtractionTest, EmptyCommandLineWritesTheUsageLineAndNothingElse)
 {
     ScratchDirectory dir;

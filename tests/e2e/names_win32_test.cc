@@ -15,6 +15,7 @@
 #include "app/statements.h"
 #include "e2e/failure_report.h"
 #include "support/windows_program_runner.h"
+#include "support/windows_real_cmd.h"
 
 namespace topscan::e2e {
 namespace {
@@ -132,9 +133,10 @@ TEST_P(CodePageTest, ASelectionOutsideTheCodePageIsFailure64)
 
 // cmd lists "\u0101.txt" as "a.txt" (a letter that looks alike) wherever its code page lacks the
 // character: the name is examined once, the other file never, and the result says it is
-// incomplete.
+// incomplete. The listing done in process writes "?" for the letter instead (below).
 TEST_P(CodePageTest, ANameListedTwiceIsExaminedOnce)
 {
+    testing::RealCmdForChildren realCmd;
     ScratchDirectory dir;
     dir.write("a.txt", "first of a\r\nsecond of a\r\n");
     dir.write(L"\u0101.txt", "first of a-macron\r\nsecond of a-macron\r\n");
@@ -151,6 +153,23 @@ TEST_P(CodePageTest, ANameListedTwiceIsExaminedOnce)
     EXPECT_FALSE(dir.exists(L"\u0101.txt.lns"));
     EXPECT_EQ(run.standardError.substr(run.standardError.find("Name doppelt")),
               "Name doppelt aufgef\x81hrt, ausgelassen - a.txt\r\n");
+}
+
+// Done in process, the listing has no letter that merely looks alike: "\u0101.txt" is listed as a
+// name holding "?", which gets no command, and the result is incomplete all the same.
+TEST_P(CodePageTest, ANameOutsideTheCodePageIsListedWithAQuestionMarkInProcess)
+{
+    if (GetParam().codePage == 65001)
+        GTEST_SKIP() << "UTF-8 holds every character";
+    ScratchDirectory dir;
+    dir.write("a.txt", "first of a\r\nsecond of a\r\n");
+    dir.write(L"\u0101.txt", "first of a-macron\r\nsecond of a-macron\r\n");
+    auto run = runAs(GetParam(), dir, L"*.txt [2]");
+    EXPECT_EQ(run.exitCode, 2u) << run.standardOutput;
+    EXPECT_EQ(dir.read("topscan.out"), "first of a\r\n");
+    EXPECT_EQ(dir.read("a.txt.lns"), "first of a\r\nsecond of a\r\n");
+    EXPECT_FALSE(dir.exists(L"\u0101.txt.lns"));
+    EXPECT_EQ(run.standardError.find("Name doppelt"), std::string::npos) << run.standardError;
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, CodePageTest,

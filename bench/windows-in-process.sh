@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The Windows build under Wine: cmd.exe's listing and copies done in process (COMSPEC naming the
+# system's cmd.exe) against the real cmd.exe started for every command (a copy of it, named by
+# its full path), and the Linux build on the same files with its bundled interpreter in process.
+#
+#   bench/windows-in-process.sh [--files N] [--child-files N] [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
+#
+# N files (default 2,000) of 1 to 20 CR LF lines, selected as "*.txt [3]": one listing and two
+# copies per file. The child is timed on --child-files files (default 20: every command starts
+# cmd.exe, which under Wine costs tens of milliseconds) and shown per command; the in-process run
+# and the Linux build on all N. Targets: N=2,000 in process under 5 s and within 10 times of the
+# Linux build; per command in process within 5 times of the Linux build's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+files=2000
+child_files=20
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --files) files=$2; shift 2 ;;
+    --child-files) child_files=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+windows_build=${1:-build-windows}
+linux_build=${2:-build}
+export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/$windows_build/wine-prefix}
+topscan_exe=$PWD/$windows_build/topscan.exe
+topscan_linux=$PWD/$linux_build/topscan
+[[ -x $topscan_linux ]] || { echo "no Linux build at $linux_build"; exit 1; }
+[[ -f $topscan_exe ]] || { echo "no Windows build at $windows_build"; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/topscan-winbench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp "$WINEPREFIX/drive_c/windows/system32/cmd.exe" "$work/real-cmd.exe"
+real_cmd="Z:${work//\//\\}\\real-cmd.exe"
+
+make_files() {  # directory count
+  mkdir -p "$1"
+  for ((i = 0; i < $2; i++)); do
+    lines=$(( (i % 20) + 1 ))
+    for ((l = 1; l <= lines; l++)); do printf 'line %d of file %d\r\n' "$l" "$i"; done >"$1/f$i.txt"
+  done
+}
+
+seconds() {  # command...: wall seconds of one run
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+# The Wine server stays up between the runs, so that no run pays for starting it.
+wineserver -p 2>/dev/null || true
+wine cmd /c exit >/dev/null 2>&1 || true
+
+make_files "$work/all" "$files"
+make_files "$work/few" "$child_files"
+mkdir -p "$work/none"
+commands_all=$((1 + 2 * files))
+commands_few=$((1 + 2 * child_files))
+
+in_process_empty=$(cd "$work/none" && seconds wine "$topscan_exe" '*.txt' '[3]')
+in_process_all=$(cd "$work/all" && seconds wine "$topscan_exe" '*.txt' '[3]')
+child_empty=$(cd "$work/none" && COMSPEC=$real_cmd seconds wine "$topscan_exe" '*.txt' '[3]')
+child_few=$(cd "$work/few" && COMSPEC=$real_cmd seconds wine "$topscan_exe" '*.txt' '[3]')
+linux_empty=$(cd "$work/none" && seconds "$topscan_linux" '*.txt [3]')
+rm -f "$work"/all/*.lns "$work"/all/topscan.*
+linux_all=$(cd "$work/all" && seconds "$topscan_linux" '*.txt [3]')
+
+per_command_ms() {  # total empty commands
+  echo "scale=3; ($1 - $2) * 1000 / $3" | bc -l
+}
+in_process_per=$(per_command_ms "$in_process_all" "$in_process_empty" "$commands_all")
+child_per=$(per_command_ms "$child_few" "$child_empty" "$commands_few")
+linux_per=$(per_command_ms "$linux_all" "$linux_empty" "$commands_all")
+
+printf '%-52s %10s\n' "case" "seconds"
+printf '%-52s %10.3f\n' "Windows in process, $files files [3]" "$in_process_all"
+printf '%-52s %10.3f\n' "Windows child cmd.exe, $child_files files [3]" "$child_few"
+printf '%-52s %10.1f\n' "Windows child cmd.exe, $files files [3] (per command)" \
+  "$(echo "$child_empty + $child_per * $commands_all / 1000" | bc -l)"
+printf '%-52s %10.3f\n' "Linux bundled in process, $files files [3]" "$linux_all"
+printf '%-52s %10s\n' "per command (ms): in process / child / Linux" "$in_process_per / $child_per / $linux_per"
+printf '%-52s %10.1f\n' "ratio Windows in process / Linux, $files files" "$(echo "$in_process_all / $linux_all" | bc -l)"
+printf '%-52s %10.1f\n' "ratio child / in process, per command" "$(echo "$child_per / $in_process_per" | bc -l)"

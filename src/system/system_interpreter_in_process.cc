@@ -1,0 +1,122 @@
+#include "system/system_interpreter_in_process.h"
+
+#include <algorithm>
+
+namespace topscan {
+
+namespace {
+
+constexpr std::string_view listingStart = "dir ";
+constexpr std::string_view listingEnd = " /b >";
+constexpr std::string_view copyStart = "copy ";
+
+// cmd's own lines for what it did.
+constexpr std::string_view nothingFoundLine = "File Not Found\r\n";
+constexpr std::string_view oneCopiedLine = "        1 file(s) copied.\r\n";
+constexpr std::string_view noneCopiedLine = "        0 file(s) copied.\r\n";
+
+// A word cmd would read as more than a name: a switch, a wildcard or a "+" that joins files in a
+// copy, and outside quotes a "," ";" or "=", which it takes for blanks.
+bool isPlainName(const InterpreterWord& word, std::string_view alsoSpecial)
+{
+    if (word.text.empty() || word.text.front() == '/')
+        return false;
+    if (word.text.find_first_of(alsoSpecial) != std::string::npos)
+        return false;
+    return word.quoted || word.text.find_first_of(",;=") == std::string::npos;
+}
+
+}  // namespace
+
+std::vector<InterpreterWord> interpreterWords(std::string_view commandText)
+{
+    std::vector<InterpreterWord> words;
+    bool inWord = false, inQuotes = false;
+    for (const char c : commandText) {
+        if (!inQuotes && (c == ' ' || c == '\t')) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord) {
+            words.emplace_back();
+            inWord = true;
+        }
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            words.back().quoted = true;
+        } else {
+            words.back().text += c;
+        }
+    }
+    return words;
+}
+
+host::InterpreterAnswer SystemInterpreterInProcess::runCommand(std::string_view commandText, CommandTarget target)
+{
+    if (commandText.starts_with(listingStart)) {
+        const std::size_t end = commandText.rfind(listingEnd);
+        if (end != std::string_view::npos && end >= listingStart.size()) {
+            const std::string_view listingName = commandText.substr(end + listingEnd.size());
+            const auto answer = list(commandText.substr(listingStart.size(), end - listingStart.size()), listingName);
+            if (answer)
+                return *answer;
+        }
+    } else if (commandText.starts_with(copyStart)) {
+        const auto words = interpreterWords(commandText.substr(copyStart.size()));
+        if (words.size() == 2 && std::all_of(words.begin(), words.end(), [](const InterpreterWord& word) {
+                return isPlainName(word, "*?+");
+            }))
+            return copy(words[0].text, words[1].text, target);
+    }
+    // A failed copy onto a scratch target must leave no file there, which the child does not see
+    // to: the target goes before it starts.
+    if (target == CommandTarget::scratch) {
+        const auto words = interpreterWords(commandText);
+        if (!words.empty())
+            static_cast<void>(work_.removeScratchFile(words.back().text));
+    }
+    return child_.runCommand(commandText, target);
+}
+
+std::optional<host::InterpreterAnswer> SystemInterpreterInProcess::list(std::string_view patterns,
+                                                                        std::string_view listingName)
+{
+    const auto words = interpreterWords(patterns);
+    const auto plain = [](const InterpreterWord& word) { return isPlainName(word, ""); };
+    if (words.empty() || !std::all_of(words.begin(), words.end(), plain) || listingName.empty()
+        || interpreterWords(listingName).size() != 1 || listingName.find('"') != std::string_view::npos)
+        return std::nullopt;
+    std::string listing;
+    bool somethingMissing = false;
+    for (const auto& word : words) {
+        if (work_.listFiles(word.text, listing) == host::ListingOutcome::nothingFound)
+            somethingMissing = true;
+    }
+    const auto written = work_.writeWholeFile(listingName, listing);
+    if (!written)
+        return failed(work_.errorText(written.error().code) + "\r\n");
+    if (somethingMissing)
+        return failed(nothingFoundLine);
+    return host::InterpreterAnswer::ran(host::CommandStatus::succeeded);
+}
+
+host::InterpreterAnswer SystemInterpreterInProcess::copy(std::string_view source, std::string_view target,
+                                                        CommandTarget targetKind)
+{
+    const auto copied = work_.copyFile(source, target, targetKind);
+    if (!copied) {
+        const auto answer = failed(work_.errorText(copied.error().code) + "\r\n");
+        device_.write(host::StandardHandle::output, noneCopiedLine);
+        return answer;
+    }
+    device_.write(host::StandardHandle::output, oneCopiedLine);
+    return host::InterpreterAnswer::ran(host::CommandStatus::succeeded);
+}
+
+host::InterpreterAnswer SystemInterpreterInProcess::failed(std::string_view errorLine)
+{
+    device_.write(host::StandardHandle::error, errorLine);
+    return host::InterpreterAnswer::ran(host::CommandStatus::failed);
+}
+
+}  // namespace topscan
