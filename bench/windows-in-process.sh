@@ -45,7 +45,7 @@ make_files() {  # directory count
 seconds() {  # command...: wall seconds of one run
   local start end
   start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || true
+  "$@" >/dev/null 2>&1 || echo "exit $? from: $*" >&2
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
@@ -60,10 +60,17 @@ mkdir -p "$work/none"
 commands_all=$((1 + 2 * files))
 commands_few=$((1 + 2 * child_files))
 
-in_process_empty=$(cd "$work/none" && seconds wine "$topscan_exe" '*.txt' '[3]')
-in_process_all=$(cd "$work/all" && seconds wine "$topscan_exe" '*.txt' '[3]')
-child_empty=$(cd "$work/none" && COMSPEC=$real_cmd seconds wine "$topscan_exe" '*.txt' '[3]')
-child_few=$(cd "$work/few" && COMSPEC=$real_cmd seconds wine "$topscan_exe" '*.txt' '[3]')
+# Wine takes COMSPEC from its registry, whatever the Unix environment says: each run is started
+# by a cmd.exe that sets it first (the same one start for both ways).
+system_cmd='C:\windows\system32\cmd.exe'
+topscan_windows="Z:${topscan_exe//\//\\}"
+with_comspec() {  # COMSPEC: one run over *.txt [3] in the current directory
+  wine cmd /c "set COMSPEC=$1&& $topscan_windows *.txt [3]"
+}
+in_process_empty=$(cd "$work/none" && seconds with_comspec "$system_cmd")
+in_process_all=$(cd "$work/all" && seconds with_comspec "$system_cmd")
+child_empty=$(cd "$work/none" && seconds with_comspec "$real_cmd")
+child_few=$(cd "$work/few" && seconds with_comspec "$real_cmd")
 linux_empty=$(cd "$work/none" && seconds "$topscan_linux" '*.txt [3]')
 rm -f "$work"/all/*.lns "$work"/all/topscan.*
 linux_all=$(cd "$work/all" && seconds "$topscan_linux" '*.txt [3]')
