@@ -148,7 +148,8 @@ DirectExtraction::DirectExtraction(Run& run, host::DirectoryFiles& files, int cu
       files_(files),
       currentDirectory_(currentDirectory),
       fileSizeLimit_(files.fileSizeLimit()),
-      fileCreationMask_(files.fileCreationMask())
+      fileCreationMask_(files.fileCreationMask()),
+      readAhead_(files)
 {
     source_.resize(largestSource + 1);
 }
@@ -172,15 +173,13 @@ void DirectExtraction::enterWord(std::string_view selectionDirectory)
     leaveWord();
     directoryLength_ = selectionDirectory.size();
     // The bundled interpreter reads "\" as "/"; a directory written with it is left to the steps.
-    if (selectionDirectory.find('\\') != std::string_view::npos)
-        return;
-    if (selectionDirectory.empty()) {
+    if (selectionDirectory.find('\\') != std::string_view::npos) {
+    } else if (selectionDirectory.empty()) {
         selectionDirectory_ = currentDirectory_;
-        return;
-    }
-    const host::DirectAnswer opened = files_.openDirectory(std::string(selectionDirectory));
-    if (opened)
+    } else if (const host::DirectAnswer opened = files_.openDirectory(std::string(selectionDirectory))) {
         selectionDirectory_ = static_cast<int>(opened.value);
+    }
+    readAhead_.enterWord(currentDirectory_, listingName, selectionDirectory_);
 }
 
 // Everything is looked at, and nothing written, before the first byte goes out: a file that turns
@@ -193,6 +192,8 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
         return false;
 
     const std::string name(bareName);
+    if (cacheReading_ == CacheReading::readingAhead)
+        readAhead_.reach(bareName);
     const host::DirectAnswer opened = files_.openForReading(selectionDirectory_, name);
     if (!opened)
         return false;
@@ -207,7 +208,22 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
         run_.console.writeHeldOutput();
     prepared.permissions = status.facts.permissions;
     source_.resize(largestSource + 1);
-    const host::DirectAnswer got = files_.readAt(source.get(), source_, 0);
+    host::DirectAnswer got;
+    bool wholeFileRead = false;
+    if (status.facts.size > 0 && (cacheReading_ == CacheReading::untried || cacheReading_ == CacheReading::cached)) {
+        got = files_.readCachedAt(source.get(), source_, 0);
+        if (got && static_cast<std::uint64_t>(got.value) == status.facts.size) {
+            wholeFileRead = true;
+            cacheReading_ = CacheReading::cached;
+        } else if (!got && got.error == EAGAIN) {
+            cacheReading_ = CacheReading::readingAhead;
+            readAhead_.reach(bareName);
+        } else if (!got) {
+            cacheReading_ = CacheReading::untold;
+        }
+    }
+    if (!wholeFileRead)
+        got = files_.readAt(source.get(), source_, 0);
     if (!got || static_cast<std::size_t>(got.value) > largestSource)
         return false;
     source_.resize(static_cast<std::size_t>(got.value));

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/listing_read_ahead.h"
+#include "app/listing_read_ahead.h"
 #include "app/main_program.h"
 #include "app/read_access.h"
 #include "host/directory_files.h"
@@ -92,6 +94,12 @@ private:
     std::string source_;
     std::string nextExcerpt_;
     std::string compared_;
+    // Once a source turns out not to be in the page cache, the files listed after each one are
+    // hinted ahead of their turn; until then a source is first read from the cache only, which
+    // costs nothing more where the cache holds it.
+    enum class CacheReading { untried, cached, readingAhead, untold };
+    CacheReading cacheReading_ = CacheReading::untried;
+    ListingReadAhead readAhead_;
 };
 
 }  // namespace topscan

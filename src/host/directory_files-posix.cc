@@ -146,6 +146,32 @@ DirectAnswer PosixDirectoryFiles::readAt(int handle, std::span<char> buffer, std
     return DirectAnswer::done(static_cast<std::int64_t>(done));
 }
 
+DirectAnswer PosixDirectoryFiles::readCachedAt(int handle, std::span<char> buffer, std::uint64_t offset)
+{
+    const Result<std::size_t> got = posix::readAtIfCached(handle, buffer, offset);
+    if (!got)
+        return {0, "preadv2", got.error().code};
+    return DirectAnswer::done(static_cast<std::int64_t>(got.value()));
+}
+
+// The name is looked at before it is opened, so that a FIFO (whose writer an opening would
+// release) or a device is never opened for a hint; the opening itself follows no link and does not
+// wait, should the name change in between.
+void PosixDirectoryFiles::hintReading(int directory, const std::string& name, std::uint64_t length)
+{
+    struct stat status {};
+    if (retried([&] { return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW); }) != 0 ||
+        !S_ISREG(status.st_mode))
+        return;
+    const int fd = retried([&] {
+        return ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+    if (fd < 0)
+        return;
+    posix::adviseWillNeed(fd, length);
+    ::close(fd);
+}
+
 DirectAnswer PosixDirectoryFiles::writeAll(int handle, std::string_view bytes)
 {
     while (!bytes.empty()) {

@@ -16,6 +16,8 @@ public:
     FactsAnswer facts(int handle) override;
     FactsAnswer factsAt(int directory, const std::string& name) override;
     DirectAnswer readAt(int handle, std::span<char> buffer, std::uint64_t offset) override;
+    DirectAnswer readCachedAt(int handle, std::span<char> buffer, std::uint64_t offset) override;
+    void hintReading(int directory, const std::string& name, std::uint64_t length) override;
     DirectAnswer writeAll(int handle, std::string_view bytes) override;
     DirectAnswer copyAll(int source, int target) override;
     DirectAnswer cut(int handle, std::uint64_t length) override;

@@ -5,6 +5,7 @@
 // itself.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -70,6 +71,14 @@ public:
     virtual FactsAnswer factsAt(int directory, const std::string& name) = 0;
     // Up to `buffer.size()` bytes from `offset`; a read cut short is taken for the end of the file.
     virtual DirectAnswer readAt(int handle, std::span<char> buffer, std::uint64_t offset) = 0;
+    // As readAt, but only what the page cache holds: EAGAIN when the bytes would have to come from
+    // the disk (fewer than asked when only a first part is held); EOPNOTSUPP where the system
+    // cannot tell.
+    virtual DirectAnswer readCachedAt(int, std::span<char>, std::uint64_t) { return {0, "preadv2", EOPNOTSUPP}; }
+    // Asks for the first `length` bytes of the regular file at the name to be read into the page
+    // cache ahead of their turn, without waiting. Only a regular file is opened for it, never
+    // through a link, never waiting; a name that is anything else, or gone, is passed over.
+    virtual void hintReading(int, const std::string&, std::uint64_t) {}
     virtual DirectAnswer writeAll(int handle, std::string_view bytes) = 0;
     // The whole of `source` from its start onto `target`'s current position; answers the bytes.
     virtual DirectAnswer copyAll(int source, int target) = 0;

@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,23 @@ Result<std::size_t> read(int fd, std::span<char> buffer, WhenInterrupted whenInt
     if (got < 0)
         return lastError("read");
     return static_cast<std::size_t>(got);
+}
+
+Result<std::size_t> readAtIfCached(int fd, std::span<char> buffer, std::uint64_t offset)
+{
+    struct iovec piece {buffer.data(), buffer.size()};
+    ssize_t got = retried([&] { return ::preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT); });
+    if (got < 0)
+        return lastError("preadv2");
+    return static_cast<std::size_t>(got);
+}
+
+Outcome adviseWillNeed(int fd, std::uint64_t length)
+{
+    const int refused = ::posix_fadvise(fd, 0, static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+    if (refused != 0)
+        return CallError{"posix_fadvise", refused};
+    return Done{};
 }
 
 Result<std::size_t> readAt(int fd, std::span<char> buffer, std::uint64_t offset)

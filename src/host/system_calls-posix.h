@@ -70,6 +70,13 @@ enum class WhenInterrupted { retry, giveBack };
 Result<std::size_t> read(int fd, std::span<char> buffer, WhenInterrupted = WhenInterrupted::retry);
 // From `offset` on, leaving the file's position as it was; 0 at the end of the file.
 Result<std::size_t> readAt(int fd, std::span<char> buffer, std::uint64_t offset);
+// As readAt, but only what the page cache holds already: EAGAIN when the first bytes would have to
+// come from the disk (fewer bytes than asked when only the first part is held). EOPNOTSUPP where
+// the system or file system cannot read so.
+Result<std::size_t> readAtIfCached(int fd, std::span<char> buffer, std::uint64_t offset);
+// Asks the kernel to start reading the file's first `length` bytes into the page cache now, without
+// waiting for them: a hint, whose refusal changes nothing.
+Outcome adviseWillNeed(int fd, std::uint64_t length);
 // To a pipe, a write hands over whole lines of at most PIPE_BUF bytes (it may store fewer bytes
 // than asked). Once a signal has asked the process to end (ending_signal-posix.h), a write to
 // anything but a regular file waits for room only while the reader takes something, two seconds

@@ -327,7 +327,8 @@ std::map<std::string, int> callsOfARun(const std::string& strace, int files, con
         static const std::set<std::string> fileCalls = {
             "status",  "openat",   "open",      "close",     "read",    "pread64",   "write",
             "pwrite64", "lseek",   "ftruncate", "unlink",    "unlinkat", "linkat",   "rename",
-            "renameat", "renameat2", "utimensat", "fchmod", "copy_file_range", "sendfile", "readahead"};
+            "renameat", "renameat2", "utimensat", "fchmod", "copy_file_range", "sendfile", "readahead",
+            "preadv2", "fadvise64"};
         if (fileCalls.count(name))
             ++calls[name];
     }
@@ -347,18 +348,68 @@ std::map<std::string, int> callsPerFile(const std::string& strace, const std::st
     return perFile;
 }
 
+// The files were just written, so the page cache holds them: each source is read from it in one
+// call, and nothing is hinted.
 TEST_F(HeldRunTest, EachFileCostsOneOpeningAndOneRead)
 {
-    const std::map<std::string, int> summaryOnly = {{"openat", 1}, {"status", 1}, {"pread64", 1}, {"close", 1}};
+    const std::map<std::string, int> summaryOnly = {{"openat", 1}, {"status", 1}, {"preadv2", 1}, {"close", 1}};
     EXPECT_EQ(callsPerFile(strace, "[1]", false), summaryOnly);
     // A new excerpt: an unnamed file in the directory, its one write, its name.
-    const std::map<std::string, int> fresh = {{"openat", 2}, {"status", 1}, {"pread64", 1},
+    const std::map<std::string, int> fresh = {{"openat", 2}, {"status", 1}, {"preadv2", 1},
                                               {"write", 1},  {"linkat", 1}, {"close", 2}};
     EXPECT_EQ(callsPerFile(strace, "[2]", false), fresh);
     // An excerpt that holds its bytes already: opened, compared and marked as written now.
-    const std::map<std::string, int> rerun = {{"openat", 2}, {"status", 2}, {"pread64", 2},
+    const std::map<std::string, int> rerun = {{"openat", 2}, {"status", 2}, {"preadv2", 1}, {"pread64", 1},
                                               {"utimensat", 1}, {"close", 2}};
     EXPECT_EQ(callsPerFile(strace, "[2]", true), rerun);
+}
+
+// How often the trace shows `call`, on `name` when one is given.
+int callsIn(const std::string& trace, const std::string& call, const std::string& name = "")
+{
+    std::ifstream in(trace);
+    std::string line;
+    int found = 0;
+    while (std::getline(in, line))
+        found += line.find(call + "(") != std::string::npos &&
+                 (name.empty() || line.find("\"" + name + "\"") != std::string::npos);
+    return found;
+}
+
+// A first source that the page cache does not hold (told so by an injected EAGAIN) has the files
+// listed after it hinted ahead of their turn: the bytes left are the same as the copies leave, and
+// a hint opens no link and nothing but a regular file.
+TEST_F(HeldRunTest, ReadingAheadLeavesTheSameBytes)
+{
+    for (const std::string count : {"[1]", "[3]"}) {
+        SCOPED_TRACE(count);
+        TemporaryDirectory cold, warm, child, traces;
+        for (const TemporaryDirectory* dir : {&cold, &warm, &child}) {
+            writeFiles(*dir, everyKindOfLine);
+            std::filesystem::create_symlink("a.txt", dir->path() / "i.txt");
+            ASSERT_EQ(::mkfifo((dir->path() / "j.txt").c_str(), 0644), 0);
+        }
+        const std::string coldTrace = traces / "cold", warmTrace = traces / "warm";
+        auto hinted = testing::runIn(cold.path(),
+                                     {strace, "-f", "-qq", "-o", coldTrace, "-e", "inject=preadv2:error=EAGAIN:when=1",
+                                      topscan, "*.txt " + count},
+                                     tracedEnvironment());
+        auto plain = testing::runIn(warm.path(), {strace, "-f", "-qq", "-o", warmTrace, topscan, "*.txt " + count},
+                                    tracedEnvironment());
+        auto copies = testing::runIn(child.path(), {topscan, "*.txt " + count}, withChild());
+        EXPECT_EQ(hinted.exitCode, copies.exitCode);
+        EXPECT_EQ(plain.exitCode, copies.exitCode);
+        EXPECT_EQ(hinted.standardOutput, copies.standardOutput);
+        EXPECT_EQ(plain.standardOutput, copies.standardOutput);
+        EXPECT_EQ(snapshot(cold), snapshot(child));
+        EXPECT_EQ(snapshot(warm), snapshot(child));
+        // b.txt to h.txt are hinted, the link and the FIFO are not opened for it.
+        EXPECT_EQ(callsIn(coldTrace, "fadvise64"), 7);
+        EXPECT_EQ(callsIn(warmTrace, "fadvise64"), 0);
+        for (const std::string name : {"i.txt", "j.txt"})
+            EXPECT_EQ(callsIn(coldTrace, "openat", name), callsIn(warmTrace, "openat", name)) << name;
+        EXPECT_GT(callsIn(coldTrace, "openat", "b.txt"), callsIn(warmTrace, "openat", "b.txt"));
+    }
 }
 
 // --- another user in the directory ---------------------------------------------------------
