@@ -242,7 +242,7 @@ bool PosixDirectoryFiles::mayWrite(int directory, const std::string& name)
 
 std::uint32_t PosixDirectoryFiles::fileCreationMask()
 {
-    return posix::fileCreationMask();
+    return fileCreationMask_;
 }
 
 DirectAnswer PosixDirectoryFiles::remove(int directory, const std::string& name)

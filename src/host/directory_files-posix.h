@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/directory_files.h"
+#include "host/system_calls-posix.h"
 
 namespace topscan::host {
 
@@ -31,6 +32,8 @@ public:
 
 private:
     const std::uint32_t user_ = currentUser();
+    // The process's umask, asked once when the host is made.
+    const std::uint32_t fileCreationMask_ = posix::fileCreationMask();
     static std::uint32_t currentUser();
     // Whether a process may link a file it made by its descriptor alone (Linux 6.10 on); else the
     // way through /proc is taken, and the descriptor way is not asked again.

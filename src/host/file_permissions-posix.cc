@@ -56,7 +56,7 @@ bool PosixFilePermissions::narrowTo(const std::string& name, std::uint32_t allow
 
 std::optional<std::uint32_t> PosixFilePermissions::bitsOfACopyOf(std::uint32_t sourceBits) const
 {
-    return ((sourceBits & permissionBits) & ~posix::fileCreationMask()) | ownerReadWrite;
+    return ((sourceBits & permissionBits) & ~fileCreationMask_) | ownerReadWrite;
 }
 
 bool PosixFilePermissions::setAsCopyOf(const std::string& name, std::uint32_t sourceBits)

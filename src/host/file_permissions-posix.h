@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/file_permissions.h"
+#include "host/system_calls-posix.h"
 
 namespace topscan::host {
 
@@ -19,6 +20,9 @@ private:
     // the bits it is to have; false when they could not be given.
     template <typename Change>
     bool changeBits(const std::string& name, Change change);
+
+    // The process's umask, asked once when the host is made.
+    const std::uint32_t fileCreationMask_ = posix::fileCreationMask();
 };
 
 }  // namespace topscan::host

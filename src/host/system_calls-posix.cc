@@ -321,17 +321,18 @@ std::string procPathOf(int fd)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-bool unnamedFilesCanBeNamed()
+bool unnamedFilesCanBeNamed(UnnamedFileNaming& naming)
 {
-    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
-    return procMounted;
+    if (!naming.procMounted)
+        naming.procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    return *naming.procMounted;
 }
 
 }  // namespace
 
-Result<int> openUnnamed(const std::string& directory)
+Result<int> openUnnamed(const std::string& directory, UnnamedFileNaming& naming)
 {
-    if (!unnamedFilesCanBeNamed())
+    if (!unnamedFilesCanBeNamed(naming))
         return CallError{"open", EOPNOTSUPP};
     std::string path = directory.empty() ? std::string(".") : directory;
     int fd = retried([&] { return ::open(path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
@@ -363,17 +364,9 @@ Outcome giveName(int fd, const std::string& path, UnnamedFileNaming& naming)
 std::uint32_t fileCreationMask()
 {
     // umask can only be read by setting it.
-    static const std::uint32_t mask = [] {
-        mode_t found = ::umask(0);
-        ::umask(found);
-        return static_cast<std::uint32_t>(found);
-    }();
-    return mask;
-}
-
-std::uint32_t newFilePermissions()
-{
-    return 0666 & ~fileCreationMask();
+    const mode_t found = ::umask(0);
+    ::umask(found);
+    return static_cast<std::uint32_t>(found);
 }
 
 bool mayWrite(const std::string& path)

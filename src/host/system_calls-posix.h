@@ -117,21 +117,22 @@ Outcome waitForProcessEnd(int child);
 // A new file without a name in `directory` ("" for the current one), write only, that disappears
 // with its descriptor unless `giveName` links it into place: a process killed in between leaves
 // nothing behind. EOPNOTSUPP when the file system (or the system) cannot make one.
-Result<int> openUnnamed(const std::string& directory);
+struct UnnamedFileNaming;
+Result<int> openUnnamed(const std::string& directory, UnnamedFileNaming&);
 // How an unnamed file is given its name, as the naming learns it: by its descriptor where the
 // system lets a process link a file it made itself, else through its /proc/self/fd entry. Whoever
 // names many files keeps one, so that a way refused once is not asked again.
 struct UnnamedFileNaming {
     bool byDescriptor = true;
+    // Whether /proc/self/fd is there to name a file through; asked at the first unnamed file.
+    std::optional<bool> procMounted;
 };
 
 // Gives the unnamed file `fd` the name `path`, in the directory it was made in; EEXIST when
 // anything is there.
 Outcome giveName(int fd, const std::string& path, UnnamedFileNaming&);
 
-// The permission bits a newly created file gets: 0666 less the umask (asked once per process).
-std::uint32_t newFilePermissions();
-// The process's umask (asked once per process, with newFilePermissions).
+// The process's umask, asked anew at each call: whoever needs it keeps what it was told.
 std::uint32_t fileCreationMask();
 // Whether this process may write the file at `path` (following a link), as an opening for
 // writing would decide: its effective user and groups, a read-only file system.

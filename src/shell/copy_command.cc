@@ -111,9 +111,9 @@ void findTargetDirectory(CopyNames& names)
 
 // The bits a copy gets, as cp gives them: the source's permission bits less the umask, without the
 // set-id bits. A copy is never readable by more people than its source.
-std::uint32_t copyPermissions(const OpenSource& source)
+std::uint32_t copyPermissions(const OpenSource& source, const TargetMemory& targets)
 {
-    return source.status.permissions & 0777 & ~system::fileCreationMask();
+    return source.status.permissions & 0777 & ~targets.fileCreationMask;
 }
 
 struct TargetPlace {
@@ -194,7 +194,7 @@ bool holdsTheSourceAlready(CopyMemory& memory, const TargetPlace& target, const 
         !holdsExactly(file.get(), std::string_view(sourceBytes.data(), size), targetBytes))
         return false;
     // A kept target gets the bits a new copy would get; one that cannot be given them is replaced.
-    const std::uint32_t permissions = copyPermissions(source);
+    const std::uint32_t permissions = copyPermissions(source, memory.targets);
     if (status->permissions != permissions && !system::fchmod(file.get(), permissions))
         return false;
     return system::touch(file.get()).ok();
@@ -235,7 +235,7 @@ bool overwriteInPlace(CopyMemory& memory, const OpenSource& source, const CopyNa
     if (status->isSameFileAs(source.status))
         refuseCommand(base::namedMessage(texts::copyOntoItself, names.writtenSource));
     // Narrowed before a byte is written: nobody who may not read the source reads its copy.
-    const std::uint32_t permissions = copyPermissions(source);
+    const std::uint32_t permissions = copyPermissions(source, memory.targets);
     if (status->permissions != permissions && !system::fchmod(target.get(), permissions)) {
         system::unlink(targetPath);
         return false;
@@ -266,7 +266,7 @@ bool namesAnEntry(std::string_view path)
 bool copyOntoFreeName(CopyMemory& memory, const OpenSource& source, const CopyNames& names)
 {
     const std::string shownTarget = names.shown(names.target);
-    CopyTarget written(memory.targets, names.target, shownTarget, TargetFound::nothing, copyPermissions(source),
+    CopyTarget written(memory.targets, names.target, shownTarget, TargetFound::nothing, copyPermissions(source, memory.targets),
                        TargetCreation::unnamedOnly);
     if (!written.holdsFile())
         return false;
@@ -301,7 +301,7 @@ void copyFile(CopyMemory& memory, CopyNames& names, CommandTarget use)
     if (target.existingFile && !system::mayWrite(target.path))
         refuseCommand(base::namedMessage(texts::accessDenied, names.shown(target.path)));
     const std::string shownTarget = names.shown(target.path);
-    CopyTarget written(memory.targets, target.path, shownTarget, target.found, copyPermissions(source));
+    CopyTarget written(memory.targets, target.path, shownTarget, target.found, copyPermissions(source, memory.targets));
     memory.contents.copy(copyEnds(source, names, written.fd(), shownTarget, written.directory()));
     written.commit();
 }

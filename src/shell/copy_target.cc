@@ -14,7 +14,7 @@ CopyTarget::CopyTarget(TargetMemory& memory, const std::string& targetPath, cons
 {
     auto& withoutUnnamed = memory_.directoryWithoutUnnamedFiles;
     if (creation == TargetCreation::unnamedWhereOffered && withoutUnnamed != directory_) {
-        auto created = system::openUnnamed(directory_);
+        auto created = system::openUnnamed(directory_, memory_.naming);
         if (created) {
             file_.reset(created.value());
             unnamed_ = true;
@@ -30,7 +30,7 @@ CopyTarget::CopyTarget(TargetMemory& memory, const std::string& targetPath, cons
         createHidden();
     // Before a byte is written, so that the bytes are never readable by more people than they
     // will be.
-    if (permissions != system::newFilePermissions()) {
+    if (permissions != (0666 & ~memory_.fileCreationMask)) {
         if (auto changed = system::fchmod(file_.get(), permissions); !changed)
             refuseWrite(changed.error().code, shownPath_);
     }

@@ -35,6 +35,8 @@ struct TargetMemory {
     unsigned hiddenNamesMade = 0;
     // How the unnamed files are given their names here.
     system::UnnamedFileNaming naming;
+    // The process's umask, asked when the session begins: a new file gets 0666 less it.
+    std::uint32_t fileCreationMask = system::fileCreationMask();
 };
 
 class CopyTarget {
