@@ -191,7 +191,8 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
         if (!excerptTargetTaken(run, v)) {
             statement(Statement::runExcerptCopy);
             runCommandLine(run, JoinedText(run.textScratch, {excerptCopyStart, v.quoteChar, v.listedName, excerptEnding, v.quoteChar})
-                                    .text());
+                                    .text(),
+                           CommandTarget::keptWholeFromOwnScratch);
         }
     };
     // The file's line in the summary once its first line is read; an empty file's where names are

@@ -10,6 +10,11 @@ enum class CommandTarget {
     // One of the program's own scratch files, read again only after a command that succeeded: an
     // interpreter in this process may write it over in place.
     scratch,
+    // A file the user reads, copied from one of the program's own scratch files: the source must
+    // be what the program wrote there, a regular file of this process's user with one name and
+    // no link on the way, or the copy is refused. A file another user put at that name between
+    // the program's writing and the copy never reaches the target.
+    keptWholeFromOwnScratch,
 };
 
 }  // namespace topscan::base

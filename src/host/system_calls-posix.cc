@@ -74,6 +74,7 @@ FileStatus statusFrom(const struct stat& found)
     status.size = static_cast<std::uint64_t>(found.st_size);
     status.modified = static_cast<std::int64_t>(found.st_mtime);
     status.links = static_cast<std::uint64_t>(found.st_nlink);
+    status.owner = static_cast<std::uint32_t>(found.st_uid);
     status.allocated = static_cast<std::uint64_t>(found.st_blocks) * 512;
     return status;
 }
@@ -377,6 +378,11 @@ bool mayWrite(const std::string& path)
 int processId()
 {
     return static_cast<int>(::getpid());
+}
+
+std::uint32_t effectiveUser()
+{
+    return static_cast<std::uint32_t>(::geteuid());
 }
 
 bool isTerminal(int fd)

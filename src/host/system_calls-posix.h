@@ -31,6 +31,7 @@ struct FileStatus {
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // seconds since 1970
     std::uint64_t links = 1;    // the names the file has
+    std::uint32_t owner = 0;    // the user the file belongs to
     std::uint64_t allocated = 0;  // the bytes the file system keeps for it; below `size` with holes
 
     bool isSameFileAs(const FileStatus& other) const { return device == other.device && inode == other.inode; }
@@ -138,6 +139,8 @@ std::uint32_t fileCreationMask();
 // writing would decide: its effective user and groups, a read-only file system.
 bool mayWrite(const std::string& path);
 int processId();
+// The user whose rights this process acts with.
+std::uint32_t effectiveUser();
 bool isTerminal(int fd);
 // The local date and time of a moment in seconds since 1970; nullopt when it cannot be told.
 std::optional<std::tm> localTime(std::int64_t when);

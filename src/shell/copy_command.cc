@@ -96,6 +96,18 @@ void openSource(CopyNames& names, OpenSource& source)
     source.status = status.value();
 }
 
+// A copy from one of the program's own scratch files takes only what the program wrote there: the
+// name must hold a regular file of this process's user with one name, and the file opened must be
+// the one the name held when it was looked at, so a link put there meanwhile is not followed.
+void requireOwnScratchSource(const CopyNames& names, const OpenSource& source)
+{
+    const auto named = system::lstat(names.source);
+    const system::FileStatus& opened = source.status;
+    if (!named || named->kind != system::FileKind::regular || !named->isSameFileAs(opened) ||
+        opened.links != 1 || opened.owner != system::effectiveUser())
+        refuseCommand(base::namedMessage(texts::accessDenied, names.writtenSource));
+}
+
 // The target's directory part as it exists on disk, found as the source's is.
 void findTargetDirectory(CopyNames& names)
 {
@@ -282,6 +294,8 @@ void copyFile(CopyMemory& memory, CopyNames& names, CommandTarget use)
 {
     OpenSource source;
     openSource(names, source);
+    if (use == CommandTarget::keptWholeFromOwnScratch)
+        requireOwnScratchSource(names, source);
     findTargetDirectory(names);
     if (use == CommandTarget::scratch && overwriteInPlace(memory, source, names))
         return;

@@ -319,6 +319,55 @@ TEST_P(CopyFailingHalfway, LeavesNoScratchTarget)
 INSTANTIATE_TEST_SUITE_P(Ways, CopyFailingHalfway, ::testing::Values(&halfwayFailures[0], &halfwayFailures[1]),
                          [](const auto& tested) { return tested.index == 0 ? "FullFileSystem" : "FileSizeLimit"; });
 
+// A copy from the program's own scratch file takes only a plain file of this user with one name:
+// whatever else another user put at that name never reaches the target, which is left alone.
+TEST_F(CopyCommand, FromOwnScratchTakesOnlyAPlainFileOfThisUser)
+{
+    const struct {
+        const char* title;
+        std::function<void()> plant;
+        bool taken;
+    } cases[] = {
+        {"a file of this user", [] { writeFile("scratch", "own\r\n"); }, true},
+        {"a file with a second name",
+         [] {
+             writeFile("scratch", "planted\r\n");
+             ASSERT_EQ(::link("scratch", "second"), 0);
+         },
+         false},
+        {"a link to a file of this user",
+         [] {
+             writeFile("elsewhere", "planted\r\n");
+             ASSERT_EQ(::symlink("elsewhere", "scratch"), 0);
+         },
+         false},
+        {"a file of another user",
+         [] {
+             writeFile("scratch", "planted\r\n");
+             ASSERT_EQ(::chown("scratch", 65534, 65534), 0);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        for (const char* name : {"scratch", "second", "elsewhere", "target"})
+            fs::remove(name);
+        writeFile("target", "before\r\n");
+        c.plant();
+        if (::geteuid() != 0 && std::string(c.title) == "a file of another user")
+            continue;  // only root can give a file away
+        copy("scratch target", CommandTarget::keptWholeFromOwnScratch);
+        if (c.taken) {
+            EXPECT_EQ(status_, 0);
+            EXPECT_EQ(readFile("target"), "own\r\n");
+        } else {
+            EXPECT_EQ(status_, 1);
+            EXPECT_EQ(errors_, "Zugriff verweigert - scratch\r\n");
+            EXPECT_EQ(readFile("target"), "before\r\n");
+        }
+    }
+}
+
 // A symbolic link planted at a target's name is replaced by a file of its own; what it points to,
 // or would point to, stays as it was. A target ending in "/" still goes into a linked directory.
 TEST_F(CopyCommand, ReplacesALinkAtTheTargetInsteadOfWritingThroughIt)
