@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/banner_bytes.h"
 #include "e2e/failure_report.h"
 #include "support/program_runner.h"
 
@@ -17,12 +18,6 @@ namespace topscan::e2e {
 inline const std::string topscan = TOPSCAN_BINARY;
 inline const std::string topscanCmd = TOPSCAN_CMD_BINARY;
 
-// Spelled out here rather than built from the program's constants, so that a changed constant
-// shows up as a failing test.
-inline const std::string bannerBytes =
-    "TopScan - sucht aus einer Dateiauswahl die 1. Zeilen heraus.\r\n"
-    "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n"
-    "Siehe auch https://topscan.example.org/\r\n";
 inline const std::string copied = "        1 Datei(en) kopiert\r\n";
 
 // The environment of a run that uses the bundled interpreter in-process, with `more` changes

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/statements.h"
+#include "e2e/banner_bytes.h"
 #include "e2e/failure_report.h"
 #include "host/file_services-win32.h"
 #include "support/windows_program_runner.h"
@@ -16,10 +17,6 @@ namespace {
 using testing::ProgramRun;
 using testing::ScratchDirectory;
 
-const std::string bannerBytes =
-    "TopScan - sucht aus einer Dateiauswahl die 1. Zeilen heraus.\r\n"
-    "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n"
-    "Siehe auch https://topscan.example.org/\r\n";
 
 const std::string fiveLines = "eins\r\nzwei\r\ndrei\r\nvier\r\nf\x81nf\r\n";
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/statements.h"
+#include "e2e/banner_bytes.h"
 #include "e2e/failure_report.h"
 #include "support/windows_program_runner.h"
 #include "support/windows_real_cmd.h"
@@ -23,10 +24,6 @@ namespace {
 using testing::ProgramRun;
 using testing::ScratchDirectory;
 
-const std::string bannerBytes =
-    "TopScan - sucht aus einer Dateiauswahl die 1. Zeilen heraus.\r\n"
-    "TopScan (C) die TopScan-Entwickler, Version 1.1 vom 7. Oktober 2007\r\n"
-    "Siehe auch https://topscan.example.org/\r\n";
 const std::string badFileName = "Unzul\x84ssiger Dateiname";
 
 std::wstring program()
