@@ -29,6 +29,11 @@ DirectAnswer failed(const char* call)
     return {0, call, errno};
 }
 
+DirectAnswer answerOf(const Outcome& outcome, const char* call)
+{
+    return outcome ? DirectAnswer::done() : DirectAnswer{0, call, outcome.error().code};
+}
+
 DirectAnswer handleOrError(int fd, const char* call)
 {
     return fd < 0 ? failed(call) : DirectAnswer::done(fd);
@@ -216,23 +221,17 @@ DirectAnswer PosixDirectoryFiles::copyAll(int source, int target)
 
 DirectAnswer PosixDirectoryFiles::cut(int handle, std::uint64_t length)
 {
-    if (retried([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) != 0)
-        return failed("ftruncate");
-    return DirectAnswer::done();
+    return answerOf(posix::ftruncate(handle, length), "ftruncate");
 }
 
 DirectAnswer PosixDirectoryFiles::markWrittenNow(int handle)
 {
-    if (retried([&] { return ::futimens(handle, nullptr); }) != 0)
-        return failed("futimens");
-    return DirectAnswer::done();
+    return answerOf(posix::touch(handle), "futimens");
 }
 
 DirectAnswer PosixDirectoryFiles::changePermissions(int handle, std::uint32_t permissions)
 {
-    if (retried([&] { return ::fchmod(handle, static_cast<mode_t>(permissions)); }) != 0)
-        return failed("fchmod");
-    return DirectAnswer::done();
+    return answerOf(posix::fchmod(handle, permissions), "fchmod");
 }
 
 bool PosixDirectoryFiles::mayWrite(int directory, const std::string& name)
@@ -254,10 +253,7 @@ DirectAnswer PosixDirectoryFiles::remove(int directory, const std::string& name)
 
 DirectAnswer PosixDirectoryFiles::close(int handle)
 {
-    // A close interrupted by a signal has closed the descriptor all the same on Linux.
-    if (::close(handle) != 0 && errno != EINTR)
-        return failed("close");
-    return DirectAnswer::done();
+    return answerOf(posix::close(handle), "close");
 }
 
 std::uint64_t PosixDirectoryFiles::fileSizeLimit()
