@@ -20,17 +20,6 @@ inline std::string hostPath(std::string_view written)
     return path;
 }
 
-// The same for a caller that keeps the result no longer than `written`: `written` itself when it
-// holds no "\\" (a copy per listed file need not copy its names), else `converted`, set to the
-// changed path.
-inline const std::string& hostPath(const std::string& written, std::string& converted)
-{
-    if (written.find('\\') == std::string::npos)
-        return written;
-    converted = hostPath(written);
-    return converted;
-}
-
 // "" for a name without a directory, else everything up to and including the last "/".
 inline std::string directoryOf(const std::string& path)
 {
