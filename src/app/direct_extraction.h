@@ -21,7 +21,6 @@
 #include <string_view>
 
 #include "app/listing_read_ahead.h"
-#include "app/listing_read_ahead.h"
 #include "app/main_program.h"
 #include "app/read_access.h"
 #include "host/directory_files.h"
