@@ -3,7 +3,8 @@
 # system's cmd.exe) against the real cmd.exe started for every command (a copy of it, named by
 # its full path), and the Linux build on the same files with its bundled interpreter in process.
 #
-#   bench/windows-in-process.sh [--files N] [--child-files N] [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
+#   bench/windows-in-process.sh [--files N] [--child-files N] [--runs N] [--before EXE]
+#                               [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
 #
 # N files (default 2,000) of 1 to 20 CR LF lines, selected as "*.txt [3]": one listing and two
 # copies per file. The child is timed on --child-files files (default 20: every command starts
@@ -14,10 +15,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 files=2000
 child_files=20
+runs=1
+before_exe=""
 while [[ $# -gt 0 ]]; do
   case $1 in
     --files) files=$2; shift 2 ;;
     --child-files) child_files=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --before) before_exe=$(realpath "$2"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -28,6 +33,7 @@ topscan_exe=$PWD/$windows_build/topscan.exe
 topscan_linux=$PWD/$linux_build/topscan
 [[ -x $topscan_linux ]] || { echo "no Linux build at $linux_build"; exit 1; }
 [[ -f $topscan_exe ]] || { echo "no Windows build at $windows_build"; exit 1; }
+[[ -z $before_exe || -f $before_exe ]] || { echo "no earlier build at $before_exe"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/topscan-winbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -42,12 +48,29 @@ make_files() {  # directory count
   done
 }
 
+# The exit code 2 of a selection that lists nothing (the empty directory) is expected.
 seconds() {  # command...: wall seconds of one run
-  local start end
+  local start end status=0
   start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || echo "exit $? from: $*" >&2
+  "$@" >/dev/null 2>&1 || status=$?
   end=$(date +%s.%N)
+  if [[ $status -ne 0 && ( $status -ne 2 || $(pwd) != "$work/none" ) ]]; then echo "exit $status from: $*" >&2; fi
   echo "$end - $start" | bc -l
+}
+
+fresh() {  # directory: the files as made, nothing of an earlier run
+  rm -f "$1"/*.lns "$1"/topscan.*
+}
+
+fastest() {  # directory command...: the fastest of $runs runs in the directory, each on fresh files
+  local directory=$1 best="" time
+  shift
+  for ((run = 0; run < runs; run++)); do
+    fresh "$directory"
+    time=$(cd "$directory" && seconds "$@")
+    if [[ -z $best ]] || (( $(echo "$time < $best" | bc -l) )); then best=$time; fi
+  done
+  echo "$best"
 }
 
 # The Wine server stays up between the runs, so that no run pays for starting it.
@@ -63,17 +86,23 @@ commands_few=$((1 + 2 * child_files))
 # Wine takes COMSPEC from its registry, whatever the Unix environment says: each run is started
 # by a cmd.exe that sets it first (the same one start for both ways).
 system_cmd='C:\windows\system32\cmd.exe'
-topscan_windows="Z:${topscan_exe//\//\\}"
-with_comspec() {  # COMSPEC: one run over *.txt [3] in the current directory
-  wine cmd /c "set COMSPEC=$1&& $topscan_windows *.txt [3]"
+windows_path() {  # Unix path: the same as Windows names it
+  local path="Z:$1"
+  echo "${path//\//\\}"
 }
-in_process_empty=$(cd "$work/none" && seconds with_comspec "$system_cmd")
-in_process_all=$(cd "$work/all" && seconds with_comspec "$system_cmd")
-child_empty=$(cd "$work/none" && seconds with_comspec "$real_cmd")
-child_few=$(cd "$work/few" && seconds with_comspec "$real_cmd")
-linux_empty=$(cd "$work/none" && seconds "$topscan_linux" '*.txt [3]')
-rm -f "$work"/all/*.lns "$work"/all/topscan.*
-linux_all=$(cd "$work/all" && seconds "$topscan_linux" '*.txt [3]')
+with_comspec() {  # COMSPEC EXE: one run of EXE over *.txt [3] in the current directory
+  wine cmd /c "set COMSPEC=$1&& $(windows_path "$2") *.txt [3]"
+}
+in_process_empty=$(fastest "$work/none" with_comspec "$system_cmd" "$topscan_exe")
+in_process_all=$(fastest "$work/all" with_comspec "$system_cmd" "$topscan_exe")
+if [[ -n $before_exe ]]; then
+  before_empty=$(fastest "$work/none" with_comspec "$system_cmd" "$before_exe")
+  before_all=$(fastest "$work/all" with_comspec "$system_cmd" "$before_exe")
+fi
+child_empty=$(fastest "$work/none" with_comspec "$real_cmd" "$topscan_exe")
+child_few=$(fastest "$work/few" with_comspec "$real_cmd" "$topscan_exe")
+linux_empty=$(fastest "$work/none" "$topscan_linux" '*.txt [3]')
+linux_all=$(fastest "$work/all" "$topscan_linux" '*.txt [3]')
 
 per_command_ms() {  # total empty commands
   echo "scale=3; ($1 - $2) * 1000 / $3" | bc -l
@@ -82,12 +111,21 @@ in_process_per=$(per_command_ms "$in_process_all" "$in_process_empty" "$commands
 child_per=$(per_command_ms "$child_few" "$child_empty" "$commands_few")
 linux_per=$(per_command_ms "$linux_all" "$linux_empty" "$commands_all")
 
-printf '%-52s %10s\n' "case" "seconds"
-printf '%-52s %10.3f\n' "Windows in process, $files files [3]" "$in_process_all"
-printf '%-52s %10.3f\n' "Windows child cmd.exe, $child_files files [3]" "$child_few"
-printf '%-52s %10.1f\n' "Windows child cmd.exe, $files files [3] (per command)" \
+printf '%-56s %10s\n' "case" "seconds"
+if [[ -n $before_exe ]]; then
+  printf '%-56s %10.3f\n' "Windows in process before, $files files [3]" "$before_all"
+fi
+printf '%-56s %10.3f\n' "Windows in process, $files files [3]" "$in_process_all"
+printf '%-56s %10.3f\n' "Windows child cmd.exe, $child_files files [3]" "$child_few"
+printf '%-56s %10.1f\n' "Windows child cmd.exe, $files files [3] (per command)" \
   "$(echo "$child_empty + $child_per * $commands_all / 1000" | bc -l)"
-printf '%-52s %10.3f\n' "Linux bundled in process, $files files [3]" "$linux_all"
-printf '%-52s %10s\n' "per command (ms): in process / child / Linux" "$in_process_per / $child_per / $linux_per"
-printf '%-52s %10.1f\n' "ratio Windows in process / Linux, $files files" "$(echo "$in_process_all / $linux_all" | bc -l)"
-printf '%-52s %10.1f\n' "ratio child / in process, per command" "$(echo "$child_per / $in_process_per" | bc -l)"
+printf '%-56s %10.3f\n' "Linux bundled in process, $files files [3]" "$linux_all"
+printf '%-56s %10s\n' "per command (ms): in process / child / Linux" "$in_process_per / $child_per / $linux_per"
+if [[ -n $before_exe ]]; then
+  before_per=$(per_command_ms "$before_all" "$before_empty" "$commands_all")
+  printf '%-56s %10s\n' "per command (ms), in process before" "$before_per"
+  printf '%-56s %10.2f\n' "ratio before / now, $files files" "$(echo "$before_all / $in_process_all" | bc -l)"
+fi
+printf '%-56s %10.1f\n' "ratio Windows in process / Linux, $files files (target 10)" "$(echo "$in_process_all / $linux_all" | bc -l)"
+printf '%-56s %10.1f\n' "ratio in process / Linux, per command (target 5)" "$(echo "$in_process_per / $linux_per" | bc -l)"
+printf '%-56s %10.1f\n' "ratio child / in process, per command" "$(echo "$child_per / $in_process_per" | bc -l)"

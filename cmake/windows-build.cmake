@@ -2,6 +2,9 @@
 # with cmd.exe (whatever COMSPEC names) as its command interpreter. The bundled interpreter and
 # topscan-cmd are POSIX programs and are not built here.
 
+# The file numbers that tell two handles of one file apart come from ntdll (NtQueryInformationFile).
+target_link_libraries(topscan_host PUBLIC ntdll)
+
 add_executable(topscan src/main-win32.cc)
 target_link_libraries(topscan PRIVATE topscan_app topscan_warnings)
 

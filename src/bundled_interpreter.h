@@ -4,6 +4,8 @@
 // two sides that know nothing of each other, the run's services and the interpreter.
 #pragma once
 
+#include <utility>
+
 #include "host/signals_around_command-posix.h"
 #include "shell/interpreter.h"
 #include "shell/interruption.h"
@@ -24,11 +26,12 @@ public:
         const int status = shell::runCommandText(session_, commandText, target);
         return host::InterpreterAnswer::ran(status == 0 ? host::CommandStatus::succeeded : host::CommandStatus::failed);
     }
-    // Its dir lists files only and each entry once, its copy removes a scratch target it could not
-    // fill, and both run in this process.
+    // Its dir lists files only and each entry once and keeps what it listed, its copy removes a
+    // scratch target it could not fill, and both run in this process.
     bool guarantees(InterpreterGuarantee) const override { return true; }
     // Its copy's confirmation, held with the others.
     void confirmCopyMadeInItsPlace() override { session_.output.writeTextLine(1, shell::texts::filesCopied); }
+    std::optional<std::string> takeListing() override { return std::exchange(session_.keptListing, std::nullopt); }
     void writeHeldOutput() override { session_.output.writeHeldLines(); }
 
 private:

@@ -168,7 +168,7 @@ void DirectExtraction::leaveWord()
     selectionDirectory_ = -1;
 }
 
-void DirectExtraction::enterWord(std::string_view selectionDirectory)
+void DirectExtraction::enterWord(std::string_view selectionDirectory, std::span<const std::string_view> listedNames)
 {
     leaveWord();
     directoryLength_ = selectionDirectory.size();
@@ -179,7 +179,7 @@ void DirectExtraction::enterWord(std::string_view selectionDirectory)
     } else if (const host::DirectAnswer opened = files_.openDirectory(std::string(selectionDirectory))) {
         selectionDirectory_ = static_cast<int>(opened.value);
     }
-    readAhead_.enterWord(currentDirectory_, listingName, selectionDirectory_);
+    readAhead_.enterWord(listedNames, selectionDirectory_);
 }
 
 // Everything is looked at, and nothing written, before the first byte goes out: a file that turns

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,9 @@ public:
     static std::unique_ptr<DirectExtraction> offer(Run&);
     // The directory of the word whose listed names come next, as it is put in front of them;
     // opened once here. A directory that cannot be opened leaves the word's files to the steps.
-    void enterWord(std::string_view selectionDirectory);
+    // `listedNames`, the word's bare names in their order where the listing was lent, are what is
+    // read ahead; they are kept until the next word.
+    void enterWord(std::string_view selectionDirectory, std::span<const std::string_view> listedNames);
     // Writes out what it holds: the run ends, however it ends, by leaving the extraction.
     ~DirectExtraction();
     DirectExtraction(const DirectExtraction&) = delete;

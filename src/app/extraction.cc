@@ -8,6 +8,7 @@
 
 #include "app/direct_extraction.h"
 #include "app/further_lines_in_bulk.h"
+#include "app/held_listing.h"
 #include "app/joined_text.h"
 #include "app/listed_name.h"
 #include "app/number_operations.h"
@@ -117,15 +118,39 @@ bool excerptTargetTaken(Run& run, const MainVariables& v)
     return true;
 }
 
-// Reads the listing open as the listing file through, once or twice, for the excerpts an earlier
-// run left beside the listed files, and opens it again for the names to be examined.
-ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
+// Opens the listing as file 1: from the bytes the interpreter lent, or from the file it wrote,
+// which must be one of this user's.
+void openListing(Run& run, const std::optional<HeldListing>& held)
+{
+    if (held) {
+        run.files.openHeldInput(listingFile, Text(listingName), held->bytes());
+        return;
+    }
+    run.files.openFile(Text("I"), listingFile, Text(listingName));
+    requireOwnFile(run, listingFile);
+}
+
+// Looks through the listing, once or twice, for the excerpts an earlier run left beside the listed
+// files: the lent names where they are known, else the listing open as the listing file, read
+// through and opened again for the names to be examined.
+ListedExcerpts findListedExcerpts(Run& run, MainVariables& v, const std::optional<HeldListing>& held)
 {
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
-    const Text read("I"), listing(listingName);
     ListedExcerpts excerpts;
     auto lookThrough = [&](auto note) {
+        if (held && held->namesKnown()) {
+            // The same steps as reading them, over the names already taken apart; the listing
+            // file is left unread.
+            for (const std::string_view name : held->names()) {
+                statement(Statement::testListingEndForExcerpts);
+                statement(Statement::readNameForExcerpts);
+                note(name);
+            }
+            statement(Statement::testListingEndForExcerpts);
+            statement(Statement::reopenListing);
+            return;
+        }
         for (;;) {
             statement(Statement::testListingEndForExcerpts);
             if (files.endOfFile(listingFile) != 0)
@@ -136,8 +161,7 @@ ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
         }
         statement(Statement::reopenListing);
         files.closeFiles({listingFile});
-        files.openFile(read, listingFile, listing);
-        requireOwnFile(run, listingFile);
+        openListing(run, held);
     };
     lookThrough([&excerpts](std::string_view name) { excerpts.noteName(name); });
     if (excerpts.anyCandidates())
@@ -145,8 +169,9 @@ ListedExcerpts findListedExcerpts(Run& run, MainVariables& v)
     return excerpts;
 }
 
-// Lists one word of the selection into the listing file and opens it as file 1.
-void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
+// Lists one word of the selection into the listing file and opens it as file 1. An interpreter in
+// this process lends what it listed, which is then read instead of the file: `held`.
+void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word, std::optional<HeldListing>& held)
 {
     auto statement = [&run](Statement s) { run.beforeStatement(locationOf(s)); };
     auto& files = run.files;
@@ -157,11 +182,14 @@ void listSelectionWord(Run& run, MainVariables& v, const SelectionWord& word)
     statement(Statement::removeListing);
     files.removeFile(Text(listingName));
     statement(Statement::runListing);
-    runCommandLine(run, JoinedText(run.textScratch, {listingStart, Text(word.listed), listingEnd}).text());
+    runCommandLine(run, JoinedText(run.textScratch, {listingStart, Text(word.listed), listingEnd}).text(),
+                   CommandTarget::listing);
     statement(Statement::openListing);
     run.messages.recordSubject(listingName);
-    files.openFile(Text("I"), listingFile, Text(listingName));
-    requireOwnFile(run, listingFile);
+    held.reset();
+    if (std::optional<std::string> lent = takeLentListing(run))
+        held.emplace(std::move(*lent));
+    openListing(run, held);
 }
 
 // The files one listing names, examined in its order; the listing is open as file 1 and the
@@ -357,16 +385,20 @@ void extract(Run& run, MainVariables& v)
     // With the bundled interpreter in this process, each file the copies would have copied is read
     // once, through a descriptor of its word's directory; what runs the commands is known once the
     // first listing has run.
+    // The word's listing as the interpreter lent it; it outlives the direct work, which reads
+    // ahead through its names.
+    std::optional<HeldListing> held;
     std::unique_ptr<DirectExtraction> direct;
     bool directOffered = false;
     for (const SelectionWord& word : words) {
-        listSelectionWord(run, v, word);
+        listSelectionWord(run, v, word, held);
         if (!directOffered) {
             direct = DirectExtraction::offer(run);
             directOffered = true;
         }
         if (direct)
-            direct->enterWord(v.selectionDirectory.bytes());
+            direct->enterWord(v.selectionDirectory.bytes(),
+                              held ? held->names() : std::span<const std::string_view>());
         if (!summaryOpen) {
             statement(Statement::openSummary);
             run.messages.recordSubject(summaryName);
@@ -377,7 +409,7 @@ void extract(Run& run, MainVariables& v)
             run.messages.recordSubject(listingName);
             summaryOpen = true;
         }
-        const ListedExcerpts excerpts = findListedExcerpts(run, v);
+        const ListedExcerpts excerpts = findListedExcerpts(run, v, held);
         examineListedFiles(run, v, excerpts, access, direct.get());
         statement(Statement::closeListing);
         run.messages.recordSubject(listingName);

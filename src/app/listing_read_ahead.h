@@ -1,13 +1,12 @@
 // The files of a listing asked for ahead of their turn, for a page cache that does not hold them:
 // while one listed file is read, the kernel is already reading the next ones, so that the reads
-// wait for the disk in parallel instead of one after the other. It reads the listing on its own,
-// through its own descriptor, only to learn the names that come next; what it learns decides
-// nothing but which files are hinted, and nothing is written.
+// wait for the disk in parallel instead of one after the other. It takes the names that come next
+// from the listing the interpreter lent; what it learns decides nothing but which files are
+// hinted, and nothing is written.
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <span>
 #include <string_view>
 
 #include "host/directory_files.h"
@@ -17,35 +16,29 @@ namespace topscan {
 class ListingReadAhead {
 public:
     explicit ListingReadAhead(host::DirectoryFiles&);
-    ~ListingReadAhead();
     ListingReadAhead(const ListingReadAhead&) = delete;
     ListingReadAhead& operator=(const ListingReadAhead&) = delete;
 
-    // A new listing, `listing` in `currentDirectory`, whose names are in `directory`.
-    void enterWord(int currentDirectory, std::string_view listing, int directory);
+    // A new listing, its bare names in their order, which are in `directory`; the names are kept
+    // until the next listing is entered. Without names nothing is hinted.
+    void enterWord(std::span<const std::string_view> names, int directory);
     // The listed file `bareName` has its turn now: the files listed after it are hinted, up to
-    // `filesAhead` of them. A name the listing does not hold ends the hints for this listing.
+    // `filesAhead` of them. A name the listing does not hold there ends the hints for this listing.
     void reach(std::string_view bareName);
 
     static constexpr std::size_t filesAhead = 32;
     static constexpr std::uint64_t bytesHinted = std::uint64_t{64} << 10;
 
 private:
-    void leaveWord();
-    // The next name of the listing, false at its end.
-    bool nextName(std::string& name);
-    void hint(const std::string& name);
+    void hint(std::string_view name);
 
     host::DirectoryFiles& files_;
-    int listing_ = -1;
+    std::span<const std::string_view> names_;
     int directory_ = -1;
-    bool lost_ = false;    // the names no longer follow the listing: nothing more is hinted
-    bool caughtUp_ = false;  // the listing is read past the file at hand
-    std::uint64_t offset_ = 0;  // where the listing is read next
-    std::string chunk_;         // read from the listing and not yet taken apart
-    std::size_t taken_ = 0;     // of `chunk_`
-    bool listingEnded_ = false;
-    std::deque<std::string> hinted_;  // in listing order, not yet reached
+    bool lost_ = false;      // the names no longer follow the listing: nothing more is hinted
+    bool caughtUp_ = false;  // a file of the listing has had its turn
+    std::size_t next_ = 0;        // the listed name whose turn comes next
+    std::size_t hintedEnd_ = 0;   // the names from `next_` up to it are hinted
 };
 
 }  // namespace topscan

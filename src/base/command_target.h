@@ -15,6 +15,10 @@ enum class CommandTarget {
     // no link on the way, or the copy is refused. A file another user put at that name between
     // the program's writing and the copy never reaches the target.
     keptWholeFromOwnScratch,
+    // The listing, one of the program's own scratch files, which the program reads once the
+    // command has run: an interpreter in this process that lends its listing keeps the bytes it
+    // wrote there, so that the program takes them instead of reading the file back.
+    listing,
 };
 
 }  // namespace topscan::base

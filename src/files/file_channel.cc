@@ -15,6 +15,7 @@ void FileChannel::start(int fileNumber, FileMode openMode, int openedHandle, std
     state.bufferSize = size;
     state.cutPending = openMode == FileMode::output;
     fullPath = std::move(path);
+    heldBytes.reset();
     if (bufferRoom_ < bufferSize) {
         // Room for a stream buffer at least, so that any later opening with the default record
         // length finds the buffer large enough. Nothing reads the bytes before they are written.

@@ -60,8 +60,13 @@ struct FileChannel : ChannelState {
     std::size_t memorySize() const { return bufferSize + fullPath.size() + fixedPartSize; }
     bool isOutput() const { return mode == FileMode::output; }
 
+    // An input channel over bytes in memory instead of a file: it has no handle, and a refill
+    // takes the next bytes from these as a read would take them from the file.
+    bool isHeld() const { return heldBytes != nullptr; }
+
     std::unique_ptr<char[]> buffer;
     std::string fullPath;
+    std::shared_ptr<const std::string> heldBytes;  // none for a channel over a file
 
 private:
     std::size_t bufferRoom_ = 0;  // bytes the buffer holds room for, at least `bufferSize`

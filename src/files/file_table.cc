@@ -102,7 +102,8 @@ FileTable::~FileTable()
 {
     for (int number = lowestNumber; number <= highestOpen_; ++number) {
         if (const FileChannel* open = openChannel(number)) {
-            files_.close(open->handle);
+            if (!open->isHeld())
+                files_.close(open->handle);
             StringSpace::release(open->memorySize());
         }
     }
@@ -175,17 +176,14 @@ void FileTable::lockCurrentDirectory()
     raiseFailure(accessDeniedFailure(answer, version()));
 }
 
-void FileTable::openFile(const Text& modeText, int number, const Text& nameText, int recordLength)
+FileTable::CheckedOpening FileTable::checkOpening(FileMode mode, int number, std::string_view name, int recordLength)
 {
-    const FileMode mode = modeOf(modeText);
-
-    const std::string_view name = nameText.bytes();
     if (name.empty())
         raiseFailure(failure::badFileNameOrNumber);
     const bool missingDevice = namesMissingDevice(name);
-    std::string fullPath;
+    CheckedOpening checked;
     if (!missingDevice)
-        fullPath = fullPathFor(name);
+        checked.fullPath = fullPathFor(name);
 
     if (number < lowestNumber || number > highestNumber)
         raiseFailure(failure::badFileNameOrNumber);
@@ -194,37 +192,50 @@ void FileTable::openFile(const Text& modeText, int number, const Text& nameText,
 
     if (recordLength != defaultRecordLength && recordLength <= 0)
         raiseFailure(failure::illegalFunctionCall);
-    std::size_t bufferSize = mode == FileMode::random ? FileChannel::recordBufferSize : FileChannel::streamBufferSize;
+    checked.bufferSize = mode == FileMode::random ? FileChannel::recordBufferSize : FileChannel::streamBufferSize;
     if (recordLength > 0)
-        bufferSize = static_cast<std::size_t>(recordLength);
+        checked.bufferSize = static_cast<std::size_t>(recordLength);
 
     if (missingDevice)
         raiseFailure(failure::deviceUnavailable);
+    return checked;
+}
+
+void FileTable::openFile(const Text& modeText, int number, const Text& nameText, int recordLength)
+{
+    const FileMode mode = modeOf(modeText);
+    CheckedOpening checked = checkOpening(mode, number, nameText.bytes(), recordLength);
 
     // Two channels writing one file would each cut it and overwrite the other's bytes.
     if (mode == FileMode::output) {
         for (int openNumber = lowestNumber; openNumber <= highestOpen_; ++openNumber) {
             const FileChannel* open = openChannel(openNumber);
-            if (open && open->fullPath == fullPath)
+            if (open && open->fullPath == checked.fullPath)
                 raiseFailure(failure::fileAlreadyOpen);
         }
     }
 
-    const int handle = openHandle(mode, fullPath);
+    const int handle = openHandle(mode, checked.fullPath);
     // A name can reach an open file under another path on this host (a link); opening does not
     // touch the file, so it is left as it was.
     if (mode == FileMode::output && reachesOpenFile(handle)) {
         files_.close(handle);
         raiseFailure(failure::fileAlreadyOpen);
     }
-    enterChannel(number, mode, handle, bufferSize, std::move(fullPath));
+    enterChannel(number, mode, handle, checked.bufferSize, std::move(checked.fullPath));
+}
+
+void FileTable::openHeldInput(int number, const Text& name, std::shared_ptr<const std::string> bytes)
+{
+    CheckedOpening checked = checkOpening(FileMode::input, number, name.bytes(), defaultRecordLength);
+    enterChannel(number, FileMode::input, -1, checked.bufferSize, std::move(checked.fullPath), std::move(bytes));
 }
 
 bool FileTable::reachesOpenFile(int handle)
 {
     for (int openNumber = lowestNumber; openNumber <= highestOpen_; ++openNumber) {
         const FileChannel* open = openChannel(openNumber);
-        if (open && files_.sameFile(handle, open->handle))
+        if (open && !open->isHeld() && files_.sameFile(handle, open->handle))
             return true;
     }
     return false;
@@ -257,7 +268,8 @@ int FileTable::openHandle(FileMode mode, const std::string& fullPath)
     raiseFailure(openingFailure(mode, opening.step, opening.answer, version()));
 }
 
-void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string&& fullPath)
+void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t bufferSize, std::string&& fullPath,
+                             std::shared_ptr<const std::string> heldBytes)
 {
     std::unique_ptr<FileChannel> channel;
     if (spareChannels_.empty()) {
@@ -269,12 +281,16 @@ void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t 
     channel->start(number, mode, handle, bufferSize, std::move(fullPath));
     if (!StringSpace::tryClaim(channel->memorySize())) {
         spareChannels_.push_back(std::move(channel));
-        files_.close(handle);
+        if (heldBytes == nullptr)
+            files_.close(handle);
         raiseFailure(failure::outOfMemory);
     }
-    const host::DeviceInformationAnswer information = files_.deviceInformation(handle);
-    if (information.done() && (information.value().bits & host::device_information::isCharacterDevice) != 0)
-        channel->device = DeviceKind::characterDevice;
+    channel->heldBytes = std::move(heldBytes);
+    if (!channel->isHeld()) {
+        const host::DeviceInformationAnswer information = files_.deviceInformation(handle);
+        if (information.done() && (information.value().bits & host::device_information::isCharacterDevice) != 0)
+            channel->device = DeviceKind::characterDevice;
+    }
     channels_[static_cast<std::size_t>(number)] = std::move(channel);
     highestOpen_ = std::max(highestOpen_, number);
     ++openCount_;
@@ -302,6 +318,10 @@ void FileTable::closeChannel(FileChannel& channel)
 {
     if (channel.isOutput())
         flush(channel, FlushPurpose::closing);
+    if (channel.isHeld()) {
+        forgetChannel(channel);
+        return;
+    }
     const host::SystemAnswer answer = files_.close(channel.handle);
     const DeviceKind device = channel.device;
     // A refused close leaves nothing to close again: the channel goes whatever the answer.
@@ -345,6 +365,11 @@ std::int32_t FileTable::fileLength(int number)
     FileChannel& open = channel(number);
     if (open.isOutput())
         flush(open, FlushPurpose::keepOpen);
+    constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+    if (open.isHeld()) {
+        const auto length = static_cast<std::int64_t>(open.heldBytes->size());
+        return static_cast<std::int32_t>(length > largest ? largest : length);
+    }
     // The channel knows its position, so one positioning gives the length. The position is set
     // back when the channel next reads or writes: a channel that is only asked its length and
     // closed, as the scratch copy is, is not positioned again.
@@ -353,7 +378,6 @@ std::int32_t FileTable::fileLength(int number)
         raiseFailure(positioningFailure(end, version()));
     open.repositionPending = end.value() != open.filePosition;
     // A file beyond the 32-bit range still reads as not empty rather than wrapping round.
-    constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(end.value() > largest ? largest : end.value());
 }
 
@@ -369,6 +393,8 @@ void FileTable::restorePosition(FileChannel& channel)
 
 bool FileTable::refill(FileChannel& channel)
 {
+    if (channel.isHeld())
+        return refillFromHeldBytes(channel);
     restorePosition(channel);
     const host::ByteCountAnswer answer = files_.read(channel.handle, channel.buffer.get(), channel.bufferSize);
     if (!answer.done())
@@ -379,6 +405,22 @@ bool FileTable::refill(FileChannel& channel)
         return false;
     }
     channel.count = answer.value();
+    channel.position = 0;
+    return true;
+}
+
+bool FileTable::refillFromHeldBytes(FileChannel& channel)
+{
+    const std::string& held = *channel.heldBytes;
+    const auto taken = static_cast<std::size_t>(channel.filePosition);
+    const std::size_t count = std::min(channel.bufferSize, held.size() - taken);
+    if (count == 0) {
+        channel.moreData = false;
+        return false;
+    }
+    std::memcpy(channel.buffer.get(), held.data() + taken, count);
+    channel.filePosition += static_cast<std::int64_t>(count);
+    channel.count = count;
     channel.position = 0;
     return true;
 }

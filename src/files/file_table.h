@@ -34,6 +34,12 @@ public:
     ~FileTable();
 
     void openFile(const Text& mode, int number, const Text& name, int recordLength = defaultRecordLength);
+    // Opens `number` for input as openFile does with "I", but over `bytes` held in memory, the
+    // bytes the file `name` was written with: nothing of the file is opened or read, and no handle
+    // is taken. The name stands for the file as it would in an opening (its full path, the
+    // failures its checks raise before the system is asked); reading, the end test, the length
+    // and closing work on the bytes as they would on the file.
+    void openHeldInput(int number, const Text& name, std::shared_ptr<const std::string> bytes);
     // Closes the listed numbers that are open and skips the others; an empty list closes every
     // open file. A failed close has already taken its channel out of the table, and it stops the
     // loop: the caller's end sequence reports it and closes the rest with another call.
@@ -138,13 +144,21 @@ private:
     // Why waiting bytes go out: to go on with the channel, or because it is being closed.
     enum class FlushPurpose { keepOpen, closing };
 
+    // The checks of an opening before the system is asked, in their order: the name's full path,
+    // the number, the record length; answers the full path and the buffer size.
+    struct CheckedOpening {
+        std::string fullPath;
+        std::size_t bufferSize = 0;
+    };
+    CheckedOpening checkOpening(FileMode, int number, std::string_view name, int recordLength);
     host::OpeningAnswer openWithEveryAccess(FileMode, const std::string& fullPath);
     int openHandle(FileMode, const std::string& fullPath);
     // The full path that the host makes of the name ("." and ".." resolved): failure 64 for a
     // name it refuses, 68 for a drive it does not know.
     std::string fullPathFor(std::string_view name);
     bool reachesOpenFile(int handle);
-    void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string&& fullPath);
+    void enterChannel(int number, FileMode, int handle, std::size_t bufferSize, std::string&& fullPath,
+                      std::shared_ptr<const std::string> heldBytes = {});
     void closeChannel(FileChannel&);
     void forgetChannel(FileChannel&);
     void flush(FileChannel&, FlushPurpose);
@@ -155,6 +169,7 @@ private:
     // Writes of whole buffers' worth, as that many flushes would make them.
     void writeWholeBuffers(FileChannel&, std::string_view bytes);
     bool refill(FileChannel&);           // false at the end of the data
+    bool refillFromHeldBytes(FileChannel&);
     void restorePosition(FileChannel&);  // back where the channel's reads and writes go on
     [[noreturn]] void dropChannelAndRaise(FileChannel&, FailureCode);
     host::OperatingSystemVersion version();

@@ -57,9 +57,19 @@ void* Win32ConsoleDevice::handleOf(StandardHandle handle)
     return printer_;
 }
 
+bool Win32ConsoleDevice::isConsole(StandardHandle handle)
+{
+    if (handle == StandardHandle::printer)
+        return false;
+    Kind& kind = kinds_[static_cast<int>(handle)];
+    if (kind == Kind::unknown)
+        kind = isConsoleHandle(handleOf(handle)) ? Kind::console : Kind::other;
+    return kind == Kind::console;
+}
+
 bool Win32ConsoleDevice::isTerminal(StandardHandle handle)
 {
-    return handle != StandardHandle::printer && isConsoleHandle(handleOf(handle));
+    return isConsole(handle);
 }
 
 int Win32ConsoleDevice::terminalColumns()
@@ -85,7 +95,7 @@ bool Win32ConsoleDevice::write(StandardHandle handle, std::string_view bytes)
     void* target = handleOf(handle);
     if (target == nullptr || target == INVALID_HANDLE_VALUE)
         return false;
-    if (handle != StandardHandle::printer && isConsoleHandle(target))
+    if (isConsole(handle))
         return writeToConsole(target, bytes);
     return win32::writeAll(target, bytes).ok();
 }

@@ -21,6 +21,13 @@ public:
 
 private:
     void* handleOf(StandardHandle);
+    // Whether the standard handle is a console, asked once: the standard handles stay as the run
+    // found them, and under Wine the console mode query is a round trip to the server, paid on
+    // every confirmation of a copy.
+    bool isConsole(StandardHandle);
+
+    enum class Kind { unknown, console, other };
+    Kind kinds_[3] = {Kind::unknown, Kind::unknown, Kind::unknown};  // input, output, error
 
     void* printer_ = nullptr;
     bool printerTried_ = false;

@@ -1,137 +1,105 @@
 #include "host/directory_files-posix.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <array>
 #include <cerrno>
-
-#include "host/system_calls-posix.h"
-#include <vector>
 
 namespace topscan::host {
 
 namespace {
 
-template <typename Call>
-auto retried(Call call)
+// The call that failed keeps its own name; the layer names every call with a string literal.
+DirectAnswer failureOf(const CallError& error)
 {
-    for (;;) {
-        auto result = call();
-        if (result >= 0 || errno != EINTR)
-            return result;
+    return {0, error.call.data(), error.code};
+}
+
+DirectAnswer answerOf(const Outcome& outcome)
+{
+    return outcome ? DirectAnswer::done() : failureOf(outcome.error());
+}
+
+DirectAnswer handleOf(const Result<int>& opened)
+{
+    return opened ? DirectAnswer::done(opened.value()) : failureOf(opened.error());
+}
+
+FileKind kindOf(posix::FileKind kind)
+{
+    switch (kind) {
+    case posix::FileKind::regular:
+        return FileKind::regular;
+    case posix::FileKind::directory:
+        return FileKind::directory;
+    case posix::FileKind::symbolicLink:
+        return FileKind::symbolicLink;
+    case posix::FileKind::characterDevice:
+    case posix::FileKind::other:
+        break;
     }
+    return FileKind::other;
 }
 
-DirectAnswer failed(const char* call)
+FactsAnswer factsOf(const Result<posix::FileStatus>& found, std::uint32_t user)
 {
-    return {0, call, errno};
-}
-
-DirectAnswer answerOf(const Outcome& outcome, const char* call)
-{
-    return outcome ? DirectAnswer::done() : DirectAnswer{0, call, outcome.error().code};
-}
-
-DirectAnswer handleOrError(int fd, const char* call)
-{
-    return fd < 0 ? failed(call) : DirectAnswer::done(fd);
-}
-
-FileFacts factsOf(const struct stat& status, std::uint32_t user)
-{
+    if (!found)
+        return {{}, failureOf(found.error())};
+    const posix::FileStatus& status = found.value();
     FileFacts facts;
-    if (S_ISREG(status.st_mode))
-        facts.kind = FileKind::regular;
-    else if (S_ISDIR(status.st_mode))
-        facts.kind = FileKind::directory;
-    else if (S_ISLNK(status.st_mode))
-        facts.kind = FileKind::symbolicLink;
-    facts.size = static_cast<std::uint64_t>(status.st_size);
-    facts.links = static_cast<std::uint64_t>(status.st_nlink);
-    facts.device = static_cast<std::uint64_t>(status.st_dev);
-    facts.inode = static_cast<std::uint64_t>(status.st_ino);
-    facts.owner = status.st_uid;
-    facts.permissions = static_cast<std::uint32_t>(status.st_mode) & 07777;
-    facts.ownedByThisUser = status.st_uid == user;
-    return facts;
+    facts.kind = kindOf(status.kind);
+    facts.size = status.size;
+    facts.links = status.links;
+    facts.device = status.device;
+    facts.inode = status.inode;
+    facts.owner = status.owner;
+    facts.permissions = status.permissions;
+    facts.ownedByThisUser = status.owner == user;
+    return {facts, DirectAnswer::done()};
 }
+
+void noPause() {}
 
 }  // namespace
 
 DirectAnswer PosixDirectoryFiles::openDirectory(const std::string& path)
 {
-    return handleOrError(retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }), "open");
-}
-
-std::uint32_t PosixDirectoryFiles::currentUser()
-{
-    return ::geteuid();
+    return handleOf(posix::open(path, posix::OpenMode::readDirectory));
 }
 
 DirectAnswer PosixDirectoryFiles::openForReading(int directory, const std::string& name, LinkAtName link)
 {
-    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link == LinkAtName::notFollowed ? O_NOFOLLOW : 0);
-    return handleOrError(retried([&] { return ::openat(directory, name.c_str(), flags); }), "openat");
+    const posix::OpenMode mode = link == LinkAtName::notFollowed ? posix::OpenMode::readWithoutWaitingNotThroughLink
+                                                                 : posix::OpenMode::readWithoutWaiting;
+    return handleOf(posix::openAt(directory, name, mode));
 }
 
 DirectAnswer PosixDirectoryFiles::openForComparing(int directory, const std::string& name)
 {
-    return handleOrError(retried([&] {
-                             return ::openat(directory, name.c_str(),
-                                             O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-                         }),
-                         "openat");
+    return handleOf(posix::openAt(directory, name, posix::OpenMode::readAndWriteExisting));
 }
 
 DirectAnswer PosixDirectoryFiles::openForWritingOver(int directory, const std::string& name)
 {
-    return handleOrError(retried([&] {
-                             return ::openat(directory, name.c_str(),
-                                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                                             0666);
-                         }),
-                         "openat");
+    return handleOf(posix::openAt(directory, name, posix::OpenMode::createOrOverwrite));
 }
 
 DirectAnswer PosixDirectoryFiles::createUnnamed(int directory)
 {
-    int fd = retried([&] { return ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
-    if (fd < 0 && (errno == EISDIR || errno == EINVAL || errno == ENOTSUP))
-        return {0, "openat", EOPNOTSUPP};  // a kernel or file system without unnamed files
-    return handleOrError(fd, "openat");
+    return handleOf(posix::openUnnamedAt(directory, naming_));
 }
 
 DirectAnswer PosixDirectoryFiles::giveName(int handle, int directory, const std::string& name)
 {
-    if (namesByDescriptor_) {
-        if (retried([&] { return ::linkat(handle, "", directory, name.c_str(), AT_EMPTY_PATH); }) == 0)
-            return DirectAnswer::done();
-        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
-            return failed("linkat");
-    }
-    const std::string source = "/proc/self/fd/" + std::to_string(handle);
-    if (retried([&] { return ::linkat(AT_FDCWD, source.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW); }) != 0)
-        return failed("linkat");
-    namesByDescriptor_ = false;
-    return DirectAnswer::done();
+    return answerOf(posix::giveNameAt(handle, directory, name, naming_));
 }
 
 FactsAnswer PosixDirectoryFiles::facts(int handle)
 {
-    struct stat status {};
-    if (retried([&] { return ::fstat(handle, &status); }) != 0)
-        return {{}, failed("fstat")};
-    return {factsOf(status, user_), DirectAnswer::done()};
+    return factsOf(posix::fstat(handle), user_);
 }
 
 FactsAnswer PosixDirectoryFiles::factsAt(int directory, const std::string& name)
 {
-    struct stat status {};
-    if (retried([&] { return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW); }) != 0)
-        return {{}, failed("fstatat")};
-    return {factsOf(status, user_), DirectAnswer::done()};
+    return factsOf(posix::lstatAt(directory, name), user_);
 }
 
 DirectAnswer PosixDirectoryFiles::readAt(int handle, std::span<char> buffer, std::uint64_t offset)
@@ -139,13 +107,12 @@ DirectAnswer PosixDirectoryFiles::readAt(int handle, std::span<char> buffer, std
     std::size_t done = 0;
     while (done < buffer.size()) {
         const std::size_t asked = buffer.size() - done;
-        ssize_t got = retried(
-            [&] { return ::pread(handle, buffer.data() + done, asked, static_cast<off_t>(offset + done)); });
-        if (got < 0)
-            return failed("pread");
-        done += static_cast<std::size_t>(got);
+        const Result<std::size_t> got = posix::readAt(handle, buffer.subspan(done), offset + done);
+        if (!got)
+            return failureOf(got.error());
+        done += got.value();
         // A read of a file cut short has met its end.
-        if (static_cast<std::size_t>(got) < asked)
+        if (got.value() < asked)
             break;
     }
     return DirectAnswer::done(static_cast<std::int64_t>(done));
@@ -155,7 +122,7 @@ DirectAnswer PosixDirectoryFiles::readCachedAt(int handle, std::span<char> buffe
 {
     const Result<std::size_t> got = posix::readAtIfCached(handle, buffer, offset);
     if (!got)
-        return {0, "preadv2", got.error().code};
+        return failureOf(got.error());
     return DirectAnswer::done(static_cast<std::int64_t>(got.value()));
 }
 
@@ -164,79 +131,54 @@ DirectAnswer PosixDirectoryFiles::readCachedAt(int handle, std::span<char> buffe
 // wait, should the name change in between.
 void PosixDirectoryFiles::hintReading(int directory, const std::string& name, std::uint64_t length)
 {
-    struct stat status {};
-    if (retried([&] { return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW); }) != 0 ||
-        !S_ISREG(status.st_mode))
+    const Result<posix::FileStatus> found = posix::lstatAt(directory, name);
+    if (!found || found->kind != posix::FileKind::regular)
         return;
-    const int fd = retried([&] {
-        return ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    });
-    if (fd < 0)
+    const Result<int> opened = posix::openAt(directory, name, posix::OpenMode::readWithoutWaitingNotThroughLink);
+    if (!opened)
         return;
-    posix::adviseWillNeed(fd, length);
-    ::close(fd);
+    posix::adviseWillNeed(opened.value(), length);
+    posix::close(opened.value());
 }
 
 DirectAnswer PosixDirectoryFiles::writeAll(int handle, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        ssize_t written = retried([&] { return ::write(handle, bytes.data(), bytes.size()); });
-        if (written < 0)
-            return failed("write");
-        if (written == 0)
-            return {0, "write", ENOSPC};
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return DirectAnswer::done();
+    return answerOf(posix::writeAll(handle, bytes));
 }
 
 DirectAnswer PosixDirectoryFiles::copyAll(int source, int target)
 {
-    std::int64_t total = 0;
-    off_t from = 0;
-    for (;;) {
-        ssize_t moved = retried([&] { return ::copy_file_range(source, &from, target, nullptr, std::size_t{1} << 30, 0); });
-        if (moved == 0)
-            return DirectAnswer::done(total);
-        if (moved < 0)
-            break;
-        total += moved;
-    }
-    if (errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS)
-        return failed("copy_file_range");
-    std::vector<char> buffer(std::size_t{128} << 10);
-    for (;;) {
-        DirectAnswer got = readAt(source, buffer, static_cast<std::uint64_t>(from));
-        if (!got)
-            return got;
-        if (got.value == 0)
-            return DirectAnswer::done(total);
-        DirectAnswer written = writeAll(target, std::string_view(buffer.data(), static_cast<std::size_t>(got.value)));
-        if (!written)
-            return written;
-        from += static_cast<off_t>(got.value);
-        total += got.value;
-    }
+    if (const Outcome rewound = posix::rewind(source); !rewound)
+        return answerOf(rewound);
+    const Result<posix::FileStatus> found = posix::fstat(source);
+    if (!found)
+        return failureOf(found.error());
+    std::array<char, std::size_t{128} << 10> buffer;
+    const posix::CopyOutcome copied = posix::copyContents(source, found->size, target, buffer,
+                                                          posix::CopyMeans::kernelWhereOffered, copyWays_, noPause);
+    if (!copied)
+        return failureOf(copied.error());
+    return DirectAnswer::done(static_cast<std::int64_t>(copied.value()));
 }
 
 DirectAnswer PosixDirectoryFiles::cut(int handle, std::uint64_t length)
 {
-    return answerOf(posix::ftruncate(handle, length), "ftruncate");
+    return answerOf(posix::ftruncate(handle, length));
 }
 
 DirectAnswer PosixDirectoryFiles::markWrittenNow(int handle)
 {
-    return answerOf(posix::touch(handle), "futimens");
+    return answerOf(posix::touch(handle));
 }
 
 DirectAnswer PosixDirectoryFiles::changePermissions(int handle, std::uint32_t permissions)
 {
-    return answerOf(posix::fchmod(handle, permissions), "fchmod");
+    return answerOf(posix::fchmod(handle, permissions));
 }
 
 bool PosixDirectoryFiles::mayWrite(int directory, const std::string& name)
 {
-    return ::faccessat(directory, name.c_str(), W_OK, AT_EACCESS) == 0;
+    return posix::mayWriteAt(directory, name);
 }
 
 std::uint32_t PosixDirectoryFiles::fileCreationMask()
@@ -246,22 +188,17 @@ std::uint32_t PosixDirectoryFiles::fileCreationMask()
 
 DirectAnswer PosixDirectoryFiles::remove(int directory, const std::string& name)
 {
-    if (retried([&] { return ::unlinkat(directory, name.c_str(), 0); }) != 0)
-        return failed("unlinkat");
-    return DirectAnswer::done();
+    return answerOf(posix::unlinkAt(directory, name));
 }
 
 DirectAnswer PosixDirectoryFiles::close(int handle)
 {
-    return answerOf(posix::close(handle), "close");
+    return answerOf(posix::close(handle));
 }
 
 std::uint64_t PosixDirectoryFiles::fileSizeLimit()
 {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return UINT64_MAX;
-    return static_cast<std::uint64_t>(limit.rlim_cur);
+    return posix::fileSizeLimit();
 }
 
 }  // namespace topscan::host

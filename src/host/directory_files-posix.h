@@ -31,13 +31,12 @@ public:
     std::uint64_t fileSizeLimit() override;
 
 private:
-    const std::uint32_t user_ = currentUser();
+    const std::uint32_t user_ = posix::effectiveUser();
     // The process's umask, asked once when the host is made.
     const std::uint32_t fileCreationMask_ = posix::fileCreationMask();
-    static std::uint32_t currentUser();
-    // Whether a process may link a file it made by its descriptor alone (Linux 6.10 on); else the
-    // way through /proc is taken, and the descriptor way is not asked again.
-    bool namesByDescriptor_ = true;
+    // How unnamed files are named and which kernel copies the file systems take, as learnt.
+    posix::UnnamedFileNaming naming_;
+    posix::KernelCopyWays copyWays_;
 };
 
 }  // namespace topscan::host

@@ -338,13 +338,15 @@ bool Win32FileServices::sameFile(int handle, int otherHandle)
     const OpenedFile* other = openedFile(otherHandle);
     if (one == nullptr || other == nullptr || !one->disk || !other->disk)
         return false;
-    BY_HANDLE_FILE_INFORMATION oneInformation{}, otherInformation{};
-    if (!::GetFileInformationByHandle(one->handle, &oneInformation)
-        || !::GetFileInformationByHandle(other->handle, &otherInformation))
+    // Nearly every pair differs in its file numbers; only equal ones need their volumes compared,
+    // which costs far more to learn.
+    const auto oneIndex = win32::fileIndex(one->handle);
+    const auto otherIndex = win32::fileIndex(other->handle);
+    if (!oneIndex || !otherIndex || oneIndex.value() != otherIndex.value())
         return false;
-    return oneInformation.dwVolumeSerialNumber == otherInformation.dwVolumeSerialNumber
-        && oneInformation.nFileIndexHigh == otherInformation.nFileIndexHigh
-        && oneInformation.nFileIndexLow == otherInformation.nFileIndexLow;
+    const auto oneVolume = win32::volumeSerialNumber(one->handle);
+    const auto otherVolume = win32::volumeSerialNumber(other->handle);
+    return oneVolume && otherVolume && oneVolume.value() == otherVolume.value();
 }
 
 }  // namespace topscan::host

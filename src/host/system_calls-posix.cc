@@ -13,6 +13,7 @@
 #include <linux/fs.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -85,6 +86,8 @@ int flagsFor(OpenMode mode)
     switch (mode) {
     case OpenMode::readWithoutWaiting:
         return always | O_RDONLY | O_NONBLOCK;
+    case OpenMode::readWithoutWaitingNotThroughLink:
+        return always | O_RDONLY | O_NONBLOCK | O_NOFOLLOW;
     case OpenMode::createNew:
         return always | O_WRONLY | O_CREAT | O_EXCL;
     case OpenMode::createOrTruncate:
@@ -120,6 +123,14 @@ Result<int> openWithFlags(const std::string& path, int flags, std::uint32_t perm
     int fd = retried([&] { return ::open(path.c_str(), flags, static_cast<mode_t>(permissions)); });
     if (fd < 0)
         return lastError("open");
+    return fd;
+}
+
+Result<int> openAt(int directory, const std::string& name, OpenMode mode, std::uint32_t permissions)
+{
+    int fd = retried([&] { return ::openat(directory, name.c_str(), flagsFor(mode), static_cast<mode_t>(permissions)); });
+    if (fd < 0)
+        return lastError("openat");
     return fd;
 }
 
@@ -212,9 +223,22 @@ Result<FileStatus> lstat(const std::string& path)
     return statusFrom(found);
 }
 
+Result<FileStatus> lstatAt(int directory, const std::string& name)
+{
+    struct stat found;
+    if (retried([&] { return ::fstatat(directory, name.c_str(), &found, AT_SYMLINK_NOFOLLOW); }) != 0)
+        return lastError("fstatat");
+    return statusFrom(found);
+}
+
 Outcome unlink(const std::string& path)
 {
     return statusOf("unlink", [&] { return ::unlink(path.c_str()); });
+}
+
+Outcome unlinkAt(int directory, const std::string& name)
+{
+    return statusOf("unlinkat", [&] { return ::unlinkat(directory, name.c_str(), 0); });
 }
 
 Outcome rename(const std::string& from, const std::string& to)
@@ -331,35 +355,59 @@ bool unnamedFilesCanBeNamed(UnnamedFileNaming& naming)
 
 }  // namespace
 
-Result<int> openUnnamed(const std::string& directory, UnnamedFileNaming& naming)
+namespace {
+
+// `path` in the directory `at` (AT_FDCWD: the current one): the directory an unnamed file is made in.
+Result<int> openUnnamedIn(int at, const char* path, UnnamedFileNaming& naming)
 {
     if (!unnamedFilesCanBeNamed(naming))
-        return CallError{"open", EOPNOTSUPP};
-    std::string path = directory.empty() ? std::string(".") : directory;
-    int fd = retried([&] { return ::open(path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+        return CallError{"openat", EOPNOTSUPP};
+    int fd = retried([&] { return ::openat(at, path, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
     if (fd < 0) {
         // A kernel without O_TMPFILE sees O_DIRECTORY with a write mode: EISDIR.
         if (errno == EISDIR || errno == EINVAL || errno == ENOTSUP)
-            return CallError{"open", EOPNOTSUPP};
-        return lastError("open");
+            return CallError{"openat", EOPNOTSUPP};
+        return lastError("openat");
     }
     return fd;
 }
 
-Outcome giveName(int fd, const std::string& path, UnnamedFileNaming& naming)
+Outcome giveNameIn(int fd, int at, const char* name, UnnamedFileNaming& naming)
 {
     if (naming.byDescriptor) {
-        if (retried([&] { return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH); }) == 0)
+        if (retried([&] { return ::linkat(fd, "", at, name, AT_EMPTY_PATH); }) == 0)
             return Done{};
         if (errno != ENOENT && errno != EPERM && errno != EINVAL)
             return lastError("linkat");
     }
     std::string source = procPathOf(fd);
-    if (retried([&] { return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW); }) != 0)
+    if (retried([&] { return ::linkat(AT_FDCWD, source.c_str(), at, name, AT_SYMLINK_FOLLOW); }) != 0)
         return lastError("linkat");
     // The way through /proc did what the descriptor way refused: it is not asked again.
     naming.byDescriptor = false;
     return Done{};
+}
+
+}  // namespace
+
+Result<int> openUnnamed(const std::string& directory, UnnamedFileNaming& naming)
+{
+    return openUnnamedIn(AT_FDCWD, directory.empty() ? "." : directory.c_str(), naming);
+}
+
+Result<int> openUnnamedAt(int directory, UnnamedFileNaming& naming)
+{
+    return openUnnamedIn(directory, ".", naming);
+}
+
+Outcome giveName(int fd, const std::string& path, UnnamedFileNaming& naming)
+{
+    return giveNameIn(fd, AT_FDCWD, path.c_str(), naming);
+}
+
+Outcome giveNameAt(int fd, int directory, const std::string& name, UnnamedFileNaming& naming)
+{
+    return giveNameIn(fd, directory, name.c_str(), naming);
 }
 
 std::uint32_t fileCreationMask()
@@ -372,7 +420,20 @@ std::uint32_t fileCreationMask()
 
 bool mayWrite(const std::string& path)
 {
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    return mayWriteAt(AT_FDCWD, path);
+}
+
+bool mayWriteAt(int directory, const std::string& name)
+{
+    return ::faccessat(directory, name.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+std::uint64_t fileSizeLimit()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return UINT64_MAX;
+    return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 int processId()

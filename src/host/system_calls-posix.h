@@ -41,6 +41,8 @@ struct FileStatus {
 enum class OpenMode {
     // Read only and without waiting: a FIFO or device that changed places with a file must not block.
     readWithoutWaiting,
+    // As readWithoutWaiting, and ELOOP when the name is a symbolic link.
+    readWithoutWaitingNotThroughLink,
     createNew,  // write only; fails when anything exists under the name
     // Write only, and ELOOP when the name is a symbolic link: what a link points to is never
     // written through it.
@@ -59,6 +61,8 @@ enum class OpenMode {
 Result<int> open(const std::string& path, OpenMode, std::uint32_t permissions = 0666);
 // The same call with the flags as <fcntl.h> spells them, for openings that combine their own.
 Result<int> openWithFlags(const std::string& path, int flags, std::uint32_t permissions = 0666);
+// The name looked up in the open directory `directory` and nowhere else.
+Result<int> openAt(int directory, const std::string& name, OpenMode, std::uint32_t permissions = 0666);
 // Not made again after EINTR: the descriptor is released whatever close answers, and a second
 // close could release a descriptor that another part of the program has been given meanwhile.
 // EINTR is no failure.
@@ -97,7 +101,10 @@ Result<FileStatus> stat(const std::string& path);
 // The name itself: a symbolic link is reported as one.
 Result<FileStatus> lstat(const std::string& path);
 Result<FileStatus> fstat(int fd);
+// The name in the open directory `directory` itself: a symbolic link is reported as one.
+Result<FileStatus> lstatAt(int directory, const std::string& name);
 Outcome unlink(const std::string& path);
+Outcome unlinkAt(int directory, const std::string& name);
 Outcome rename(const std::string& from, const std::string& to);
 Outcome fchmod(int fd, std::uint32_t permissions);
 Outcome ftruncate(int fd, std::uint64_t length);
@@ -120,6 +127,8 @@ Outcome waitForProcessEnd(int child);
 // nothing behind. EOPNOTSUPP when the file system (or the system) cannot make one.
 struct UnnamedFileNaming;
 Result<int> openUnnamed(const std::string& directory, UnnamedFileNaming&);
+// The same in the open directory `directory`.
+Result<int> openUnnamedAt(int directory, UnnamedFileNaming&);
 // How an unnamed file is given its name, as the naming learns it: by its descriptor where the
 // system lets a process link a file it made itself, else through its /proc/self/fd entry. Whoever
 // names many files keeps one, so that a way refused once is not asked again.
@@ -132,12 +141,18 @@ struct UnnamedFileNaming {
 // Gives the unnamed file `fd` the name `path`, in the directory it was made in; EEXIST when
 // anything is there.
 Outcome giveName(int fd, const std::string& path, UnnamedFileNaming&);
+// The same for the name `name` in the open directory `directory`.
+Outcome giveNameAt(int fd, int directory, const std::string& name, UnnamedFileNaming&);
 
 // The process's umask, asked anew at each call: whoever needs it keeps what it was told.
 std::uint32_t fileCreationMask();
 // Whether this process may write the file at `path` (following a link), as an opening for
 // writing would decide: its effective user and groups, a read-only file system.
 bool mayWrite(const std::string& path);
+// The same for the name `name` in the open directory `directory`.
+bool mayWriteAt(int directory, const std::string& name);
+// The largest file this process may write (RLIMIT_FSIZE), or the largest number when unlimited.
+std::uint64_t fileSizeLimit();
 int processId();
 // The user whose rights this process acts with.
 std::uint32_t effectiveUser();

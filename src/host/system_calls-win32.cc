@@ -1,6 +1,7 @@
 #include "host/system_calls-win32.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 namespace topscan::host::win32 {
 
@@ -124,6 +125,24 @@ Result<std::uint32_t> numberOfNames(const std::wstring& name)
     if (!known)
         return error;
     return std::uint32_t{information.nNumberOfLinks};
+}
+
+Result<std::uint64_t> fileIndex(Handle handle)
+{
+    IO_STATUS_BLOCK status{};
+    LARGE_INTEGER index{};
+    const NTSTATUS answer = ::NtQueryInformationFile(handle, &status, &index, sizeof index, FileInternalInformation);
+    if (answer < 0)
+        return CallError{"NtQueryInformationFile", static_cast<int>(::RtlNtStatusToDosError(answer))};
+    return static_cast<std::uint64_t>(index.QuadPart);
+}
+
+Result<std::uint32_t> volumeSerialNumber(Handle handle)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(handle, &information))
+        return lastError("GetFileInformationByHandle");
+    return std::uint32_t{information.dwVolumeSerialNumber};
 }
 
 }  // namespace topscan::host::win32

@@ -46,6 +46,12 @@ Result<std::uint32_t> fileAttributes(const std::wstring& name);
 Outcome setFileAttributes(const std::wstring& name, std::uint32_t attributes);
 // How many names the file at `name` has (a link at the name itself is not followed).
 Result<std::uint32_t> numberOfNames(const std::wstring& name);
+// The file's number on its volume (the index GetFileInformationByHandle gives), through
+// NtQueryInformationFile: without the volume's serial number, which Wine finds only by walking
+// the path up to its mount point, hundreds of times as long.
+Result<std::uint64_t> fileIndex(Handle);
+// The serial number of the volume the file is on (GetFileInformationByHandle).
+Result<std::uint32_t> volumeSerialNumber(Handle);
 
 }  // namespace topscan::host::win32
 

@@ -188,6 +188,9 @@ int runDir(Session& session, const CommandOutput& output)
     stopIfInterrupted();
     if (!listing.empty())
         session.output.write(output, listing);
+    // Written in full: the target holds exactly these bytes.
+    if (output.keptListing != nullptr)
+        *output.keptListing = std::move(listing);
     return everyPatternListed ? 0 : 1;
 }
 

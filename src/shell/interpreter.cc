@@ -87,8 +87,18 @@ int runParsed(Session& session, CommandTarget use)
         return runCommand(session, command, CommandOutput{}, use);
     checkLine(command, line);
     RedirectionTarget target(*line.redirection);
+    CommandOutput output = target.output();
+    // Only a listing that replaces its target leaves the file holding what it wrote alone.
+    std::string listing;
+    const bool keepListing = use == CommandTarget::listing && command == Command::dir &&
+                             line.redirection->mode == Redirection::Mode::truncate;
+    if (keepListing)
+        output.keptListing = &listing;
     try {
-        return runCommand(session, command, target.output(), use);
+        const int status = runCommand(session, command, output, use);
+        if (keepListing)
+            session.keptListing = std::move(listing);
+        return status;
     } catch (const CommandRefusal&) {
         target.takeBackOutput();
         throw;
@@ -119,6 +129,7 @@ int runCommandText(Session& session, std::string_view commandText, CommandTarget
     if (commandText.empty())
         return runCommandsFromInput(session, &runLine);
     int status = 1;
+    session.keptListing.reset();
     try {
         parseCommandLine(commandText, session.line);
         status = runParsed(session, use);

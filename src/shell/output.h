@@ -12,6 +12,9 @@ namespace topscan::shell {
 struct CommandOutput {
     int fd = 1;
     std::string name;  // the redirection target as written, for messages; empty for fd 1
+    // Where a listing written to the redirection target is kept as well, for a caller in this
+    // process that takes these bytes instead of reading the file back; null when none does.
+    std::string* keptListing = nullptr;
 };
 
 // The messages gathered for the running command and the lines held for standard output; a session

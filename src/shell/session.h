@@ -40,6 +40,9 @@ struct Session {
     // session ends with the status of the command before.
     bool exitRequested = false;
     std::optional<int> exitStatus;
+    // What the last listing command run for the listing target wrote to its target, once it ran
+    // to its end; nothing after any other command (see CommandTarget::listing).
+    std::optional<std::string> keptListing;
 };
 
 }  // namespace topscan::shell

@@ -92,6 +92,14 @@ void confirmCopyMadeInItsPlace(Run& run)
     run.console.commandFinished();
 }
 
+std::optional<std::string> takeLentListing(Run& run)
+{
+    InterpreterService& interpreter = interpreterFor(run);
+    if (!interpreter.guarantees(InterpreterGuarantee::lendsItsListing))
+        return std::nullopt;
+    return interpreter.takeListing();
+}
+
 void refuseCommandBeyondTheLimit(Run& run, std::size_t length)
 {
     if (length > run.host.programs().interpreterCharacters().longestCommandText)

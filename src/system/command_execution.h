@@ -4,6 +4,9 @@
 // takes over again what a command may have changed (floating point, console, memory).
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "system/run.h"
 #include "text/text.h"
 
@@ -25,5 +28,9 @@ bool interpreterGuarantees(Run&, InterpreterGuarantee guarantee);
 // For a copy whose work the program did itself in the place of an interpreter that lends its copy:
 // what the copy would have written, in the order of everything else the run writes.
 void confirmCopyMadeInItsPlace(Run&);
+
+// What the listing command just run for CommandTarget::listing wrote to its target, from an
+// interpreter that lends its listing; none where it does not, or did not list to its end.
+std::optional<std::string> takeLentListing(Run&);
 
 }  // namespace topscan

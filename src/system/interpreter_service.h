@@ -6,6 +6,8 @@
 // work itself.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/command_target.h"
@@ -30,6 +32,11 @@ enum class InterpreterGuarantee {
     // the program may do such a copy's work itself, and has the interpreter say then what its
     // copy would have said (confirmCopyMadeInItsPlace).
     lendsItsCopy,
+    // What its dir writes to the listing target (CommandTarget::listing) it keeps for the
+    // program, which takes those bytes (takeListing) instead of reading the file back: what the
+    // program works through is what the listing command wrote, whatever another user puts at the
+    // name meanwhile.
+    lendsItsListing,
 };
 
 // An interpreter may hold back what it writes to standard output; the console has that written
@@ -46,6 +53,10 @@ public:
     // Writes what a copy of its own says once done, for a copy whose work the program did itself;
     // only where it guarantees lendsItsCopy.
     virtual void confirmCopyMadeInItsPlace() {}
+    // The bytes its last command wrote to the listing target, which holds exactly these bytes,
+    // when that command was a listing that ran to its end; none otherwise (a refused or stopped
+    // listing, another command since, a second call). Only where it guarantees lendsItsListing.
+    virtual std::optional<std::string> takeListing() { return std::nullopt; }
     void writeHeldOutput() override {}
 };
 

@@ -619,7 +619,8 @@ TEST_F(HeldRunTest, ReadingAheadLeavesTheSameBytes)
 
 // A second user who may write the directory puts files of their own at the scratch names, again
 // and again, while runs go on: no byte of theirs reaches the summary or an excerpt. A listing of
-// theirs is refused with failure 70; the scratch copy and the excerpt file are not read back.
+// theirs is never read (the program takes the listing from its dir), a scratch copy of theirs is
+// refused with failure 70, and the excerpt file is not read back.
 TEST(AnotherUserTest, FilesPutAtTheScratchNamesNeverReachTheResults)
 {
     const std::string setpriv = programOnPath("setpriv");

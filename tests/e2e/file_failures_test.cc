@@ -334,15 +334,18 @@ TEST_F(InjectedCopyFailureTest, AnExcerptIsNamedThroughProcWhereTheDescriptorIsR
 INSTANTIATE_TEST_SUITE_P(
     Refusals, InjectedRefusalTest,
     ::testing::Values(
-        // The first read of the listing is the end test before its first line, in the look for
-        // excerpts of the listed files that comes before they are examined. The summary is open by then and is emptied when the end of the run closes it.
+        // The listing is read back only from a child (in this process the program takes what the
+        // listing command wrote). The first read of the listing is the end test before its first
+        // line, in the look for excerpts of the listed files that comes before they are examined.
+        // The summary is open by then and is emptied when the end of the run closes it.
         InjectedCase{"ListingReadDenied", "topscan.tmp", "read", "EACCES", 1, Statement::testListingEndForExcerpts,
-                     pathFileAccessError, 75, 0, "", "<missing>", "<missing>"},
+                     pathFileAccessError, 75, 0, "", "<missing>", "<missing>", Interpreter::child},
         InjectedCase{"ListingReadLocked", "topscan.tmp", "read", "EAGAIN", 1, Statement::testListingEndForExcerpts,
-                     permissionDenied, 70, 0, "", "<missing>", "<missing>"},
-        // The listing's first opening is the interpreter's, for the redirection; the second the program's.
-        InjectedCase{"ListingPathNotADirectory", "topscan.tmp", "openat", "ENOTDIR", 2, Statement::openListing,
-                     pathNotFound, 76, 0, earlierSummary, "<missing>", "<missing>"},
+                     permissionDenied, 70, 0, "", "<missing>", "<missing>", Interpreter::child},
+        // The child opens the listing for its redirection; the program's own first opening (strace
+        // counts each process's calls on their own) is the one that fails.
+        InjectedCase{"ListingPathNotADirectory", "topscan.tmp", "openat", "ENOTDIR", 1, Statement::openListing,
+                     pathNotFound, 76, 0, earlierSummary, "<missing>", "<missing>", Interpreter::child},
         InjectedCase{"SummaryHeldByARunningProgram", "topscan.out", "openat", "ETXTBSY", 1, Statement::openSummary,
                      permissionDenied, 70, 0, earlierSummary, "<missing>", "<missing>"},
         // The summary's only write comes when it is closed; it has been cut to nothing by then.

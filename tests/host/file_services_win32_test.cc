@@ -143,6 +143,11 @@ TEST_F(Win32FileServicesTest, TheProgramsOwnHandlesShareOneFileAndKnowIt)
     const int other = opened(files.open(pathOf("b.txt"), Access::readOnly));
     EXPECT_TRUE(files.sameFile(reading, writing));
     EXPECT_FALSE(files.sameFile(reading, other));
+    // A second name of the file is the same file; a copy of it with the same bytes is not.
+    ASSERT_TRUE(::CreateHardLinkW(dir.pathOf("second.txt").c_str(), dir.pathOf("a.txt").c_str(), nullptr));
+    const int second = opened(files.open(pathOf("second.txt"), Access::readOnly));
+    EXPECT_TRUE(files.sameFile(second, writing));
+    EXPECT_FALSE(files.sameFile(second, other));
 }
 
 TEST_F(Win32FileServicesTest, RemovingAFileAndAMissingOne)

@@ -39,10 +39,10 @@ protected:
     }
 
     // Runs the command with its output redirected and returns the listing.
-    std::string list(const std::string& arguments)
+    std::string list(const std::string& arguments, CommandTarget target = CommandTarget::keptWhole)
     {
         CapturedHandle error(2);
-        status_ = runCommandText(session_, "dir " + arguments + " /b >../listing");
+        status_ = runCommandText(session_, "dir " + arguments + " /b >../listing", target);
         errors_ = error.text();
         return readFile("../listing");
     }
@@ -202,6 +202,27 @@ TEST_F(DirCommand, BreakKeyStopsTheListing)
     EXPECT_EQ(list("*.txt"), "");
     EXPECT_EQ(errors_, "Befehl abgebrochen\r\n");
     EXPECT_NE(status_, 0);
+}
+
+// For the listing target the session keeps what the listing wrote, byte for byte, once it ran to
+// its end, for the program in this process to take instead of reading the file back.
+TEST_F(DirCommand, AListingForTheListingTargetIsKeptAsWritten)
+{
+    makeTree();
+    for (const ListingCase& c : listingCases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string written = list(c.arguments, CommandTarget::listing);
+        EXPECT_EQ(written, c.listing);
+        EXPECT_EQ(session_.keptListing, written);
+    }
+    list("*.none", CommandTarget::listing);
+    EXPECT_NE(status_, 0);
+    EXPECT_EQ(session_.keptListing, "") << "nothing listed, an empty file";
+    list("*.txt", CommandTarget::keptWhole);
+    EXPECT_EQ(session_.keptListing, std::nullopt) << "kept for the listing target only";
+    interruptionRequested = true;
+    EXPECT_EQ(list("*.txt", CommandTarget::listing), "");
+    EXPECT_EQ(session_.keptListing, std::nullopt) << "a stopped listing leaves nothing to take";
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
+#include <optional>
 
 #include "host/program_starter-posix.h"
 #include "support/fake_host.h"
@@ -17,7 +19,8 @@ namespace {
 
 constexpr InterpreterGuarantee everyGuarantee[] = {
     InterpreterGuarantee::runsInThisProcess, InterpreterGuarantee::listsFilesOnly,
-    InterpreterGuarantee::listsEachEntryOnce, InterpreterGuarantee::removesFailedScratchCopy};
+    InterpreterGuarantee::listsEachEntryOnce, InterpreterGuarantee::removesFailedScratchCopy,
+    InterpreterGuarantee::lendsItsCopy, InterpreterGuarantee::lendsItsListing};
 
 class InterpreterServiceTest : public ::testing::Test {
 protected:
@@ -75,6 +78,49 @@ TEST_F(InterpreterServiceTest, OnlyTheBundledInterpreterRemovesAFailedScratchCop
     const auto byBundled = bundled.runCommand("copy missing.txt topscan.sng", CommandTarget::scratch);
     EXPECT_EQ(byBundled.status, host::CommandStatus::failed);
     EXPECT_FALSE(directory.exists("topscan.sng"));
+}
+
+// What the bundled dir wrote to the listing target is lent exactly when the file holds just that:
+// a listing that ran to its end and replaced its target. A child lends nothing.
+TEST_F(InterpreterServiceTest, TheBundledInterpreterLendsWhatItListedToTheListingTarget)
+{
+    struct Case {
+        const char* title;
+        const char* command;
+        CommandTarget target;
+        std::optional<std::string> lent;
+        const char* file;  // what topscan.tmp holds after it, null for no file
+    };
+    const Case cases[] = {
+        {"a listing", "dir *.txt /b >topscan.tmp", CommandTarget::listing, "a.txt\r\n", "a.txt\r\n"},
+        {"one that lists nothing", "dir *.none /b >topscan.tmp", CommandTarget::listing, "", ""},
+        {"one of several patterns", "dir *.txt *.none /b >topscan.tmp", CommandTarget::listing, "a.txt\r\n",
+         "a.txt\r\n"},
+        {"for another target", "dir *.txt /b >topscan.tmp", CommandTarget::keptWhole, std::nullopt,
+         "a.txt\r\n"},
+        {"appended", "dir *.txt /b >>topscan.tmp", CommandTarget::listing, std::nullopt, "a.txt\r\n"},
+        {"refused for its line", "dir *.txt /w >topscan.tmp", CommandTarget::listing, std::nullopt, nullptr},
+        {"no listing", "copy a.txt topscan.tmp", CommandTarget::listing, std::nullopt, "first\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove(directory.path() / "topscan.tmp");
+        bundled.runCommand(c.command, c.target);
+        EXPECT_EQ(bundled.takeListing(), c.lent);
+        EXPECT_EQ(bundled.takeListing(), std::nullopt) << "lent once";
+        if (c.file != nullptr)
+            EXPECT_EQ(directory.read("topscan.tmp"), c.file);
+        else
+            EXPECT_FALSE(directory.exists("topscan.tmp"));
+    }
+    // A command after the listing takes back what was kept.
+    bundled.runCommand("dir *.txt /b >topscan.tmp", CommandTarget::listing);
+    bundled.runCommand("copy a.txt other.txt", CommandTarget::keptWhole);
+    EXPECT_EQ(bundled.takeListing(), std::nullopt);
+
+    child.runCommand("dir a.txt /b >topscan.tmp", CommandTarget::listing);
+    EXPECT_EQ(child.takeListing(), std::nullopt);
+    EXPECT_EQ(directory.read("topscan.tmp"), "a.txt\r\n");
 }
 
 TEST_F(InterpreterServiceTest, AChildThatCannotBeStartedIsRefused)
