@@ -4,6 +4,7 @@
 // confirmations.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -262,6 +263,27 @@ TEST(InProcessCopyTest, AScratchNameThatIsAnotherFilesSecondNameLeavesThatFileAl
         EXPECT_EQ(run.exitCode, readOnly ? 70u : 0u) << run.standardOutput;
         EXPECT_EQ(dir.read("topscan.out"), readOnly ? "" : "a\r\n");
     }
+}
+
+// An excerpt copy cut short by a full disk leaves no part of the excerpt behind, as Windows' copy
+// leaves none. The test script mounts a small file system for it where it may, and names it in
+// TOPSCAN_WINDOWS_SMALL_DISK.
+TEST(InProcessCopyTest, AnExcerptCutShortByAFullDiskLeavesNoPartOfIt)
+{
+    const char* smallDisk = std::getenv("TOPSCAN_WINDOWS_SMALL_DISK");
+    if (smallDisk == nullptr || *smallDisk == '\0')
+        GTEST_SKIP() << "no small file system to fill (TOPSCAN_WINDOWS_SMALL_DISK)";
+    // The excerpt is made beside its file, on the small disk, which a filler leaves too little
+    // room for it; the scratch files are elsewhere.
+    ScratchDirectory sources(testing::wideOem(std::string(smallDisk) + "\\"));
+    sources.write("a.txt", std::string(18000, 'a') + "\r\nsecond\r\nthird\r\n");
+    sources.write("filler", std::string(32 * 1024, 'f'));
+    ScratchDirectory dir;
+    const ProgramRun run = runTopscan(dir, sources.oemPath() + "\\a.txt [2]");
+    EXPECT_EQ(run.exitCode, 2u) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("        0 file(s) copied.\r\n"), std::string::npos) << run.standardOutput;
+    EXPECT_FALSE(sources.exists("a.txt.lns"));
+    EXPECT_EQ(dir.read("topscan.out"), std::string(18000, 'a') + "\r\n");
 }
 
 // The source's time travels with the copy: the excerpt copy is of the scratch excerpt, but the
