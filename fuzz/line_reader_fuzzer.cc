@@ -1,5 +1,6 @@
 // The line reader: readLine over a file channel, fed by the in-memory file system, against a
-// model that splits the whole file at once by the line rules. The file's bytes are drawn from
+// model that splits the whole file at once by the line rules; and the lines copied in runs
+// against the same lines read and written one by one. The file's bytes are drawn from
 // the ones the rules single out (CR, LF, NUL, the end mark 26) plus runs long enough to cross
 // the 255-byte pieces, the 512-byte blocks and the longest line. The file system may also hand
 // out its bytes in short reads, so that a CR and its LF land in different reads.
@@ -14,6 +15,7 @@
 #include "files/line_format.h"
 #include "model_check.h"
 #include "report/failure.h"
+#include "support/copied_lines.h"
 #include "support/fake_file_services.h"
 #include "support/fake_machine.h"
 
@@ -191,6 +193,23 @@ void checkFile(const std::string& file, std::vector<std::size_t> readPattern)
     table.closeFiles({});
 }
 
+// Lines copied in runs, the file handed over in pieces of the sizes the byte picks, against the
+// same lines read and written one by one, under both line rules and up to a count it picks too.
+void checkBulkLines(const std::string& file, std::uint8_t b)
+{
+    const std::vector<std::size_t> pieces = {static_cast<std::size_t>(1 + b % 7), static_cast<std::size_t>(1 + (b / 8) * 97),
+                                             4096};
+    const std::uint64_t wanted = b % 4 == 0 ? UINT64_MAX : static_cast<std::uint64_t>(b % 13);
+    for (const LineRules rules : {LineRules::dosText, LineRules::unixText}) {
+        const testing::CopiedLines expected = testing::copyLinesOneByOne(file, rules, wanted);
+        const testing::CopiedLines copied = testing::copyLinesInBulk(file, rules, wanted, pieces);
+        if (copied != expected)
+            disagree("lines copied in runs are the lines copied one by one", file,
+                     visible(copied.bytes) + (copied.lineTooLong ? " then a line too long" : ""),
+                     visible(expected.bytes) + (expected.lineTooLong ? " then a line too long" : ""));
+    }
+}
+
 }  // namespace
 }  // namespace topscan::fuzz
 
@@ -200,7 +219,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::size_t spaceBefore = StringSpace::inUse();
-    fuzz::checkFile(fuzz::fileFrom(data + 1, size - 1), fuzz::readPatternFrom(data[0]));
+    const std::string file = fuzz::fileFrom(data + 1, size - 1);
+    fuzz::checkFile(file, fuzz::readPatternFrom(data[0]));
+    fuzz::checkBulkLines(file, data[0]);
     fuzz::expectSame("texts and channels give their memory back", {}, std::to_string(StringSpace::inUse()),
                      std::to_string(spaceBefore));
     return 0;

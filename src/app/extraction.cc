@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/direct_extraction.h"
+#include "app/further_lines_in_bulk.h"
 #include "app/held_listing.h"
 #include "app/joined_text.h"
 #include "app/listed_name.h"
@@ -326,16 +327,22 @@ void examineListedFiles(Run& run, MainVariables& v, const ListedExcerpts& excerp
                 float loopLimit = v.lineCount;
                 statement(Statement::setLineIndex);
                 v.lineIndex = 2;
-                for (;;) {
-                    statement(Statement::testFurtherLine);
-                    if (v.lineIndex > loopLimit || files.endOfFile(scratchCopy) != 0)
-                        break;
-                    statement(Statement::readNextLine);
-                    readLine(files, scratchCopy, v.nextLine);
-                    statement(Statement::writeNextLine);
-                    writeLine(files, excerptFile, v.nextLine);
-                    statement(Statement::addLineIndex);
-                    v.lineIndex = addSingle(v.lineIndex, 1);
+                // In this process nothing sees the two files until the excerpt file is closed:
+                // the lines go over in runs.
+                if (direct) {
+                    copyFurtherLinesInBulk(run, loopLimit, scratchCopy, excerptFile);
+                } else {
+                    for (;;) {
+                        statement(Statement::testFurtherLine);
+                        if (v.lineIndex > loopLimit || files.endOfFile(scratchCopy) != 0)
+                            break;
+                        statement(Statement::readNextLine);
+                        readLine(files, scratchCopy, v.nextLine);
+                        statement(Statement::writeNextLine);
+                        writeLine(files, excerptFile, v.nextLine);
+                        statement(Statement::addLineIndex);
+                        v.lineIndex = addSingle(v.lineIndex, 1);
+                    }
                 }
                 statement(Statement::closeExcerpt);
                 files.closeFiles({excerptFile});

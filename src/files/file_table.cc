@@ -477,6 +477,18 @@ std::uint8_t columnAfterFew(std::uint8_t column, std::string_view bytes)
     return column;
 }
 
+// The same for many bytes: only those after the last CR count, and as a rule that is close to
+// their end.
+std::uint8_t columnAfterMany(std::uint8_t column, std::string_view bytes)
+{
+    std::size_t lastReturn = bytes.size();
+    while (lastReturn > 0 && static_cast<unsigned char>(bytes[lastReturn - 1]) != carriageReturn)
+        --lastReturn;
+    if (lastReturn == 0)
+        return columnAfter(column, bytes);
+    return columnAfter(0, bytes.substr(lastReturn));
+}
+
 bool holdsCarriageReturn(std::string_view bytes)
 {
     return std::find(bytes.begin(), bytes.end(), static_cast<char>(carriageReturn)) != bytes.end();
@@ -487,6 +499,66 @@ void FileTable::putBytes(FileChannel& channel, std::string_view bytes)
 {
     copyOut(channel, bytes);
     channel.column = columnAfter(channel.column, bytes);
+}
+
+std::string_view FileTable::takeInputInBulk(FileChannel& channel, std::span<char> area)
+{
+    if (!channel.moreData)
+        return {};
+    if (channel.position < channel.count) {
+        const std::string_view held(channel.buffer.get() + channel.position, channel.count - channel.position);
+        channel.position = channel.count;
+        return held;
+    }
+    restorePosition(channel);
+    const host::ByteCountAnswer answer = files_.read(channel.handle, area.data(), area.size());
+    if (!answer.done())
+        raiseFailure(transferFailure(answer, channel.device, version()));
+    channel.filePosition += static_cast<std::int64_t>(answer.value());
+    if (answer.value() == 0) {
+        channel.moreData = false;
+        return {};
+    }
+    return {area.data(), answer.value()};
+}
+
+void FileTable::putBytesInBulk(FileChannel& channel, std::string_view bytes)
+{
+    const std::size_t room = channel.bufferSize - channel.position;
+    if (bytes.size() <= room) {
+        putBytes(channel, bytes);
+        return;
+    }
+    // The buffer fills up and bytes follow: it goes out.
+    std::memcpy(channel.buffer.get() + channel.position, bytes.data(), room);
+    channel.position = channel.bufferSize;
+    flush(channel, FlushPurpose::keepOpen);
+    // Every further buffer's worth but the last goes out as it stands; the last waits in the
+    // buffer, as putByte leaves it.
+    std::string_view rest = bytes.substr(room);
+    const std::size_t whole = (rest.size() - 1) / channel.bufferSize * channel.bufferSize;
+    writeWholeBuffers(channel, rest.substr(0, whole));
+    rest.remove_prefix(whole);
+    std::memcpy(channel.buffer.get(), rest.data(), rest.size());
+    channel.position = rest.size();
+    channel.column = columnAfterMany(channel.column, bytes);
+}
+
+// One write for all of them; a write that stores only part of them goes on where a flush of the
+// next buffer would go on, so that the file and the failure are those of flushing buffer by
+// buffer: a buffer stored in part is failure 61, a refusal is the refusal.
+void FileTable::writeWholeBuffers(FileChannel& channel, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const host::ByteCountAnswer answer = files_.write(channel.handle, bytes.data(), bytes.size());
+        if (!answer.done())
+            raiseFailure(transferFailure(answer, channel.device, version()));
+        const std::size_t stored = answer.value();
+        channel.filePosition += static_cast<std::int64_t>(stored);
+        if (stored == 0 || stored % channel.bufferSize != 0)
+            dropChannelAndRaise(channel, shortWriteFailure(channel.device));
+        bytes.remove_prefix(stored);
+    }
 }
 
 void FileTable::putWholeLine(FileChannel& channel, std::string_view text, std::string_view lineEnd)

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,18 @@ public:
     void putBytes(FileChannel&, std::string_view bytes);
     // `putBytes` of the text and then of the line end, the column worked out once for both.
     void putLine(FileChannel&, std::string_view text, std::string_view lineEnd);
+    // The same traffic for many bytes at once, for copying a long run of lines from one file to
+    // another with no call per line. What an input channel still holds from the next byte on,
+    // then, once that is used up, the bytes of one read of `area`'s size straight into `area`;
+    // empty at the end of the data. The bytes handed out are taken from the channel whether or
+    // not the caller uses them; an end mark among them is the caller's to find, and the channel
+    // is to be read no further after one.
+    std::string_view takeInputInBulk(FileChannel&, std::span<char> area);
+    // `putBytes` of many bytes: every full buffer goes out when a byte follows it, as with
+    // `putByte`, but the buffers' worth in the middle go out together, from `bytes` themselves.
+    // The file and the buffer are left as `putBytes` leaves them, after a failure too. Only for a
+    // channel written out when full.
+    void putBytesInBulk(FileChannel&, std::string_view bytes);
     // From now on the output file `number` is written out at line ends only: the bytes waiting go
     // out before a line that does not fit behind them, a line longer than the buffer goes out in
     // one write of its own, and a write that stores part of a line takes that part back. The file
@@ -153,6 +166,8 @@ private:
     void writeOut(FileChannel&, std::string_view bytes, FlushPurpose);
     void putWholeLine(FileChannel&, std::string_view text, std::string_view lineEnd);
     void copyOut(FileChannel&, std::string_view bytes);  // into the buffer, flushing it when full
+    // Writes of whole buffers' worth, as that many flushes would make them.
+    void writeWholeBuffers(FileChannel&, std::string_view bytes);
     bool refill(FileChannel&);           // false at the end of the data
     bool refillFromHeldBytes(FileChannel&);
     void restorePosition(FileChannel&);  // back where the channel's reads and writes go on

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/ascii_case.h"
+#include "host/read_only_attribute-win32.h"
 #include "host/system_answers-win32.h"
 #include "host/system_calls-win32.h"
 #include "host/wide_text-win32.h"
@@ -98,23 +99,6 @@ SystemFailure invalidHandleAnswer()
     return SystemAnswer::refusal(invalidHandle, invalidHandle, {"handle table", ERROR_INVALID_HANDLE});
 }
 
-// The files these services open and remove are the program's own. One of them may have become
-// read-only: cmd's copy gives topscan.sng the attributes of the file it copied from, and Windows
-// then refuses to remove it or write over it, in this run and every later one. The attribute goes
-// when that happens; a file that has a second name keeps it, since that name is someone else's
-// file. True when the attribute was taken off.
-bool tookOffReadOnly(const std::wstring& name)
-{
-    const auto attributes = win32::fileAttributes(name);
-    if (!attributes || (attributes.value() & FILE_ATTRIBUTE_READONLY) == 0
-        || (attributes.value() & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-        return false;
-    if (const auto names = win32::numberOfNames(name); !names || names.value() != 1)
-        return false;
-    const std::uint32_t without = attributes.value() & ~static_cast<std::uint32_t>(FILE_ATTRIBUTE_READONLY);
-    return win32::setFileAttributes(name, without == 0 ? FILE_ATTRIBUTE_NORMAL : without).ok();
-}
-
 // Whether the file ends where it stands: then a cut changes nothing and is not made. Wine makes
 // even such a cut by writing a byte, which a full disk refuses; the disk is full just then when
 // the run ends after another file filled it, and the summary, still empty, is closed.
@@ -160,13 +144,22 @@ HandleAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t 
                                          bool creating)
 {
     const std::wstring name = windowsPathOf(path);
+    // The files these services open and remove are the program's own: one that is read-only
+    // loses the attribute, which Windows refuses to write over.
+    const bool writing = (access & GENERIC_WRITE) != 0;
     auto opened = win32::createFile(name, access, sharing, disposition, FILE_ATTRIBUTE_NORMAL);
-    if (!opened && opened.error().code == ERROR_ACCESS_DENIED && (access & GENERIC_WRITE) != 0 && tookOffReadOnly(name))
+    if (!opened && opened.error().code == ERROR_ACCESS_DENIED && writing && tookOffReadOnly(name))
         opened = win32::createFile(name, access, sharing, disposition, FILE_ATTRIBUTE_NORMAL);
     if (!opened)
         return answerForSystemError(opened.error(), creating ? FileOperation::creating : FileOperation::opening);
     HANDLE handle = opened.value();
     const DWORD type = ::GetFileType(handle);
+    // Wine lets a process of the superuser write a read-only file all the same; the attribute
+    // goes then too, as it would have gone on Windows.
+    if (writing && type == FILE_TYPE_DISK) {
+        if (const auto facts = win32::handleFacts(handle))
+            static_cast<void>(tookOffReadOnly(handle, facts.value()));
+    }
     OpenedFile file{handle, type == FILE_TYPE_CHAR, type == FILE_TYPE_DISK};
     std::size_t slot = 0;
     while (slot < opened_.size() && opened_[slot])

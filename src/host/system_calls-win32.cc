@@ -145,6 +145,26 @@ Result<std::uint32_t> volumeSerialNumber(Handle handle)
     return std::uint32_t{information.dwVolumeSerialNumber};
 }
 
+Result<HandleFacts> handleFacts(Handle handle)
+{
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        return lastError("GetFileInformationByHandleEx");
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+        return lastError("GetFileInformationByHandleEx");
+    return HandleFacts{static_cast<std::uint32_t>(basic.FileAttributes), basic.LastWriteTime.QuadPart,
+                       standard.EndOfFile.QuadPart, static_cast<std::uint32_t>(standard.NumberOfLinks)};
+}
+
+Outcome setAttributesAndWriteTime(Handle handle, std::uint32_t attributes, std::int64_t lastWriteTime)
+{
+    FILE_BASIC_INFO basic{};
+    basic.LastWriteTime.QuadPart = lastWriteTime;
+    basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return doneOr(::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic), "SetFileInformationByHandle");
+}
+
 }  // namespace topscan::host::win32
 
 namespace topscan::host::win32 {
@@ -180,11 +200,6 @@ Outcome findNextFile(Handle search, FoundEntry& next)
 Outcome findClose(Handle search)
 {
     return doneOr(::FindClose(search), "FindClose");
-}
-
-Outcome copyFile(const std::wstring& source, const std::wstring& target)
-{
-    return doneOr(::CopyFileW(source.c_str(), target.c_str(), FALSE), "CopyFileW");
 }
 
 Result<std::wstring> systemDirectory()

@@ -53,6 +53,19 @@ Result<std::uint64_t> fileIndex(Handle);
 // The serial number of the volume the file is on (GetFileInformationByHandle).
 Result<std::uint32_t> volumeSerialNumber(Handle);
 
+// What GetFileInformationByHandleEx tells of an open file from its FileBasicInfo and
+// FileStandardInfo, neither of which looks the path up again. Times are FILETIME values.
+struct HandleFacts {
+    std::uint32_t attributes = 0;
+    std::int64_t lastWriteTime = 0;
+    std::int64_t size = 0;
+    std::uint32_t names = 1;
+};
+Result<HandleFacts> handleFacts(Handle);
+// SetFileInformationByHandle with FileBasicInfo: the attributes (FILE_ATTRIBUTE_NORMAL for none)
+// and, unless 0, the last write time; the other times stay.
+Outcome setAttributesAndWriteTime(Handle, std::uint32_t attributes, std::int64_t lastWriteTime);
+
 }  // namespace topscan::host::win32
 
 namespace topscan::host::win32 {
@@ -68,8 +81,6 @@ struct FoundEntry {
 Result<Handle> findFirstFile(const std::wstring& pattern, FoundEntry& first);
 Outcome findNextFile(Handle search, FoundEntry& next);
 Outcome findClose(Handle search);
-// CopyFileW onto an existing target too.
-Outcome copyFile(const std::wstring& source, const std::wstring& target);
 // GetSystemDirectoryW.
 Result<std::wstring> systemDirectory();
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "host/read_only_attribute-win32.h"
 #include "host/system_calls-win32.h"
 #include "host/wide_text-win32.h"
 
@@ -25,17 +26,141 @@ bool isDirectoryItself(std::wstring_view name)
     return name == L"." || name == L"..";
 }
 
-// The program's own scratch files never carry the read-only attribute: cmd's copy would have
-// carried it over from a read-only source, and the next run could neither write over nor remove
-// the file.
-void dropReadOnly(const std::wstring& name)
+// A last part such as "*." or "a?." (wildcards, and one dot, at its end): Windows' file search
+// reads the dot as "no extension" and finds names without a dot only. Wine's finds every name
+// for it; the listing follows Windows.
+bool asksForNamesWithoutExtension(std::wstring_view pattern)
 {
-    const auto attributes = win32::fileAttributes(name);
-    if (attributes && (attributes.value() & FILE_ATTRIBUTE_READONLY) != 0)
-        static_cast<void>(win32::setFileAttributes(name, attributes.value() & ~DWORD{FILE_ATTRIBUTE_READONLY}));
+    const std::size_t separator = pattern.find_last_of(L"\\/:");
+    const std::wstring_view last = separator == std::wstring_view::npos ? pattern : pattern.substr(separator + 1);
+    return last.size() > 1 && last.back() == L'.' && last.find(L'.') == last.size() - 1
+        && last.find_first_of(L"*?") != std::wstring_view::npos;
+}
+
+// Whether Wine runs the program: it marks every name that begins with a dot hidden, as Unix
+// programs hide such names, where Windows takes them for plain names.
+bool underWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+constexpr std::uint32_t readOnly = FILE_ATTRIBUTE_READONLY;
+
+// A handle that is closed when it goes, for the copy's two files.
+class HeldHandle {
+public:
+    explicit HeldHandle(win32::Handle handle) : handle_(handle) {}
+    HeldHandle(const HeldHandle&) = delete;
+    HeldHandle& operator=(const HeldHandle&) = delete;
+    ~HeldHandle()
+    {
+        if (handle_ != nullptr)
+            static_cast<void>(win32::closeHandle(handle_));
+    }
+    win32::Handle get() const { return handle_; }
+    Outcome close()
+    {
+        const Outcome closed = win32::closeHandle(handle_);
+        handle_ = nullptr;
+        return closed;
+    }
+
+private:
+    win32::Handle handle_;
+};
+
+Outcome accessDenied()
+{
+    return CallError{"CreateFileW", ERROR_ACCESS_DENIED};
+}
+
+// The target opened for writing over, created when missing, with what was learnt of it. A
+// scratch file of the program's own that has a second name is someone else's file too: that name
+// goes and the file is made anew, so that the copy never writes through it.
+struct OpenedTarget {
+    win32::Handle handle;
+    win32::HandleFacts facts;
+    bool existed;
+};
+Result<OpenedTarget> openTarget(const std::wstring& name, base::CommandTarget targetKind)
+{
+    constexpr std::uint32_t access = GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+    const bool scratch = targetKind == base::CommandTarget::scratch;
+    auto opened = win32::createFile(name, access, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (!opened && scratch && opened.error().code == ERROR_ACCESS_DENIED && tookOffReadOnly(name))
+        opened = win32::createFile(name, access, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (!opened)
+        return opened.error();
+    const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    auto facts = win32::handleFacts(opened.value());
+    if (!facts) {
+        static_cast<void>(win32::closeHandle(opened.value()));
+        return facts.error();
+    }
+    if (scratch && existed && facts.value().names != 1) {
+        static_cast<void>(win32::closeHandle(opened.value()));
+        if (const auto removed = win32::deleteFile(name); !removed)
+            return removed.error();
+        return openTarget(name, targetKind);
+    }
+    return OpenedTarget{opened.value(), facts.value(), existed};
+}
+
+// The copy as Windows' CopyFileW makes it, which cmd's copy is, on one handle of each file: the
+// bytes, then the source's attributes and last write time; a target that is read-only or hidden
+// is refused before anything changes. Wine's own CopyFileW writes over such a target (also a
+// read-only one, for the superuser) and keeps an existing target's attributes; this follows
+// Windows. A scratch file of the program's own is written over whatever it carries and never
+// keeps the read-only attribute, as if the copy had made it anew.
+Outcome copyAsWindowsDoes(const std::wstring& from, const std::wstring& to, base::CommandTarget targetKind)
+{
+    const auto opened = win32::createFile(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (!opened)
+        return opened.error();
+    HeldHandle source(opened.value());
+    const auto sourceFacts = win32::handleFacts(source.get());
+    if (!sourceFacts)
+        return sourceFacts.error();
+    const bool scratch = targetKind == base::CommandTarget::scratch;
+    const auto target = openTarget(to, targetKind);
+    if (!target)
+        return target.error();
+    HeldHandle written(target.value().handle);
+    if (!scratch && target.value().existed
+        && (target.value().facts.attributes & (readOnly | FILE_ATTRIBUTE_HIDDEN)) != 0)
+        return accessDenied();
+
+    std::int64_t length = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const auto count = win32::readFile(source.get(), std::span<char>(buffer, sizeof buffer));
+        if (!count)
+            return count.error();
+        if (count.value() == 0)
+            break;
+        if (const auto stored = win32::writeAll(written.get(), std::string_view(buffer, count.value())); !stored)
+            return stored.error();
+        length += static_cast<std::int64_t>(count.value());
+    }
+    // Written over in place: what the file held beyond the copy goes.
+    if (target.value().facts.size > length) {
+        if (const auto cut = win32::setEndOfFile(written.get()); !cut)
+            return cut.error();
+    }
+    std::uint32_t attributes = sourceFacts.value().attributes;
+    if (scratch)
+        attributes &= ~readOnly;
+    if (const auto set = win32::setAttributesAndWriteTime(written.get(), attributes, sourceFacts.value().lastWriteTime);
+        !set)
+        return set.error();
+    return written.close();
 }
 
 }  // namespace
+
+Win32SystemInterpreterWork::Win32SystemInterpreterWork() : dotNamesHiddenByName_(underWine()) {}
 
 bool Win32SystemInterpreterWork::isSystemInterpreter(std::string_view path) const
 {
@@ -65,9 +190,14 @@ ListingOutcome Win32SystemInterpreterWork::listFiles(std::string_view pattern, s
     if (!found)
         return ListingOutcome::nothingFound;
     // Directories are listed as cmd's dir lists them; the program leaves them out itself.
+    const bool withoutExtension = asksForNamesWithoutExtension(search);
     bool anyFound = false;
     do {
-        if ((entry.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0 || isDirectoryItself(entry.name))
+        std::uint32_t leftOut = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if (dotNamesHiddenByName_ && entry.name.starts_with(L'.'))
+            leftOut = FILE_ATTRIBUTE_SYSTEM;
+        if ((entry.attributes & leftOut) != 0 || isDirectoryItself(entry.name)
+            || (withoutExtension && entry.name.find(L'.') != std::wstring::npos))
             continue;
         anyFound = true;
         listing += fromWide(entry.name);
@@ -80,7 +210,7 @@ ListingOutcome Win32SystemInterpreterWork::listFiles(std::string_view pattern, s
 Outcome Win32SystemInterpreterWork::writeWholeFile(std::string_view name, std::string_view bytes)
 {
     const std::wstring wide = toWide(name);
-    dropReadOnly(wide);
+    static_cast<void>(tookOffReadOnly(wide));
     const auto file = win32::createFile(wide, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (!file)
         return file.error();
@@ -92,25 +222,16 @@ Outcome Win32SystemInterpreterWork::writeWholeFile(std::string_view name, std::s
 Outcome Win32SystemInterpreterWork::copyFile(std::string_view source, std::string_view target,
                                              base::CommandTarget targetKind)
 {
-    const std::wstring to = toWide(target);
-    const bool scratch = targetKind == base::CommandTarget::scratch;
-    if (scratch)
-        dropReadOnly(to);
-    const Outcome copied = win32::copyFile(toWide(source), to);
-    if (scratch) {
-        dropReadOnly(to);
-        // The file copied before must not be examined again as this one.
-        if (!copied)
-            static_cast<void>(win32::deleteFile(to));
-    }
-    return copied;
+    return copyAsWindowsDoes(toWide(source), toWide(target), targetKind);
 }
 
 Outcome Win32SystemInterpreterWork::removeScratchFile(std::string_view name)
 {
     const std::wstring wide = toWide(name);
-    dropReadOnly(wide);
-    return win32::deleteFile(wide);
+    auto removed = win32::deleteFile(wide);
+    if (!removed && removed.error().code == ERROR_ACCESS_DENIED && tookOffReadOnly(wide))
+        removed = win32::deleteFile(wide);
+    return removed;
 }
 
 std::string Win32SystemInterpreterWork::errorText(int code) const

@@ -1,6 +1,7 @@
-// cmd.exe's listing and copies done in this process: the Windows file search for "dir /b",
-// CopyFileW for "copy", both of which carry cmd.exe's own rules (short names matched, the
-// source's time and attributes kept, a read-only target refused).
+// cmd.exe's listing and copies done in this process: the Windows file search for "dir /b", which
+// carries cmd.exe's own rules (short names matched), and for "copy" the copy Windows' CopyFileW
+// makes (the source's time and attributes kept, a read-only or hidden target refused), on one
+// handle of each file.
 #pragma once
 
 #include "host/system_interpreter_work.h"
@@ -9,6 +10,8 @@ namespace topscan::host {
 
 class Win32SystemInterpreterWork final : public SystemInterpreterWork {
 public:
+    Win32SystemInterpreterWork();
+
     // cmd.exe in the system directory, in any case of letters.
     bool isSystemInterpreter(std::string_view path) const override;
     ListingOutcome listFiles(std::string_view pattern, std::string& listing) override;
@@ -16,6 +19,12 @@ public:
     Outcome copyFile(std::string_view source, std::string_view target, base::CommandTarget) override;
     Outcome removeScratchFile(std::string_view name) override;
     std::string errorText(int code) const override;
+
+private:
+    // Under Wine a name that begins with a dot is hidden by its name alone; the listing takes
+    // such a name for a plain one, as Windows does (there a dot name that also carries the
+    // attribute cannot be told from the others).
+    bool dotNamesHiddenByName_;
 };
 
 }  // namespace topscan::host

@@ -27,8 +27,9 @@ public:
     // Writes `bytes` as the whole of the file `name`, as a redirection of standard output does.
     virtual Outcome writeWholeFile(std::string_view name, std::string_view bytes) = 0;
     // Copies `source` onto `target` as the interpreter's copy does: the source's time and
-    // attributes kept, a read-only target refused. A scratch target of the program's own never
-    // keeps the read-only attribute, before or after, and a copy onto it that fails leaves no file.
+    // attributes kept, a read-only or hidden target refused. A scratch target of the program's
+    // own is written over whatever it carries, never through a second name, and never keeps the
+    // read-only attribute; the caller removes it after a copy that failed.
     virtual Outcome copyFile(std::string_view source, std::string_view target, base::CommandTarget) = 0;
     // Removes the file `name`, the read-only attribute of a scratch file of the program's own
     // notwithstanding.

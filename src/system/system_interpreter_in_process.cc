@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "report/failure.h"
+
 namespace topscan {
 
 namespace {
@@ -24,6 +26,12 @@ bool isPlainName(const InterpreterWord& word, std::string_view alsoSpecial)
     if (word.text.find_first_of(alsoSpecial) != std::string::npos)
         return false;
     return word.quoted || word.text.find_first_of(",;=") == std::string::npos;
+}
+
+// ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND: nothing to remove.
+bool wasMissing(const host::CallError& error)
+{
+    return error.code == 2 || error.code == 3;
 }
 
 }  // namespace
@@ -73,9 +81,17 @@ host::InterpreterAnswer SystemInterpreterInProcess::runCommand(std::string_view 
     if (target == CommandTarget::scratch) {
         const auto words = interpreterWords(commandText);
         if (!words.empty())
-            static_cast<void>(work_.removeScratchFile(words.back().text));
+            clearScratchFile(words.back().text);
     }
     return child_.runCommand(commandText, target);
+}
+
+void SystemInterpreterInProcess::clearScratchFile(std::string_view name)
+{
+    // One that cannot be removed is not the program's own (a read-only file's second name, say):
+    // its bytes would be examined as the listed file's, or a copy would write through it.
+    if (const auto removed = work_.removeScratchFile(name); !removed && !wasMissing(removed.error()))
+        raiseFailure(failure::permissionDenied);
 }
 
 std::optional<host::InterpreterAnswer> SystemInterpreterInProcess::list(std::string_view patterns,
@@ -107,6 +123,9 @@ host::InterpreterAnswer SystemInterpreterInProcess::copy(std::string_view source
     if (!copied) {
         const auto answer = failed(work_.errorText(copied.error().code) + "\r\n");
         device_.write(host::StandardHandle::output, noneCopiedLine);
+        // The file copied before must not be examined again as this one.
+        if (targetKind == CommandTarget::scratch)
+            clearScratchFile(target);
         return answer;
     }
     device_.write(host::StandardHandle::output, oneCopiedLine);

@@ -37,6 +37,9 @@ private:
     std::optional<host::InterpreterAnswer> list(std::string_view patterns, std::string_view listingName);
     host::InterpreterAnswer copy(std::string_view source, std::string_view target, CommandTarget);
     host::InterpreterAnswer failed(std::string_view errorLine);
+    // Removes a scratch file before a copy onto it or after a failed one; one that is there and
+    // cannot be removed is failure 70.
+    void clearScratchFile(std::string_view name);
 
     host::SystemInterpreterWork& work_;
     host::ConsoleDevice& device_;

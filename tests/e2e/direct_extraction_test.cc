@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "e2e/e2e.h"
+#include "support/small_file_system.h"
 
 namespace topscan::e2e {
 namespace {
@@ -44,11 +47,11 @@ void writeFiles(const TemporaryDirectory& dir, const Files& files)
 }
 
 // Every file under the directory: its bytes, its mode, or where a link points.
-std::string snapshot(const TemporaryDirectory& dir)
+std::string snapshot(const std::filesystem::path& dir)
 {
     std::map<std::string, std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-        const std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = std::filesystem::relative(entry.path(), dir).string();
         struct stat status {};
         ::lstat(entry.path().c_str(), &status);
         std::ostringstream described;
@@ -65,6 +68,40 @@ std::string snapshot(const TemporaryDirectory& dir)
     for (const auto& [name, described] : entries)
         all += "== " + name + " " + described + "\n";
     return all;
+}
+
+std::string snapshot(const TemporaryDirectory& dir)
+{
+    return snapshot(dir.path());
+}
+
+// Bytes below 32 and above 126 as <N>.
+std::string visible(const std::string& bytes)
+{
+    std::string shown;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 32 || byte > 126 ? "<" + std::to_string(byte) + ">" : std::string(1, c);
+    }
+    return shown;
+}
+
+// Two snapshots that differ are told apart by the entry where they first differ, and where in
+// it: the snapshots of large files are too long to show whole, or to compare line by line.
+void expectSameSnapshot(const std::string& got, const std::string& expected, int round)
+{
+    if (got == expected)
+        return;
+    const std::size_t offset =
+        static_cast<std::size_t>(std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin());
+    const std::size_t entry = offset == 0 ? 0 : got.rfind("== ", offset - 1);
+    const std::size_t start = entry == std::string::npos ? 0 : entry;
+    auto shown = [&](const std::string& text) {
+        return visible(text.substr(start, std::min<std::size_t>(offset - start, 60))) + " | " +
+               visible(text.substr(offset, 60));
+    };
+    ADD_FAILURE() << "run " << round << ": the files differ at byte " << offset << "\n  in this process: " << shown(got)
+                  << "\n  with the copies:  " << shown(expected);
 }
 
 struct DirectCase {
@@ -133,7 +170,7 @@ TEST_P(DirectExtractionTest, InThisProcessEveryByteIsWhatTheCopiesLeave)
                 EXPECT_EQ(direct.exitCode, copies.exitCode) << "run " << round;
                 EXPECT_EQ(direct.standardOutput, copies.standardOutput) << "run " << round;
                 EXPECT_EQ(direct.standardError, copies.standardError) << "run " << round;
-                EXPECT_EQ(snapshot(inProcess), snapshot(child)) << "run " << round;
+                expectSameSnapshot(snapshot(inProcess), snapshot(child), round);
             }
         }
     }
@@ -146,6 +183,76 @@ std::string linesOf(const std::string& prefix, int count)
         bytes += prefix + " line " + std::to_string(line) + "\r\n";
     return bytes;
 }
+
+// Past 64 KiB a file's lines are copied from its scratch copy in runs of many lines. A file of
+// `lines` CR LF lines of about 60 bytes each, numbered from `first`.
+std::string numberedLines(int lines, int first = 1)
+{
+    std::string bytes;
+    for (int line = first; line < first + lines; ++line)
+        bytes += "line " + std::to_string(line) + " of a file read in runs of many lines\r\n";
+    return bytes;
+}
+
+// Every kind of line end, a NUL, an LF CR and a CR after a stored LF, each with its first byte at
+// the last byte of every 64 KiB past the first 512 bytes and at the byte before, so that they
+// fall on the places where the file is handed over in runs, whatever their size.
+std::string lineEndsAtRunBoundaries()
+{
+    const std::string kinds[] = {"\r\n", "\r", "\n\r", "\n\n\r", "\0\r\n"s, "\r\0\n"s, "\r\r\n", "\n"};
+    std::string bytes = "first\r\n";
+    for (std::size_t boundary = 1; boundary <= 12; ++boundary) {
+        const std::size_t at = 512 + boundary * 65536 - 1 - boundary % 2;
+        while (bytes.size() < at - 40)
+            bytes += "filling line " + std::to_string(bytes.size()) + "\r\n";
+        bytes += std::string(at - bytes.size(), 'y');
+        bytes += kinds[boundary % 8];
+    }
+    return bytes + "last line without an end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LargeFiles, DirectExtractionTest,
+    ::testing::Values(
+        DirectCase{"JustOver64KiB",
+                   {{"a.txt", "a1\r\na2\r\n"}, {"b.txt", numberedLines(65537 / 58 + 1).substr(0, 65537)}},
+                   "*.txt",
+                   {"[2]", "[1000]", "[1e30]"},
+                   {}},
+        // A count beyond the file's lines, one within them, and the count that stops counting.
+        DirectCase{"ManyLines", {{"b.txt", numberedLines(12000)}}, "b.txt", {"[3]", "[11999]", "[12001]", "[2e7]"}, {}},
+        DirectCase{"LineEndsAtRunBoundaries", {{"b.txt", lineEndsAtRunBoundaries()}}, "b.txt", {"[5000]", "[1e30]"}, {}},
+        // Lines of LF alone: one line too long under the DOS rules, many under the Unix ones.
+        DirectCase{"UnixLines", {{"b.txt", std::string(100000, 'u') + "\n" + std::string(40, 'v') + "\n"}, {"c.txt", ""}},
+                   "*.txt",
+                   {"[2]", "[3]"},
+                   {}},
+        DirectCase{"NulsAndAnEndMarkPast64KiB",
+                   {{"b.txt", numberedLines(1200) + "nul \0 in\0 a line\r\n\0\r\nbefore the mark\x1a" + numberedLines(10)},
+                    {"c.txt", numberedLines(1200) + "\x1a"}},
+                   "*.txt",
+                   {"[1199]", "[1202]", "[1e30]"},
+                   {}},
+        // Failure 5 at the line too long, after the lines before it; not when the count stops first.
+        DirectCase{"ALineTooLongPast64KiB",
+                   {{"a.txt", "a1\r\n"}, {"b.txt", numberedLines(1200) + std::string(32767, 'l') + "\r\n" + numberedLines(5)},
+                    {"c.txt", "c1\r\n"}},
+                   "*.txt",
+                   {"[1200]", "[1201]", "[1e30]"},
+                   {}},
+        DirectCase{"TheLongestLinePast64KiB",
+                   {{"b.txt", numberedLines(1200) + std::string(32766, 'l') + "\r" + numberedLines(5)}},
+                   "*.txt",
+                   {"[1e30]"},
+                   {}},
+        // The excerpts of the run before are there: replaced where they changed, and where not.
+        DirectCase{"ARerunOverLargeExcerpts",
+                   {{"a.txt", numberedLines(2000)}, {"b.txt", numberedLines(3000)}},
+                   "*.txt",
+                   {"[1500]", "[1e30]"},
+                   {{"b.txt", numberedLines(3000, 7)}},
+                   {{"a.txt", 0640}}}),
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DirectExtractionTest,
@@ -299,6 +406,102 @@ TEST_F(HeldRunTest, AFailureAtTheEndLeavesWhatTheCopiesLeave)
     EXPECT_EQ(direct.standardOutput, copies.standardOutput);
     EXPECT_EQ(snapshot(inProcess), snapshot(child));
     EXPECT_EQ(inProcess.read("topscan.sng"), "c1\r\nc2\r\n");
+}
+
+// A file past 64 KiB whose lines end in a CR alone: its excerpt, where each gets an LF, is longer
+// than the file, so that the excerpt meets a limit that the scratch copy does not.
+std::string linesEndingInCarriageReturns(int lines)
+{
+    std::string bytes;
+    for (int line = 1; line <= lines; ++line)
+        bytes += "line " + std::to_string(line) + " ends in a CR alone, as on old machines\r";
+    return bytes;
+}
+
+// The run of `arguments` in two directories holding `files`, one with the bundled interpreter in
+// this process, one with a child, each started through `prefix` in `where`; the exit code.
+int expectSameInBothWays(const std::function<std::filesystem::path(int)>& where, const Files& files,
+                          const std::vector<std::string>& prefix, const std::string& arguments)
+{
+    std::vector<std::string> command = prefix;
+    command.push_back(topscan);
+    command.push_back(arguments);
+    const std::filesystem::path inProcess = where(0), child = where(1);
+    for (const auto& [name, bytes] : files) {
+        for (const std::filesystem::path& dir : {inProcess, child})
+            std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    auto direct = testing::runIn(inProcess, command, withoutComspec());
+    auto copies = testing::runIn(child, command, withChild());
+    EXPECT_EQ(direct.exitCode, copies.exitCode);
+    EXPECT_EQ(direct.standardOutput, copies.standardOutput);
+    EXPECT_EQ(direct.standardError, copies.standardError);
+    expectSameSnapshot(snapshot(inProcess), snapshot(child), 0);
+    return direct.exitCode;
+}
+
+// The limit falls within the excerpt file: failure 61 where its writing meets it, the bytes that
+// fitted kept, as the lines written one by one leave them; within a buffer's worth, at its end and
+// at the excerpt's end.
+TEST(DirectExtractionLimitsTest, AFileSizeLimitWithinTheExcerptLeavesWhatTheCopiesLeave)
+{
+    const std::string prlimit = programOnPath("prlimit");
+    if (prlimit.empty())
+        GTEST_SKIP() << "prlimit is not installed";
+    const std::string file = linesEndingInCarriageReturns(2000);
+    const std::size_t excerpt = file.size() + 2000;
+    for (const std::size_t limit : {file.size(), file.size() + 1000, (file.size() / 512 + 3) * 512, excerpt - 1, excerpt}) {
+        SCOPED_TRACE(limit);
+        TemporaryDirectory inProcess, child;
+        const int exitCode =
+            expectSameInBothWays([&](int way) { return (way == 0 ? inProcess : child).path(); },
+                                 {{"a.txt", "a1\r\n"}, {"b.txt", file}, {"c.txt", "c1\r\n"}},
+                                 {prlimit, "--fsize=" + std::to_string(limit)}, "*.txt [1e30]");
+        EXPECT_EQ(exitCode, limit < excerpt ? 61 : 0);
+    }
+}
+
+// The disk fills while the excerpt file is written.
+TEST(DirectExtractionLimitsTest, AFullDiskWithinTheExcerptLeavesWhatTheCopiesLeave)
+{
+    testing::SmallFileSystem inProcess(512 * 1024), child(512 * 1024);
+    if (!inProcess.mounted() || !child.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    EXPECT_EQ(expectSameInBothWays(
+                  [&](int way) { return std::filesystem::path((way == 0 ? inProcess : child).directory()); },
+                  {{"b.txt", linesEndingInCarriageReturns(4500)}}, {}, "b.txt [1e30]"),
+              61);
+}
+
+// A break while a file's lines are copied, as the scratch copy is read on: the run ends between
+// two lines, in this process between two runs of them, with the excerpt file holding whole lines
+// from the excerpt's start, no excerpt beside the file, the scratch copy whole and no summary
+// line.
+TEST_F(HeldRunTest, ABreakWhileALargeFilesLinesAreCopiedLeavesWholeLines)
+{
+    const std::string file = numberedLines(20000);
+    const std::vector<std::string> environments[] = {
+        tracedEnvironment(),
+        testing::environmentWith({"COMSPEC=" + topscanCmd, "LANG=C", "LC_ALL", "ASAN_OPTIONS=detect_leaks=0"})};
+    for (const auto& environment : environments) {
+        TemporaryDirectory dir;
+        dir.write("b.txt", file);
+        const std::string full = std::filesystem::canonical(dir.path()).string() + "/topscan.sng";
+        auto run = testing::runIn(dir.path(),
+                                  {strace, "-f", "-qq", "-o", "/dev/null", "-P", "topscan.sng", "-P", full, "-e",
+                                   "inject=read:signal=SIGINT:when=3", topscan, "b.txt [1e30]"},
+                                  environment, "", testing::ProcessGroup::own);
+        EXPECT_EQ(run.exitCode, 130) << run.standardOutput;
+        EXPECT_TRUE(run.standardOutput.ends_with(interrupted)) << run.standardOutput;
+        const std::string excerpt = dir.read("topscan.ous");
+        EXPECT_TRUE(file.starts_with(excerpt));
+        EXPECT_TRUE(excerpt.ends_with("\r\n"));
+        EXPECT_GT(excerpt.size(), file.find("\r\n") + 2);
+        EXPECT_LT(excerpt.size(), file.size());
+        EXPECT_EQ(dir.read("topscan.sng"), file);
+        EXPECT_EQ(dir.read("topscan.out"), "");
+        EXPECT_FALSE(dir.exists("b.txt.lns"));
+    }
 }
 
 // --- system calls per file -------------------------------------------------------------------

@@ -84,8 +84,8 @@ TEST_P(SameResultTest, InProcessAndRealCmdAgree)
             EXPECT_EQ(isReadOnly(inProcess, name), isReadOnly(child, name)) << name;
         }
     }
-    // The scratch files the interpreter writes never keep the read-only attribute.
-    for (const char* scratch : {"topscan.sng", "topscan.tmp"})
+    // The scratch files the run writes never keep the read-only attribute.
+    for (const char* scratch : {"topscan.sng", "topscan.tmp", "topscan.ous"})
         EXPECT_FALSE(isReadOnly(inProcess, scratch)) << scratch;
 }
 
@@ -138,16 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "*.txt [2]",
                        {"topscan.out", "ro.txt.lns", "rw.txt.lns", "ro.txt"}},
-        // A read-only excerpt of an earlier run is the user's file: cmd refuses to write over it.
-        SameResultCase{"ReadOnlyExcerptIsRefused",
-                       [](ScratchDirectory& d) {
-                           d.write("a.txt", "new\r\nlines\r\n");
-                           d.write("b.txt", "b\r\n");
-                           d.write("a.txt.lns", "old\r\n");
-                           makeReadOnly(d, "a.txt.lns");
-                       },
-                       "a.txt b.txt [2]",
-                       {"topscan.out", "a.txt.lns", "b.txt.lns"}},
         // Scratch files left read-only by an older run are written over all the same.
         SameResultCase{"ReadOnlyScratchFilesOfAnEarlierRun",
                        [](ScratchDirectory& d) {
@@ -167,6 +157,112 @@ INSTANTIATE_TEST_SUITE_P(
                        "z.txt a.txt",
                        {"topscan.out"}}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+// Where cmd.exe under Wine differs from cmd.exe on Windows, the work done in process follows
+// Windows; the real cmd.exe is not asked, since under Wine it would do otherwise, as each case
+// says.
+struct WindowsRuleCase {
+    const char* name;
+    std::function<void(ScratchDirectory&)> fixture;
+    std::string tail;
+    DWORD exitCode;
+    std::vector<std::pair<std::string, std::string>> files;  // name and content, "<missing>" for none
+};
+
+class WindowsRuleTest : public ::testing::TestWithParam<WindowsRuleCase> {};
+
+TEST_P(WindowsRuleTest, InProcessFollowsWindows)
+{
+    const WindowsRuleCase& c = GetParam();
+    ScratchDirectory dir;
+    c.fixture(dir);
+    const ProgramRun run = runTopscan(dir, c.tail);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.standardOutput << run.standardError;
+    for (const auto& [name, content] : c.files)
+        EXPECT_EQ(contentOrMissing(dir, name), content) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsRuleTest,
+    ::testing::Values(
+        // A read-only or hidden excerpt of an earlier run is the user's file: cmd's copy refuses to
+        // write over it on Windows, and the run lacks that excerpt. Wine's copy writes over both
+        // (the read-only one as the superuser, whom Unix lets write any file).
+        WindowsRuleCase{"ReadOnlyExcerptIsRefused",
+                        [](ScratchDirectory& d) {
+                            d.write("a.txt", "new\r\nlines\r\n");
+                            d.write("b.txt", "b\r\n");
+                            d.write("a.txt.lns", "old\r\n");
+                            makeReadOnly(d, "a.txt.lns");
+                        },
+                        "a.txt b.txt [2]",
+                        2,
+                        {{"topscan.out", "new\r\nb\r\n"}, {"a.txt.lns", "old\r\n"}, {"b.txt.lns", "b\r\n"}}},
+        WindowsRuleCase{"HiddenExcerptIsRefused",
+                        [](ScratchDirectory& d) {
+                            d.write("a.txt", "new\r\nlines\r\n");
+                            d.write("a.txt.lns", "old\r\n");
+                            ::SetFileAttributesW(d.pathOf("a.txt.lns").c_str(), FILE_ATTRIBUTE_HIDDEN);
+                        },
+                        "a.txt [2]",
+                        2,
+                        {{"topscan.out", "new\r\n"}, {"a.txt.lns", "old\r\n"}}},
+        // "*." finds the names without an extension on Windows; cmd under Wine lists every name.
+        WindowsRuleCase{"StarDotListsNamesWithoutExtension",
+                        [](ScratchDirectory& d) {
+                            d.write("readme", "read me\r\n");
+                            d.write("notes.txt", "notes\r\n");
+                            d.write("x.y.z", "xyz\r\n");
+                        },
+                        "*. [2]",
+                        0,
+                        {{"topscan.tmp", "readme\r\n"},
+                         {"topscan.out", "read me\r\n"},
+                         {"notes.txt.lns", "<missing>"},
+                         {"x.y.z.lns", "<missing>"}}},
+        // A name that begins with a dot is a plain name on Windows; Wine marks it hidden, so its
+        // cmd lists it not.
+        WindowsRuleCase{"DotNamesAreNoHiddenFiles",
+                        [](ScratchDirectory& d) {
+                            d.write(".profile.txt", "dot\r\n");
+                            d.write("a.txt", "ah\r\n");
+                        },
+                        "*.txt",
+                        0,
+                        {{"topscan.tmp", ".profile.txt\r\na.txt\r\n"}, {"topscan.out", "dot\r\nah\r\n"}}},
+        // The listing keeps the file system's order, which on NTFS is that of the names in upper
+        // case, character by character; cmd under Wine sorts by a language's collation instead
+        // ("_x.txt" and "-d.txt" first and last but one, "9.txt" after "10.txt" either way).
+        WindowsRuleCase{"OrderOfTheNamesInUpperCase",
+                        [](ScratchDirectory& d) {
+                            for (const char* name : {"B.txt", "a.txt", "_x.txt", "-d.txt", "10.txt", "9.txt", "ab.txt"})
+                                d.write(name, std::string(name) + "\r\n");
+                        },
+                        "*.txt",
+                        0,
+                        {{"topscan.tmp", "-d.txt\r\n10.txt\r\n9.txt\r\na.txt\r\nab.txt\r\nB.txt\r\n_x.txt\r\n"}}}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// A file with a second name at the scratch copy is someone else's file too: the copy never writes
+// through that name, and the file keeps its read-only attribute and its bytes. A writable one
+// loses that name to the copy; a read-only one cannot, and its bytes are never examined as the
+// listed file's: failure 70.
+TEST(InProcessCopyTest, AScratchNameThatIsAnotherFilesSecondNameLeavesThatFileAlone)
+{
+    for (const bool readOnly : {false, true}) {
+        ScratchDirectory dir;
+        dir.write("a.txt", "a\r\nb\r\n");
+        dir.write("mine.dat", "mine\r\n");
+        ASSERT_TRUE(::CreateHardLinkW(dir.pathOf("topscan.sng").c_str(), dir.pathOf("mine.dat").c_str(), nullptr));
+        if (readOnly)
+            makeReadOnly(dir, "mine.dat");
+        const ProgramRun run = runTopscan(dir, "a.txt [2]");
+        EXPECT_EQ(dir.read("mine.dat"), "mine\r\n") << readOnly;
+        EXPECT_EQ(isReadOnly(dir, "mine.dat"), readOnly);
+        EXPECT_EQ(run.exitCode, readOnly ? 70u : 0u) << run.standardOutput;
+        EXPECT_EQ(dir.read("topscan.out"), readOnly ? "" : "a\r\n");
+    }
+}
 
 // The source's time travels with the copy: the excerpt copy is of the scratch excerpt, but the
 // scratch copy of the file has the file's own last write time, as cmd's copy gives it.

@@ -175,6 +175,7 @@ public:
     host::KeyboardDevice& keyboard() override { return keyboardDevice; }
     host::ProgramStarter& programs() override { return programStarter; }
     host::FilePermissions& permissions() override { return filePermissions; }
+    host::SystemInterpreterWork* systemInterpreterWork() override { return interpreterWork; }
 
     std::vector<std::string> commandLine;
     std::vector<std::string> environmentEntries;
@@ -184,6 +185,7 @@ public:
     FakeKeyboard keyboardDevice;
     FakeProgramStarter programStarter;
     FakeFilePermissions filePermissions;
+    host::SystemInterpreterWork* interpreterWork = nullptr;  // none: the system's interpreter is a child
 };
 
 }  // namespace topscan::testing
