@@ -301,7 +301,10 @@ SystemAnswer Win32FileServices::remove(const std::string& path)
 // Windows itself reads a name from the current directory, with either slash.
 bool Win32FileServices::isDirectory(const std::string& name)
 {
-    const DWORD attributes = ::GetFileAttributesW(toWide(name).c_str());
+    const std::wstring wide = toWide(name);
+    if (names_ != nullptr && names_->knownMissing(wide))
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 

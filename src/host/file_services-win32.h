@@ -4,6 +4,7 @@
 // command interpreter started later does not hold the program's files.
 #pragma once
 
+#include "host/directory_name_index-win32.h"
 #include "host/host.h"
 
 #include <cstdint>
@@ -14,7 +15,8 @@ namespace topscan::host {
 
 class Win32FileServices final : public FileServices {
 public:
-    Win32FileServices() = default;
+    // `names`, where given, answers for names known to be missing without asking Windows.
+    explicit Win32FileServices(DirectoryNameIndex* names = nullptr) : names_(names) {}
     Win32FileServices(const Win32FileServices&) = delete;
     Win32FileServices& operator=(const Win32FileServices&) = delete;
     ~Win32FileServices() override;
@@ -52,6 +54,7 @@ private:
 
     std::vector<std::optional<OpenedFile>> opened_;  // by handle less firstHandle
     void* directoryLock_ = nullptr;
+    DirectoryNameIndex* names_;
 };
 
 }  // namespace topscan::host

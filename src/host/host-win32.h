@@ -32,12 +32,13 @@ public:
 
 private:
     ModernMachine machine_;
-    Win32FileServices files_;
+    DirectoryNameIndex names_;
+    Win32FileServices files_{&names_};
     Win32ConsoleDevice console_;
     Win32Keyboard keyboard_;
     Win32ProgramStarter programs_;
     NoFilePermissions permissions_;
-    Win32SystemInterpreterWork interpreterWork_;
+    Win32SystemInterpreterWork interpreterWork_{&names_};
 };
 
 // The part of a Windows command line after the program's name, as the C runtime finds that name:

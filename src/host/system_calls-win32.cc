@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <cstring>
+
+extern "C" WCHAR NTAPI RtlUpcaseUnicodeChar(WCHAR);
+
 namespace topscan::host::win32 {
 
 namespace {
@@ -214,6 +218,55 @@ Result<std::wstring> systemDirectory()
 }  // namespace topscan::host::win32
 
 namespace topscan::host::win32 {
+
+bool runsUnderWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::optional<std::string> wineUnixName(const std::wstring& name)
+{
+    const HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
+    if (kernel32 == nullptr)
+        return std::nullopt;
+    using UnixNameOf = char*(__cdecl*)(const wchar_t*);
+    const FARPROC found = ::GetProcAddress(kernel32, "wine_get_unix_file_name");
+    if (found == nullptr)
+        return std::nullopt;
+    UnixNameOf unixNameOf;
+    static_assert(sizeof unixNameOf == sizeof found);
+    std::memcpy(&unixNameOf, &found, sizeof unixNameOf);
+    char* unixName = unixNameOf(name.c_str());
+    if (unixName == nullptr)
+        return std::nullopt;
+    std::string kept(unixName);
+    ::HeapFree(::GetProcessHeap(), 0, unixName);
+    return kept;
+}
+
+Result<std::wstring> fullPathName(const std::wstring& name)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return lastError("GetFullPathNameW");
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);  // the size needed, NUL included
+    }
+}
+
+std::wstring fileSystemUpperCase(std::wstring_view name)
+{
+    std::wstring upper(name);
+    for (wchar_t& character : upper)
+        character = ::RtlUpcaseUnicodeChar(character);
+    return upper;
+}
 
 std::wstring systemMessage(int code)
 {

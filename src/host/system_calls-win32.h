@@ -7,6 +7,7 @@
 #include "host/call_result.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,4 +90,14 @@ Result<std::wstring> systemDirectory();
 namespace topscan::host::win32 {
 // FormatMessageW: the system's own text for an error number, empty when it has none.
 std::wstring systemMessage(int code);
+
+// Whether Wine runs the program (its ntdll has wine_get_version).
+bool runsUnderWine();
+// Under Wine, the Unix name of an existing file or directory (kernel32's wine_get_unix_file_name),
+// in the bytes Unix keeps it; none elsewhere or for a name Wine cannot find.
+std::optional<std::string> wineUnixName(const std::wstring& name);
+// GetFullPathNameW: the full path of `name` as Windows reads it against the current directory.
+Result<std::wstring> fullPathName(const std::wstring& name);
+// The upper case of each character as the file system compares names (RtlUpcaseUnicodeChar).
+std::wstring fileSystemUpperCase(std::wstring_view name);
 }  // namespace topscan::host::win32

@@ -37,14 +37,6 @@ bool asksForNamesWithoutExtension(std::wstring_view pattern)
         && last.find_first_of(L"*?") != std::wstring_view::npos;
 }
 
-// Whether Wine runs the program: it marks every name that begins with a dot hidden, as Unix
-// programs hide such names, where Windows takes them for plain names.
-bool underWine()
-{
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 constexpr std::uint32_t readOnly = FILE_ATTRIBUTE_READONLY;
 
 // A handle that is closed when it goes, for the copy's two files.
@@ -83,10 +75,32 @@ struct OpenedTarget {
     win32::HandleFacts facts;
     bool existed;
 };
-Result<OpenedTarget> openTarget(const std::wstring& name, base::CommandTarget targetKind)
+constexpr std::uint32_t targetAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+
+// A target known to be missing in every case of letters, made under its direct name; none where
+// it has none or it could not be made so (then the target is opened as any other).
+std::optional<OpenedTarget> madeDirectly(const std::wstring& name, DirectoryNameIndex* names)
 {
-    constexpr std::uint32_t access = GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+    if (names == nullptr || !names->knownMissing(name))
+        return std::nullopt;
+    const auto direct = names->directName(name);
+    if (!direct)
+        return std::nullopt;
+    const auto made = win32::createFile(*direct, targetAccess, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    if (!made)
+        return std::nullopt;
+    names->made(name);
+    return OpenedTarget{made.value(), win32::HandleFacts{FILE_ATTRIBUTE_NORMAL, 0, 0, 1}, false};
+}
+
+Result<OpenedTarget> openTarget(const std::wstring& name, base::CommandTarget targetKind, DirectoryNameIndex* names)
+{
+    constexpr std::uint32_t access = targetAccess;
     const bool scratch = targetKind == base::CommandTarget::scratch;
+    if (!scratch) {
+        if (auto made = madeDirectly(name, names))
+            return *made;
+    }
     auto opened = win32::createFile(name, access, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (!opened && scratch && opened.error().code == ERROR_ACCESS_DENIED && tookOffReadOnly(name))
         opened = win32::createFile(name, access, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
@@ -102,7 +116,7 @@ Result<OpenedTarget> openTarget(const std::wstring& name, base::CommandTarget ta
         static_cast<void>(win32::closeHandle(opened.value()));
         if (const auto removed = win32::deleteFile(name); !removed)
             return removed.error();
-        return openTarget(name, targetKind);
+        return openTarget(name, targetKind, names);
     }
     return OpenedTarget{opened.value(), facts.value(), existed};
 }
@@ -113,7 +127,8 @@ Result<OpenedTarget> openTarget(const std::wstring& name, base::CommandTarget ta
 // read-only one, for the superuser) and keeps an existing target's attributes; this follows
 // Windows. A scratch file of the program's own is written over whatever it carries and never
 // keeps the read-only attribute, as if the copy had made it anew.
-Outcome copyAsWindowsDoes(const std::wstring& from, const std::wstring& to, base::CommandTarget targetKind)
+Outcome copyAsWindowsDoes(const std::wstring& from, const std::wstring& to, base::CommandTarget targetKind,
+                          DirectoryNameIndex* names)
 {
     const auto opened = win32::createFile(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
@@ -124,7 +139,7 @@ Outcome copyAsWindowsDoes(const std::wstring& from, const std::wstring& to, base
     if (!sourceFacts)
         return sourceFacts.error();
     const bool scratch = targetKind == base::CommandTarget::scratch;
-    const auto target = openTarget(to, targetKind);
+    const auto target = openTarget(to, targetKind, names);
     if (!target)
         return target.error();
     HeldHandle written(target.value().handle);
@@ -160,7 +175,10 @@ Outcome copyAsWindowsDoes(const std::wstring& from, const std::wstring& to, base
 
 }  // namespace
 
-Win32SystemInterpreterWork::Win32SystemInterpreterWork() : dotNamesHiddenByName_(underWine()) {}
+Win32SystemInterpreterWork::Win32SystemInterpreterWork(DirectoryNameIndex* names)
+    : dotNamesHiddenByName_(win32::runsUnderWine()), names_(names)
+{
+}
 
 bool Win32SystemInterpreterWork::isSystemInterpreter(std::string_view path) const
 {
@@ -222,7 +240,7 @@ Outcome Win32SystemInterpreterWork::writeWholeFile(std::string_view name, std::s
 Outcome Win32SystemInterpreterWork::copyFile(std::string_view source, std::string_view target,
                                              base::CommandTarget targetKind)
 {
-    return copyAsWindowsDoes(toWide(source), toWide(target), targetKind);
+    return copyAsWindowsDoes(toWide(source), toWide(target), targetKind, names_);
 }
 
 Outcome Win32SystemInterpreterWork::removeScratchFile(std::string_view name)

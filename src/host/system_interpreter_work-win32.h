@@ -4,13 +4,16 @@
 // handle of each file.
 #pragma once
 
+#include "host/directory_name_index-win32.h"
 #include "host/system_interpreter_work.h"
 
 namespace topscan::host {
 
 class Win32SystemInterpreterWork final : public SystemInterpreterWork {
 public:
-    Win32SystemInterpreterWork();
+    // `names`, where given, tells targets known to be missing, which are then made without a
+    // look for them in other cases of letters.
+    explicit Win32SystemInterpreterWork(DirectoryNameIndex* names = nullptr);
 
     // cmd.exe in the system directory, in any case of letters.
     bool isSystemInterpreter(std::string_view path) const override;
@@ -25,6 +28,7 @@ private:
     // such a name for a plain one, as Windows does (there a dot name that also carries the
     // attribute cannot be told from the others).
     bool dotNamesHiddenByName_;
+    DirectoryNameIndex* names_;
 };
 
 }  // namespace topscan::host
