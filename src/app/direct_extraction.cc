@@ -151,7 +151,7 @@ DirectExtraction::DirectExtraction(Run& run, host::DirectoryFiles& files, int cu
       fileCreationMask_(files.fileCreationMask()),
       readAhead_(files)
 {
-    source_.resize(largestSource + 1);
+    readBuffer_.reset(new char[largestSource + 1]);
 }
 
 DirectExtraction::~DirectExtraction()
@@ -207,11 +207,11 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
     if (standardOutput_ && status.facts.isSameFileAs(*standardOutput_))
         run_.console.writeHeldOutput();
     prepared.permissions = status.facts.permissions;
-    source_.resize(largestSource + 1);
+    const std::span<char> buffer(readBuffer_.get(), largestSource + 1);
     host::DirectAnswer got;
     bool wholeFileRead = false;
     if (status.facts.size > 0 && (cacheReading_ == CacheReading::untried || cacheReading_ == CacheReading::cached)) {
-        got = files_.readCachedAt(source.get(), source_, 0);
+        got = files_.readCachedAt(source.get(), buffer, 0);
         if (got && static_cast<std::uint64_t>(got.value) == status.facts.size) {
             wholeFileRead = true;
             cacheReading_ = CacheReading::cached;
@@ -223,10 +223,10 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
         }
     }
     if (!wholeFileRead)
-        got = files_.readAt(source.get(), source_, 0);
+        got = files_.readAt(source.get(), buffer, 0);
     if (!got || static_cast<std::size_t>(got.value) > largestSource)
         return false;
-    source_.resize(static_cast<std::size_t>(got.value));
+    source_.assign(readBuffer_.get(), static_cast<std::size_t>(got.value));
     if (source_.empty()) {
         prepared.empty = true;
         return true;
