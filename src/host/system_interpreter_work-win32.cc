@@ -260,13 +260,24 @@ Outcome Win32SystemInterpreterWork::copyFile(std::string_view source, std::strin
     return copyAsWindowsDoes(toWide(source), toWide(target), targetKind, names_);
 }
 
-Outcome Win32SystemInterpreterWork::removeScratchFile(std::string_view name)
+ScratchRemoval Win32SystemInterpreterWork::removeScratchFile(std::string_view name)
 {
     const std::wstring wide = toWide(name);
     auto removed = win32::deleteFile(wide);
     if (!removed && removed.error().code == ERROR_ACCESS_DENIED && tookOffReadOnly(wide))
         removed = win32::deleteFile(wide);
-    return removed;
+    if (removed)
+        return ScratchRemoval::removed;
+    switch (removed.error().code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ScratchRemoval::missing;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return ScratchRemoval::heldByAnother;
+    default:
+        return ScratchRemoval::refused;
+    }
 }
 
 std::string Win32SystemInterpreterWork::errorText(int code) const

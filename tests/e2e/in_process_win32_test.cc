@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,17 @@ void makeReadOnly(ScratchDirectory& dir, const std::string& name)
     ::SetFileAttributesW(dir.pathOf(name).c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
+void PrintTo(const SameResultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SameResultTest : public ::testing::TestWithParam<SameResultCase> {};
 
 TEST_P(SameResultTest, InProcessAndRealCmdAgree)
 {
+    if (testing::everyCommandInRealCmd())
+        GTEST_SKIP() << "concerns the work done in process";
     const SameResultCase& c = GetParam();
     ScratchDirectory inProcess, child;
     c.fixture(inProcess);
@@ -170,10 +178,17 @@ struct WindowsRuleCase {
     std::vector<std::pair<std::string, std::string>> files;  // name and content, "<missing>" for none
 };
 
+void PrintTo(const WindowsRuleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WindowsRuleTest : public ::testing::TestWithParam<WindowsRuleCase> {};
 
 TEST_P(WindowsRuleTest, InProcessFollowsWindows)
 {
+    if (testing::everyCommandInRealCmd())
+        GTEST_SKIP() << "concerns the work done in process";
     const WindowsRuleCase& c = GetParam();
     ScratchDirectory dir;
     c.fixture(dir);
@@ -247,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A file with a second name at the scratch copy is someone else's file too: the copy never writes
 // through that name, and the file keeps its read-only attribute and its bytes. A writable one
 // loses that name to the copy; a read-only one cannot, and its bytes are never examined as the
-// listed file's: failure 70.
+// listed file's: failure 75, as when the program removes the scratch copy itself.
 TEST(InProcessCopyTest, AScratchNameThatIsAnotherFilesSecondNameLeavesThatFileAlone)
 {
     for (const bool readOnly : {false, true}) {
@@ -260,7 +275,7 @@ TEST(InProcessCopyTest, AScratchNameThatIsAnotherFilesSecondNameLeavesThatFileAl
         const ProgramRun run = runTopscan(dir, "a.txt [2]");
         EXPECT_EQ(dir.read("mine.dat"), "mine\r\n") << readOnly;
         EXPECT_EQ(isReadOnly(dir, "mine.dat"), readOnly);
-        EXPECT_EQ(run.exitCode, readOnly ? 70u : 0u) << run.standardOutput;
+        EXPECT_EQ(run.exitCode, readOnly ? 75u : 0u) << run.standardOutput;
         EXPECT_EQ(dir.read("topscan.out"), readOnly ? "" : "a\r\n");
     }
 }
@@ -270,6 +285,8 @@ TEST(InProcessCopyTest, AScratchNameThatIsAnotherFilesSecondNameLeavesThatFileAl
 // TOPSCAN_WINDOWS_SMALL_DISK.
 TEST(InProcessCopyTest, AnExcerptCutShortByAFullDiskLeavesNoPartOfIt)
 {
+    if (testing::everyCommandInRealCmd())
+        GTEST_SKIP() << "concerns the work done in process";
     const char* smallDisk = std::getenv("TOPSCAN_WINDOWS_SMALL_DISK");
     if (smallDisk == nullptr || *smallDisk == '\0')
         GTEST_SKIP() << "no small file system to fill (TOPSCAN_WINDOWS_SMALL_DISK)";
@@ -308,6 +325,8 @@ TEST(InProcessCopyTest, TheScratchCopyKeepsTheSourcesTime)
 // Done in process, a copy says what cmd says of it.
 TEST(InProcessCopyTest, ConfirmationsAsCmdWritesThem)
 {
+    if (testing::everyCommandInRealCmd())
+        GTEST_SKIP() << "concerns the work done in process";
     ScratchDirectory dir;
     dir.write("a.txt", "a\r\nb\r\n");
     const ProgramRun run = runTopscan(dir, "a.txt [2]");
