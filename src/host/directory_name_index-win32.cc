@@ -9,22 +9,27 @@ namespace topscan::host {
 namespace {
 
 // Plain ASCII, as every Unix code page spells it alike, with nothing Windows would change in a
-// name (a trailing dot or blank), and no "~", with which a name could be another's short name.
+// name (a trailing dot or blank) or refuse in one, and no "~", with which a name could be
+// another's short name.
 bool plainName(std::wstring_view name)
 {
     if (name.empty() || name.back() == L'.' || name.back() == L' ')
         return false;
     for (const wchar_t character : name) {
-        if (character < 0x20 || character > 0x7e || character == L'~')
+        if (character < 0x20 || character > 0x7e || std::wstring_view(L"~*?\"<>|\\/:").find(character) != std::wstring_view::npos)
             return false;
     }
     return true;
 }
 
+// A Unix path that reads the same as a Windows path: letters, digits and a few marks, "/" for
+// its separators and no "\\", which Windows would take for one.
 bool plainPath(std::string_view path)
 {
     for (const char character : path) {
-        if (static_cast<unsigned char>(character) < 0x20 || static_cast<unsigned char>(character) > 0x7e)
+        const bool letterOrDigit = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z')
+            || (character >= '0' && character <= '9');
+        if (!letterOrDigit && std::string_view("/._-+@,=: ").find(character) == std::string_view::npos)
             return false;
     }
     return true;
