@@ -23,7 +23,7 @@ bool plainName(std::wstring_view name)
 }
 
 // A Unix path that reads the same as a Windows path: letters, digits and a few marks, "/" for
-// its separators and no "\\", which Windows would take for one.
+// its separators and no backslash, which Windows would take for one.
 bool plainPath(std::string_view path)
 {
     for (const char character : path) {
