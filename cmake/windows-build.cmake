@@ -82,3 +82,10 @@ topscan_windows_tests(app_tests app "*.cc" topscan_app)
 topscan_windows_tests(files_tests files "*.cc" topscan_app)
 topscan_windows_tests(system_tests system "*.cc" topscan_app)
 topscan_windows_tests(e2e_tests e2e "*_win32_test.cc" topscan_host)
+# The end-to-end cases once more with every command started in a copy of the real cmd.exe, so that
+# each holds both ways. The two runs share the small disk of the full-disk cases: one at a time.
+if(TARGET e2e_tests)
+  add_test(NAME e2e_tests_real_cmd COMMAND e2e_tests)
+  set_tests_properties(e2e_tests_real_cmd PROPERTIES TIMEOUT 600 ENVIRONMENT TOPSCAN_WINDOWS_REAL_CMD=1)
+  set_tests_properties(e2e_tests e2e_tests_real_cmd PROPERTIES RESOURCE_LOCK windows-small-disk)
+endif()

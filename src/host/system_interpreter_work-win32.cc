@@ -53,6 +53,8 @@ public:
     win32::Handle get() const { return handle_; }
     Outcome close()
     {
+        if (handle_ == nullptr)
+            return Done{};
         const Outcome closed = win32::closeHandle(handle_);
         handle_ = nullptr;
         return closed;
@@ -121,6 +123,33 @@ Result<OpenedTarget> openTarget(const std::wstring& name, base::CommandTarget ta
     return OpenedTarget{opened.value(), facts.value(), existed};
 }
 
+// The bytes of `source` from its start onto the target, which held `oldSize` bytes, then the
+// attributes and last write time, and the target closed.
+Outcome copyBytes(win32::Handle source, HeldHandle& target, std::int64_t oldSize, std::uint32_t attributes,
+                  std::int64_t lastWriteTime)
+{
+    std::int64_t length = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const auto count = win32::readFile(source, std::span<char>(buffer, sizeof buffer));
+        if (!count)
+            return count.error();
+        if (count.value() == 0)
+            break;
+        if (const auto stored = win32::writeAll(target.get(), std::string_view(buffer, count.value())); !stored)
+            return stored.error();
+        length += static_cast<std::int64_t>(count.value());
+    }
+    // Written over in place: what the file held beyond the copy goes.
+    if (oldSize > length) {
+        if (const auto cut = win32::setEndOfFile(target.get()); !cut)
+            return cut.error();
+    }
+    if (const auto set = win32::setAttributesAndWriteTime(target.get(), attributes, lastWriteTime); !set)
+        return set.error();
+    return target.close();
+}
+
 // The copy as Windows' CopyFileW makes it, which cmd's copy is, on one handle of each file: the
 // bytes, then the source's attributes and last write time; a target that is read-only or hidden
 // is refused before anything changes. Wine's own CopyFileW writes over such a target (also a
@@ -147,30 +176,18 @@ Outcome copyAsWindowsDoes(const std::wstring& from, const std::wstring& to, base
         && (target.value().facts.attributes & (readOnly | FILE_ATTRIBUTE_HIDDEN)) != 0)
         return accessDenied();
 
-    std::int64_t length = 0;
-    char buffer[64 * 1024];
-    for (;;) {
-        const auto count = win32::readFile(source.get(), std::span<char>(buffer, sizeof buffer));
-        if (!count)
-            return count.error();
-        if (count.value() == 0)
-            break;
-        if (const auto stored = win32::writeAll(written.get(), std::string_view(buffer, count.value())); !stored)
-            return stored.error();
-        length += static_cast<std::int64_t>(count.value());
-    }
-    // Written over in place: what the file held beyond the copy goes.
-    if (target.value().facts.size > length) {
-        if (const auto cut = win32::setEndOfFile(written.get()); !cut)
-            return cut.error();
-    }
     std::uint32_t attributes = sourceFacts.value().attributes;
     if (scratch)
         attributes &= ~readOnly;
-    if (const auto set = win32::setAttributesAndWriteTime(written.get(), attributes, sourceFacts.value().lastWriteTime);
-        !set)
-        return set.error();
-    return written.close();
+    const Outcome copied = copyBytes(source.get(), written, target.value().facts.size, attributes,
+                                     sourceFacts.value().lastWriteTime);
+    // A copy cut short leaves no part of a file behind, as Windows' leaves none (the caller sees
+    // to a scratch file).
+    if (!copied && !scratch) {
+        static_cast<void>(written.close());
+        static_cast<void>(win32::deleteFile(to));
+    }
+    return copied;
 }
 
 }  // namespace
@@ -243,13 +260,24 @@ Outcome Win32SystemInterpreterWork::copyFile(std::string_view source, std::strin
     return copyAsWindowsDoes(toWide(source), toWide(target), targetKind, names_);
 }
 
-Outcome Win32SystemInterpreterWork::removeScratchFile(std::string_view name)
+ScratchRemoval Win32SystemInterpreterWork::removeScratchFile(std::string_view name)
 {
     const std::wstring wide = toWide(name);
     auto removed = win32::deleteFile(wide);
     if (!removed && removed.error().code == ERROR_ACCESS_DENIED && tookOffReadOnly(wide))
         removed = win32::deleteFile(wide);
-    return removed;
+    if (removed)
+        return ScratchRemoval::removed;
+    switch (removed.error().code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ScratchRemoval::missing;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return ScratchRemoval::heldByAnother;
+    default:
+        return ScratchRemoval::refused;
+    }
 }
 
 std::string Win32SystemInterpreterWork::errorText(int code) const

@@ -20,7 +20,7 @@ public:
     ListingOutcome listFiles(std::string_view pattern, std::string& listing) override;
     Outcome writeWholeFile(std::string_view name, std::string_view bytes) override;
     Outcome copyFile(std::string_view source, std::string_view target, base::CommandTarget) override;
-    Outcome removeScratchFile(std::string_view name) override;
+    ScratchRemoval removeScratchFile(std::string_view name) override;
     std::string errorText(int code) const override;
 
 private:

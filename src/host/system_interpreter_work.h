@@ -13,6 +13,9 @@
 namespace topscan::host {
 
 enum class ListingOutcome { listed, nothingFound };
+// What became of a scratch file to be removed: another process holding it is told from any other
+// refusal, as the program's own removal of it tells them (failure 70 and 75).
+enum class ScratchRemoval { removed, missing, heldByAnother, refused };
 
 class SystemInterpreterWork {
 public:
@@ -33,7 +36,7 @@ public:
     virtual Outcome copyFile(std::string_view source, std::string_view target, base::CommandTarget) = 0;
     // Removes the file `name`, the read-only attribute of a scratch file of the program's own
     // notwithstanding.
-    virtual Outcome removeScratchFile(std::string_view name) = 0;
+    virtual ScratchRemoval removeScratchFile(std::string_view name) = 0;
     // The system's own text for an error number of a failed call, without its line end.
     virtual std::string errorText(int code) const = 0;
 };

@@ -28,12 +28,6 @@ bool isPlainName(const InterpreterWord& word, std::string_view alsoSpecial)
     return word.quoted || word.text.find_first_of(",;=") == std::string::npos;
 }
 
-// ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND: nothing to remove.
-bool wasMissing(const host::CallError& error)
-{
-    return error.code == 2 || error.code == 3;
-}
-
 }  // namespace
 
 std::vector<InterpreterWord> interpreterWords(std::string_view commandText)
@@ -89,9 +83,17 @@ host::InterpreterAnswer SystemInterpreterInProcess::runCommand(std::string_view 
 void SystemInterpreterInProcess::clearScratchFile(std::string_view name)
 {
     // One that cannot be removed is not the program's own (a read-only file's second name, say):
-    // its bytes would be examined as the listed file's, or a copy would write through it.
-    if (const auto removed = work_.removeScratchFile(name); !removed && !wasMissing(removed.error()))
+    // its bytes would be examined as the listed file's, or a copy would write through it. The run
+    // ends as the program's own removal of it would end it.
+    switch (work_.removeScratchFile(name)) {
+    case host::ScratchRemoval::removed:
+    case host::ScratchRemoval::missing:
+        return;
+    case host::ScratchRemoval::heldByAnother:
         raiseFailure(failure::permissionDenied);
+    case host::ScratchRemoval::refused:
+        raiseFailure(failure::pathFileAccessError);
+    }
 }
 
 std::optional<host::InterpreterAnswer> SystemInterpreterInProcess::list(std::string_view patterns,

@@ -38,7 +38,7 @@ private:
     host::InterpreterAnswer copy(std::string_view source, std::string_view target, CommandTarget);
     host::InterpreterAnswer failed(std::string_view errorLine);
     // Removes a scratch file before a copy onto it or after a failed one; one that is there and
-    // cannot be removed is failure 70.
+    // cannot be removed is failure 75 (70 where another process holds it).
     void clearScratchFile(std::string_view name);
 
     host::SystemInterpreterWork& work_;

@@ -504,6 +504,36 @@ TEST_F(HeldRunTest, ABreakWhileALargeFilesLinesAreCopiedLeavesWholeLines)
     }
 }
 
+// The excerpt file's first writes fail: the first buffer, and the whole buffers after it, which
+// this process writes together where the lines one by one write them buffer by buffer. Each way
+// the failure, where it is reported and what the files hold are the same.
+TEST_F(HeldRunTest, AFailedWriteOfTheExcerptFileLeavesWhatTheCopiesLeave)
+{
+    const Files files = {{"b.txt", numberedLines(3000)}};
+    for (const std::string injection : {"inject=write:error=EIO:when=1", "inject=write:error=EIO:when=2",
+                                        "inject=write:error=ENOSPC:when=2", "inject=write:error=EFBIG:when=2"}) {
+        SCOPED_TRACE(injection);
+        TemporaryDirectory inProcess, child;
+        writeFiles(inProcess, files);
+        writeFiles(child, files);
+        auto run = [&](const TemporaryDirectory& dir, const std::vector<std::string>& environment) {
+            const std::string full = std::filesystem::canonical(dir.path()).string() + "/topscan.ous";
+            return testing::runIn(dir.path(),
+                                  {strace, "-f", "-qq", "-o", "/dev/null", "-P", "topscan.ous", "-P", full, "-e",
+                                   injection, topscan, "*.txt [1e30]"},
+                                  environment, "", testing::ProcessGroup::own);
+        };
+        auto direct = run(inProcess, tracedEnvironment());
+        auto copies = run(child, testing::environmentWith({"COMSPEC=" + topscanCmd, "LANG=C", "LC_ALL",
+                                                          "ASAN_OPTIONS=detect_leaks=0"}));
+        EXPECT_NE(direct.exitCode, 0);
+        EXPECT_EQ(direct.exitCode, copies.exitCode);
+        EXPECT_EQ(direct.standardOutput, copies.standardOutput);
+        EXPECT_EQ(direct.standardError, copies.standardError);
+        expectSameSnapshot(snapshot(inProcess), snapshot(child), 0);
+    }
+}
+
 // --- system calls per file -------------------------------------------------------------------
 
 // The calls of a run over `files` files, by name; the start-up's and the listing's calls are the

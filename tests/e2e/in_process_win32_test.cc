@@ -4,7 +4,9 @@
 // confirmations.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,10 +68,17 @@ void makeReadOnly(ScratchDirectory& dir, const std::string& name)
     ::SetFileAttributesW(dir.pathOf(name).c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
+void PrintTo(const SameResultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SameResultTest : public ::testing::TestWithParam<SameResultCase> {};
 
 TEST_P(SameResultTest, InProcessAndRealCmdAgree)
 {
+    if (testing::everyCommandInRealCmd())
+        GTEST_SKIP() << "concerns the work done in process";
     const SameResultCase& c = GetParam();
     ScratchDirectory inProcess, child;
     c.fixture(inProcess);
@@ -169,10 +178,17 @@ struct WindowsRuleCase {
     std::vector<std::pair<std::string, std::string>> files;  // name and content, "<missing>" for none
 };
 
+void PrintTo(const WindowsRuleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WindowsRuleTest : public ::testing::TestWithParam<WindowsRuleCase> {};
 
 TEST_P(WindowsRuleTest, InProcessFollowsWindows)
 {
+    if (testing::everyCommandInRealCmd())
+        GTEST_SKIP() << "concerns the work done in process";
     const WindowsRuleCase& c = GetParam();
     ScratchDirectory dir;
     c.fixture(dir);
@@ -246,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A file with a second name at the scratch copy is someone else's file too: the copy never writes
 // through that name, and the file keeps its read-only attribute and its bytes. A writable one
 // loses that name to the copy; a read-only one cannot, and its bytes are never examined as the
-// listed file's: failure 70.
+// listed file's: failure 75, as when the program removes the scratch copy itself.
 TEST(InProcessCopyTest, AScratchNameThatIsAnotherFilesSecondNameLeavesThatFileAlone)
 {
     for (const bool readOnly : {false, true}) {
@@ -259,9 +275,32 @@ TEST(InProcessCopyTest, AScratchNameThatIsAnotherFilesSecondNameLeavesThatFileAl
         const ProgramRun run = runTopscan(dir, "a.txt [2]");
         EXPECT_EQ(dir.read("mine.dat"), "mine\r\n") << readOnly;
         EXPECT_EQ(isReadOnly(dir, "mine.dat"), readOnly);
-        EXPECT_EQ(run.exitCode, readOnly ? 70u : 0u) << run.standardOutput;
+        EXPECT_EQ(run.exitCode, readOnly ? 75u : 0u) << run.standardOutput;
         EXPECT_EQ(dir.read("topscan.out"), readOnly ? "" : "a\r\n");
     }
+}
+
+// An excerpt copy cut short by a full disk leaves no part of the excerpt behind, as Windows' copy
+// leaves none. The test script mounts a small file system for it where it may, and names it in
+// TOPSCAN_WINDOWS_SMALL_DISK.
+TEST(InProcessCopyTest, AnExcerptCutShortByAFullDiskLeavesNoPartOfIt)
+{
+    if (testing::everyCommandInRealCmd())
+        GTEST_SKIP() << "concerns the work done in process";
+    const char* smallDisk = std::getenv("TOPSCAN_WINDOWS_SMALL_DISK");
+    if (smallDisk == nullptr || *smallDisk == '\0')
+        GTEST_SKIP() << "no small file system to fill (TOPSCAN_WINDOWS_SMALL_DISK)";
+    // The excerpt is made beside its file, on the small disk, which a filler leaves too little
+    // room for it; the scratch files are elsewhere.
+    ScratchDirectory sources(testing::wideOem(std::string(smallDisk) + "\\"));
+    sources.write("a.txt", std::string(18000, 'a') + "\r\nsecond\r\nthird\r\n");
+    sources.write("filler", std::string(32 * 1024, 'f'));
+    ScratchDirectory dir;
+    const ProgramRun run = runTopscan(dir, sources.oemPath() + "\\a.txt [2]");
+    EXPECT_EQ(run.exitCode, 2u) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("        0 file(s) copied.\r\n"), std::string::npos) << run.standardOutput;
+    EXPECT_FALSE(sources.exists("a.txt.lns"));
+    EXPECT_EQ(dir.read("topscan.out"), std::string(18000, 'a') + "\r\n");
 }
 
 // The source's time travels with the copy: the excerpt copy is of the scratch excerpt, but the
@@ -286,6 +325,8 @@ TEST(InProcessCopyTest, TheScratchCopyKeepsTheSourcesTime)
 // Done in process, a copy says what cmd says of it.
 TEST(InProcessCopyTest, ConfirmationsAsCmdWritesThem)
 {
+    if (testing::everyCommandInRealCmd())
+        GTEST_SKIP() << "concerns the work done in process";
     ScratchDirectory dir;
     dir.write("a.txt", "a\r\nb\r\n");
     const ProgramRun run = runTopscan(dir, "a.txt [2]");

@@ -156,6 +156,8 @@ TEST_P(CodePageTest, ANameListedTwiceIsExaminedOnce)
 // name holding "?", which gets no command, and the result is incomplete all the same.
 TEST_P(CodePageTest, ANameOutsideTheCodePageIsListedWithAQuestionMarkInProcess)
 {
+    if (testing::everyCommandInRealCmd())
+        GTEST_SKIP() << "concerns the work done in process";
     if (GetParam().codePage == 65001)
         GTEST_SKIP() << "UTF-8 holds every character";
     ScratchDirectory dir;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +24,14 @@ inline std::wstring realCmdCopy()
         && ::GetLastError() != ERROR_FILE_EXISTS)
         throw std::runtime_error("cannot copy cmd.exe");
     return copy;
+}
+
+// Whether this run of the suite has every command started in the copy (TOPSCAN_WINDOWS_REAL_CMD
+// set): the cases that concern the work done in process skip then.
+inline bool everyCommandInRealCmd()
+{
+    const char* asked = std::getenv("TOPSCAN_WINDOWS_REAL_CMD");
+    return asked != nullptr && *asked != '\0';
 }
 
 // While it lives, the programs the test starts get COMSPEC naming the copy.

@@ -71,16 +71,16 @@ public:
             return host::CallError{"CreateFileW", copyError};
         return host::Done{};
     }
-    host::Outcome removeScratchFile(std::string_view name) override
+    host::ScratchRemoval removeScratchFile(std::string_view name) override
     {
         removed.emplace_back(name);
-        return host::CallError{"DeleteFileW", removeError};
+        return removal;
     }
     std::string errorText(int code) const override { return "Error " + std::to_string(code); }
 
     std::vector<Entry> entries;
     int copyError = 0;
-    int removeError = 2;  // the file is not there
+    host::ScratchRemoval removal = host::ScratchRemoval::missing;
     std::map<std::string, std::string> written;
     std::vector<Copy> copies;
     std::vector<std::string> removed;
@@ -155,8 +155,9 @@ TEST_F(SystemInterpreterInProcessTest, OtherFormsGoToTheInterpreterAsAChild)
 }
 
 // A failed copy onto the scratch copy takes that file away, so that the file copied before is
-// never examined as this one; one that cannot be taken away (a read-only file's second name) ends
-// the run with failure 70, in process and before a child's copy alike.
+// never examined as this one; one that cannot be taken away ends the run, in process and before a
+// child's copy alike, as the program's own removal would: failure 75 for a refusal (a read-only
+// file's second name), 70 where another process holds the file.
 TEST_F(SystemInterpreterInProcessTest, AFailedScratchCopyLeavesNoFileOrEndsTheRun)
 {
     work.copyError = 5;
@@ -165,20 +166,29 @@ TEST_F(SystemInterpreterInProcessTest, AFailedScratchCopyLeavesNoFileOrEndsTheRu
     EXPECT_EQ(host.consoleDevice.standardOutput, "        0 file(s) copied.\r\n");
     EXPECT_EQ(host.consoleDevice.standardError, "Error 5\r\n");
 
-    for (const char* command : {"copy a.txt topscan.sng", "copy a+b topscan.sng"}) {
-        SCOPED_TRACE(command);
+    const struct {
+        const char* command;
+        host::ScratchRemoval removal;
+        int exitCode;
+    } stuckCases[] = {
+        {"copy a.txt topscan.sng", host::ScratchRemoval::refused, 75},
+        {"copy a+b topscan.sng", host::ScratchRemoval::refused, 75},
+        {"copy a.txt topscan.sng", host::ScratchRemoval::heldByAnother, 70},
+    };
+    for (const auto& c : stuckCases) {
+        SCOPED_TRACE(c.command);
         testing::FakeHost fresh;
         FakeSystemInterpreterWork stuck;
         stuck.copyError = 5;
-        stuck.removeError = 5;
+        stuck.removal = c.removal;
         fresh.interpreterWork = &stuck;
         fresh.environmentEntries = host.environmentEntries;
         const int exitCode = runFromStartToExit(fresh, [&](topscan::Run& r) {
             r.beforeStatement(somewhere);
-            runCommandLine(r, Text(command), CommandTarget::scratch);
+            runCommandLine(r, Text(c.command), CommandTarget::scratch);
             endNormally();
         });
-        EXPECT_EQ(exitCode, 70);
+        EXPECT_EQ(exitCode, c.exitCode);
         EXPECT_TRUE(fresh.programStarter.programs.empty());
     }
 }
