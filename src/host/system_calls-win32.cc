@@ -40,6 +40,14 @@ Result<Handle> createFile(const std::wstring& name, std::uint32_t access, std::u
     return Handle{handle};
 }
 
+Result<OpenedAlways> openAlways(const std::wstring& name, std::uint32_t access, std::uint32_t sharing)
+{
+    HANDLE handle = ::CreateFileW(name.c_str(), access, sharing, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastError("CreateFileW");
+    return OpenedAlways{handle, ::GetLastError() == ERROR_ALREADY_EXISTS};
+}
+
 Outcome closeHandle(Handle handle)
 {
     return doneOr(::CloseHandle(handle), "CloseHandle");

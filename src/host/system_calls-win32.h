@@ -27,6 +27,12 @@ CallError lastError(std::string_view call);
 // CreateFileW; `access`, `sharing`, `disposition` and `attributes` as <windows.h> spells them.
 Result<Handle> createFile(const std::wstring& name, std::uint32_t access, std::uint32_t sharing,
                           std::uint32_t disposition, std::uint32_t attributes);
+// CreateFileW with OPEN_ALWAYS: the handle, and whether the file was there already.
+struct OpenedAlways {
+    Handle handle;
+    bool existed;
+};
+Result<OpenedAlways> openAlways(const std::wstring& name, std::uint32_t access, std::uint32_t sharing);
 Outcome closeHandle(Handle);
 // One ReadFile of at most `buffer.size()` bytes (as many as one call takes); 0 at the end.
 Result<std::size_t> readFile(Handle, std::span<char> buffer);

@@ -103,24 +103,25 @@ Result<OpenedTarget> openTarget(const std::wstring& name, base::CommandTarget ta
         if (auto made = madeDirectly(name, names))
             return *made;
     }
-    auto opened = win32::createFile(name, access, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    auto opened = win32::openAlways(name, access, FILE_SHARE_READ);
     if (!opened && scratch && opened.error().code == ERROR_ACCESS_DENIED && tookOffReadOnly(name))
-        opened = win32::createFile(name, access, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+        opened = win32::openAlways(name, access, FILE_SHARE_READ);
     if (!opened)
         return opened.error();
-    const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
-    auto facts = win32::handleFacts(opened.value());
+    const win32::Handle handle = opened.value().handle;
+    const bool existed = opened.value().existed;
+    auto facts = win32::handleFacts(handle);
     if (!facts) {
-        static_cast<void>(win32::closeHandle(opened.value()));
+        static_cast<void>(win32::closeHandle(handle));
         return facts.error();
     }
     if (scratch && existed && facts.value().names != 1) {
-        static_cast<void>(win32::closeHandle(opened.value()));
+        static_cast<void>(win32::closeHandle(handle));
         if (const auto removed = win32::deleteFile(name); !removed)
             return removed.error();
         return openTarget(name, targetKind, names);
     }
-    return OpenedTarget{opened.value(), facts.value(), existed};
+    return OpenedTarget{handle, facts.value(), existed};
 }
 
 // The bytes of `source` from its start onto the target, which held `oldSize` bytes, then the

@@ -55,11 +55,13 @@ std::vector<InterpreterWord> interpreterWords(std::string_view commandText)
 
 host::InterpreterAnswer SystemInterpreterInProcess::runCommand(std::string_view commandText, CommandTarget target)
 {
+    lentListing_.reset();
     if (commandText.starts_with(listingStart)) {
         const std::size_t end = commandText.rfind(listingEnd);
         if (end != std::string_view::npos && end >= listingStart.size()) {
             const std::string_view listingName = commandText.substr(end + listingEnd.size());
-            const auto answer = list(commandText.substr(listingStart.size(), end - listingStart.size()), listingName);
+            const auto answer =
+                list(commandText.substr(listingStart.size(), end - listingStart.size()), listingName, target);
             if (answer)
                 return *answer;
         }
@@ -97,7 +99,8 @@ void SystemInterpreterInProcess::clearScratchFile(std::string_view name)
 }
 
 std::optional<host::InterpreterAnswer> SystemInterpreterInProcess::list(std::string_view patterns,
-                                                                        std::string_view listingName)
+                                                                        std::string_view listingName,
+                                                                        CommandTarget target)
 {
     const auto words = interpreterWords(patterns);
     const auto plain = [](const InterpreterWord& word) { return isPlainName(word, ""); };
@@ -113,6 +116,8 @@ std::optional<host::InterpreterAnswer> SystemInterpreterInProcess::list(std::str
     const auto written = work_.writeWholeFile(listingName, listing);
     if (!written)
         return failed(work_.errorText(written.error().code) + "\r\n");
+    if (target == CommandTarget::listing)
+        lentListing_ = std::move(listing);
     if (somethingMissing)
         return failed(nothingFoundLine);
     return host::InterpreterAnswer::ran(host::CommandStatus::succeeded);

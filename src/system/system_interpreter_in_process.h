@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include <string_view>
+#include <utility>
 
 #include "host/system_interpreter_work.h"
 #include "system/child_interpreter.h"
@@ -25,16 +26,20 @@ public:
     }
 
     host::InterpreterAnswer runCommand(std::string_view commandText, CommandTarget) override;
-    // A failed copy onto a scratch target leaves no file, also when the child makes it. Listings
-    // the child makes may name directories, and two names may become one in the code page.
+    // A failed copy onto a scratch target leaves no file, also when the child makes it. A listing
+    // made here is lent to the program. Listings the child makes may name directories, and two
+    // names may become one in the code page.
     bool guarantees(InterpreterGuarantee guarantee) const override
     {
-        return guarantee == InterpreterGuarantee::removesFailedScratchCopy;
+        return guarantee == InterpreterGuarantee::removesFailedScratchCopy
+            || guarantee == InterpreterGuarantee::lendsItsListing;
     }
+    std::optional<std::string> takeListing() override { return std::exchange(lentListing_, std::nullopt); }
 
 private:
     // None when the listing is not of the program's plain form (a switch, say).
-    std::optional<host::InterpreterAnswer> list(std::string_view patterns, std::string_view listingName);
+    std::optional<host::InterpreterAnswer> list(std::string_view patterns, std::string_view listingName,
+                                                CommandTarget);
     host::InterpreterAnswer copy(std::string_view source, std::string_view target, CommandTarget);
     host::InterpreterAnswer failed(std::string_view errorLine);
     // Removes a scratch file before a copy onto it or after a failed one; one that is there and
@@ -44,6 +49,8 @@ private:
     host::SystemInterpreterWork& work_;
     host::ConsoleDevice& device_;
     ChildInterpreter child_;
+    // What the last command, a listing made here for CommandTarget::listing, wrote to its target.
+    std::optional<std::string> lentListing_;
 };
 
 // One word of a command line as cmd reads it: blanks and tabs outside double quotes separate

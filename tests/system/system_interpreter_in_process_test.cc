@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,30 @@ TEST_F(SystemInterpreterInProcessTest, TheListingHoldsWhatTheSearchFindsShortNam
     EXPECT_EQ(run({{"dir *.txt /b >topscan.tmp", CommandTarget::keptWhole}}), 0);
     EXPECT_EQ(work.written["topscan.tmp"], "x.txtx\r\na.txt\r\nlong name.txt\r\n");
     EXPECT_TRUE(host.programStarter.programs.empty());
+}
+
+// The program takes the listing made here instead of reading the file back, once, and only right
+// after the listing command made for it; a listing the child makes is read from the file.
+TEST_F(SystemInterpreterInProcessTest, AListingMadeHereIsLentToTheProgramOnce)
+{
+    work.entries = {{"a.txt", "A.TXT"}, {"b.txt", "B.TXT"}};
+    std::vector<std::optional<std::string>> lent;
+    runFromStartToExit(host, [&](topscan::Run& r) {
+        const auto command = [&](const char* text, CommandTarget target) {
+            r.beforeStatement(somewhere);
+            runCommandLine(r, Text(text), target);
+            lent.push_back(takeLentListing(r));
+        };
+        command("dir *.txt /b >topscan.tmp", CommandTarget::listing);
+        lent.push_back(takeLentListing(r));
+        command("dir *.txt /b >topscan.tmp", CommandTarget::keptWhole);
+        command("dir *.txt /b >topscan.tmp", CommandTarget::listing);
+        command("copy a.txt topscan.sng", CommandTarget::scratch);
+        command("dir *.txt /a /b >topscan.tmp", CommandTarget::listing);
+        endNormally();
+    });
+    EXPECT_EQ(lent, (std::vector<std::optional<std::string>>{
+                        "a.txt\r\nb.txt\r\n", std::nullopt, std::nullopt, "a.txt\r\nb.txt\r\n", std::nullopt, std::nullopt}));
 }
 
 TEST_F(SystemInterpreterInProcessTest, AWordThatFindsNothingFailsTheListingAfterTheOthersAreListed)
