@@ -382,12 +382,12 @@ void extract(Run& run, MainVariables& v)
     refuseDirectoriesAtOwnNames(run);
     bool summaryOpen = false;
     ReadAccess access(run.host.permissions());
-    // With the bundled interpreter in this process, each file the copies would have copied is read
-    // once, through a descriptor of its word's directory; what runs the commands is known once the
-    // first listing has run.
     // The word's listing as the interpreter lent it; it outlives the direct work, which reads
     // ahead through its names.
     std::optional<HeldListing> held;
+    // With the bundled interpreter in this process, each file the copies would have copied is read
+    // once, through a descriptor of its word's directory; what runs the commands is known once the
+    // first listing has run.
     std::unique_ptr<DirectExtraction> direct;
     bool directOffered = false;
     for (const SelectionWord& word : words) {
