@@ -680,11 +680,18 @@ TEST(AnotherUserTest, FilesPutAtTheScratchNamesNeverReachTheResults)
         "if [ $((i % 50)) = 0 ]; then printf 'f001.txt\\r\\n' >.mine.$$ && mv -f .mine.$$ topscan.tmp; fi; done";
     testing::StartedProgram attacker(dir.path(),
                                      {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c", loop});
+    // Every file the dir listed, whatever listing was put in its place.
+    std::string everyFirstLine;
+    for (int index = 0; index < 40; ++index)
+        everyFirstLine += "first " + std::to_string(index) + "\r\n";
     int refused = 0;
     for (int round = 0; round < 30; ++round) {
         auto run = testing::runIn(dir.path(), {topscan, round % 2 == 0 ? "*.txt [2]" : "*.txt [1]"}, withoutComspec());
         EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 70) << run.exitCode << "\n" << run.standardOutput;
         refused += run.exitCode == 70;
+        if (run.exitCode == 0) {
+            EXPECT_EQ(dir.read("topscan.out"), everyFirstLine) << "round " << round;
+        }
         EXPECT_EQ(dir.read("topscan.out").find("INJECTED"), std::string::npos) << "round " << round;
         for (int index = 0; index < 40; ++index) {
             const std::string excerpt = dir.read(numberedFileName(index) + ".lns");
