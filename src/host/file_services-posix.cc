@@ -105,10 +105,13 @@ HandleAnswer PosixFileServices::openDescriptor(const std::string& path, int flag
             posix::close(handle);
             return SystemAnswer::refusal(refusal::accessDenied, 0, CallError{"open", EISDIR});
         }
-        // A file with a second name would have the bytes written here show under that one too: a
-        // file the program writes gets a name of its own.
-        const bool secondName = regular && status->links > 1 && (flags & O_ACCMODE) == O_WRONLY;
-        if ((!regular || secondName) && inCurrentDirectory(path)) {
+        // A file with a second name would have the bytes written here show under that one too, and
+        // another user's file would let its owner read them: a file the program writes in the
+        // current directory gets a name of its own.
+        const bool writing = (flags & O_ACCMODE) == O_WRONLY;
+        const bool secondName = regular && status->links > 1 && writing;
+        const bool someoneElses = regular && status->owner != user_ && writing;
+        if ((!regular || secondName || someoneElses) && inCurrentDirectory(path)) {
             posix::close(handle);
             if (const SystemAnswer removed = takeAway(path); !removed.done() || !creating)
                 return removed.done() ? SystemAnswer::refusal(refusal::fileNotFound, 0, CallError{"open", ENOENT}) : *removed.failure();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/host.h"
+#include "host/system_calls-posix.h"
 
 #include <cstdint>
 #include <optional>
@@ -70,6 +71,7 @@ private:
     bool inCurrentDirectory(const std::string& path);
 
     std::vector<std::optional<OpenedFile>> opened_;  // by handle
+    const std::uint32_t user_ = posix::effectiveUser();  // whose files this process writes as its own
     int directoryLock_ = -1;  // the descriptor of the current directory that holds the lock
 };
 

@@ -219,10 +219,11 @@ CopyEnds copyEnds(const OpenSource& source, const CopyNames& names, int targetFd
                     source.status.allocated, targetFd, targetPath, targetDirectory};
 }
 
-// A scratch target written over in place. Only a plain file that has no other name is: the bytes
-// of a file with a second name would change under that name too. Anything else that took the
-// scratch name (a link, a FIFO, a file with more names, a file whose bits cannot be narrowed to
-// the source's) is taken away from it, and the copy then goes the usual way onto a new file, as it
+// A scratch target written over in place. Only a plain file of this user's that has no other name
+// is: the bytes of a file with a second name would change under that name too, and another user's
+// file would let its owner read the copy. Anything else that took the scratch name (a link, a
+// FIFO, a file with more names or of another user, a file whose bits cannot be narrowed to the
+// source's) is taken away from it, and the copy then goes the usual way onto a new file, as it
 // does when the name cannot be opened at all. A file that may not be written is refused. Returns
 // false for the usual way.
 bool overwriteInPlace(CopyMemory& memory, const OpenSource& source, const CopyNames& names)
@@ -239,7 +240,8 @@ bool overwriteInPlace(CopyMemory& memory, const OpenSource& source, const CopyNa
     }
     FileDescriptor target(opened.value());
     auto status = system::fstat(target.get());
-    if (!status || status->kind != system::FileKind::regular || status->links != 1) {
+    if (!status || status->kind != system::FileKind::regular || status->links != 1 ||
+        status->owner != system::effectiveUser()) {
         if (status)
             system::unlink(targetPath);
         return false;

@@ -4,6 +4,7 @@
 // directory with its mode, the scratch files included, after a normal end and after a failure.
 // Breaks are held at chosen calls (strace), and the system calls per file are counted.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -687,7 +688,12 @@ TEST(AnotherUserTest, FilesPutAtTheScratchNamesNeverReachTheResults)
     int refused = 0;
     for (int round = 0; round < 30; ++round) {
         auto run = testing::runIn(dir.path(), {topscan, round % 2 == 0 ? "*.txt [2]" : "*.txt [1]"}, withoutComspec());
-        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 70) << run.exitCode << "\n" << run.standardOutput;
+        // 70: a scratch copy read back was theirs. 2: the excerpt file was theirs by the time the
+        // excerpt copy came to read it, and that copy was refused.
+        const bool excerptCopyRefused =
+            run.exitCode == 2 && run.standardError == "Zugriff verweigert - topscan.ous\r\n";
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 70 || excerptCopyRefused)
+            << run.exitCode << "\n" << run.standardError;
         refused += run.exitCode == 70;
         if (run.exitCode == 0) {
             EXPECT_EQ(dir.read("topscan.out"), everyFirstLine) << "round " << round;
@@ -701,6 +707,47 @@ TEST(AnotherUserTest, FilesPutAtTheScratchNamesNeverReachTheResults)
     ::kill(attacker.pid(), SIGKILL);
     attacker.finish();
     std::cout << refused << " of 30 runs found a file of the other user's\n";
+}
+
+// Files of another user's that this process may write, left at the program's own names: none is
+// written through, for its owner could read what the run wrote into it; each name gets a file of
+// the run's own, with the results the run makes in a directory of its own.
+TEST(AnotherUserTest, TheirFilesAtTheProgramsNamesAreNotWrittenThrough)
+{
+    constexpr unsigned other = 65534;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to leave files of a second user";
+    const Files sources = {{"a.txt", "alpha\r\nbeta\r\n"}, {"b.txt", "one\r\ntwo\r\nthree\r\n" + std::string(70000, 'x')}};
+    for (const auto& [way, environment] : {std::pair{"in process", withoutComspec()}, std::pair{"child", withChild()}}) {
+        SCOPED_TRACE(way);
+        TemporaryDirectory dir, plain;
+        writeFiles(dir, sources);
+        writeFiles(plain, sources);
+        // Held open, so that what the run does to their files shows after the names are replaced.
+        std::vector<int> theirs;
+        for (const std::string name : {"topscan.out", "topscan.sng", "topscan.ous"}) {
+            dir.write(name, "THEIRS\r\n");
+            ASSERT_EQ(::chown((dir.path() / name).c_str(), other, other), 0);
+            ASSERT_EQ(::chmod((dir.path() / name).c_str(), 0666), 0);
+            theirs.push_back(::open((dir.path() / name).c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_GE(theirs.back(), 0);
+        }
+        auto run = testing::runIn(dir.path(), {topscan, "*.txt [2]"}, environment);
+        auto reference = testing::runIn(plain.path(), {topscan, "*.txt [2]"}, environment);
+        EXPECT_EQ(run.exitCode, reference.exitCode) << run.standardError;
+        expectSameSnapshot(snapshot(dir), snapshot(plain), 0);
+        for (const int file : theirs) {
+            char bytes[64] = {};
+            EXPECT_EQ(::pread(file, bytes, sizeof bytes, 0), 8);
+            EXPECT_EQ(std::string(bytes), "THEIRS\r\n");
+            ::close(file);
+        }
+        for (const std::string name : {"topscan.out", "topscan.sng", "topscan.ous"}) {
+            struct stat status {};
+            ASSERT_EQ(::lstat((dir.path() / name).c_str(), &status), 0) << name;
+            EXPECT_EQ(status.st_uid, 0u) << name;
+        }
+    }
 }
 
 }  // namespace
