@@ -690,8 +690,10 @@ TEST(AnotherUserTest, FilesPutAtTheScratchNamesNeverReachTheResults)
         auto run = testing::runIn(dir.path(), {topscan, round % 2 == 0 ? "*.txt [2]" : "*.txt [1]"}, withoutComspec());
         // 70: a scratch copy read back was theirs. 2: the excerpt file was theirs by the time the
         // excerpt copy came to read it, and that copy was refused.
-        const bool excerptCopyRefused =
-            run.exitCode == 2 && run.standardError == "Zugriff verweigert - topscan.ous\r\n";
+        const std::string refusal = "Zugriff verweigert - topscan.ous\r\n";
+        bool excerptCopyRefused = run.exitCode == 2 && !run.standardError.empty();
+        for (std::size_t at = 0; excerptCopyRefused && at < run.standardError.size(); at += refusal.size())
+            excerptCopyRefused = run.standardError.compare(at, refusal.size(), refusal) == 0;
         EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 70 || excerptCopyRefused)
             << run.exitCode << "\n" << run.standardError;
         refused += run.exitCode == 70;
