@@ -299,6 +299,8 @@ void FileTable::enterChannel(int number, FileMode mode, int handle, std::size_t 
 void FileTable::forgetChannel(FileChannel& channel)
 {
     StringSpace::release(channel.memorySize());
+    // A spare channel keeps its buffer for the next opening, not the bytes it was reading.
+    channel.heldBytes.reset();
     std::unique_ptr<FileChannel>& slot = channels_[static_cast<std::size_t>(channel.number)];
     spareChannels_.push_back(std::move(slot));
     --openCount_;

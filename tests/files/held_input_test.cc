@@ -89,6 +89,17 @@ TEST_F(FileTableTest, AHeldChannelIsOpenedAsAFileIsOpened)
     EXPECT_EQ(table->openCount(), 0u);
 }
 
+// A listing can be many megabytes: once its channel is closed, nothing of the table keeps its
+// bytes, which would otherwise stay beside the next listing until the spare channel is used again.
+TEST_F(FileTableTest, AClosedHeldChannelLetsGoOfItsBytes)
+{
+    std::shared_ptr<const std::string> bytes = held("a.txt\r\n");
+    const std::weak_ptr<const std::string> watched = bytes;
+    table->openHeldInput(1, text("listing"), std::move(bytes));
+    table->closeFiles({1});
+    EXPECT_TRUE(watched.expired()) << "the closed channel still holds the listing";
+}
+
 TEST_F(FileTableTest, AHeldChannelLeftOpenTouchesNoHandleAtTheEnd)
 {
     files.addFile("/work/f", "file\r\n");
