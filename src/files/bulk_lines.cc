@@ -1,13 +1,7 @@
 #include "files/bulk_lines.h"
 
-#include <bit>
-#include <cstring>
-
+#include "files/control_bytes.h"
 #include "text/text.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace topscan {
 
@@ -18,27 +12,6 @@ constexpr char lineFeed = 10;
 constexpr char endMark = 26;
 // The longest line readLine takes: its text and the NUL it is collected with fit in a text.
 constexpr std::size_t longestLine = Text::maximumLength - 1;
-
-// The index of the first byte below 32 at `from` or after it, or the size when there is none. All
-// four bytes that end or change a line (CR, LF, NUL, 26) are below 32, and text holds few others.
-std::size_t firstControlByte(std::string_view bytes, std::size_t from)
-{
-    const char* const data = bytes.data();
-    const std::size_t size = bytes.size();
-#if defined(__SSE2__)
-    // A byte is below 32 exactly when it is its own minimum with 31, unsigned.
-    const __m128i highestControl = _mm_set1_epi8(31);
-    for (; size - from >= 16; from += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-        const int flags = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block));
-        if (flags != 0)
-            return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(flags)));
-    }
-#endif
-    while (from < size && static_cast<unsigned char>(data[from]) >= 32)
-        ++from;
-    return from;
-}
 
 }  // namespace
 
