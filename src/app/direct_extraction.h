@@ -91,12 +91,12 @@ private:
     std::string excerpt_;
     bool scratchCopyHeld_ = false;
     bool excerptHeld_ = false;
-    // Where the bytes of the file at hand are read and its excerpt is made, swapped into the two
-    // above once the file is done.
-    std::string source_;
     // What each source is read into, as large as the largest file read here: a string grown to
     // that size for each file would fill it with zeros first.
     std::unique_ptr<char[]> readBuffer_;
+    // The bytes of the file at hand, as read, and its excerpt as it is made, swapped into the two
+    // above once the file is done.
+    std::string source_;
     std::string nextExcerpt_;
     std::string compared_;
     // Once a source turns out not to be in the page cache, the files listed after each one are
