@@ -38,7 +38,9 @@ public:
     bool lineUnderWay() const { return underWay_; }
 
 private:
-    void endLine(std::size_t lineEndInInput);
+    // The line under way has ended; the whole lines now end at `wholeEnd` in the output, counting
+    // the bytes of the run not yet appended.
+    void endLine(std::size_t wholeEnd);
     void appendRun(std::string_view bytes, std::size_t to);
     Stop takeFrom(std::string_view bytes);
 
