@@ -1,6 +1,5 @@
 #include "host/directory_files-posix.h"
 
-#include <array>
 #include <cerrno>
 
 namespace topscan::host {
@@ -55,8 +54,6 @@ FactsAnswer factsOf(const Result<posix::FileStatus>& found, std::uint32_t user)
     facts.ownedByThisUser = status.owner == user;
     return {facts, DirectAnswer::done()};
 }
-
-void noPause() {}
 
 }  // namespace
 
@@ -144,21 +141,6 @@ void PosixDirectoryFiles::hintReading(int directory, const std::string& name, st
 DirectAnswer PosixDirectoryFiles::writeAll(int handle, std::string_view bytes)
 {
     return answerOf(posix::writeAll(handle, bytes));
-}
-
-DirectAnswer PosixDirectoryFiles::copyAll(int source, int target)
-{
-    if (const Outcome rewound = posix::rewind(source); !rewound)
-        return answerOf(rewound);
-    const Result<posix::FileStatus> found = posix::fstat(source);
-    if (!found)
-        return failureOf(found.error());
-    std::array<char, std::size_t{128} << 10> buffer;
-    const posix::CopyOutcome copied = posix::copyContents(source, found->size, target, buffer,
-                                                          posix::CopyMeans::kernelWhereOffered, copyWays_, noPause);
-    if (!copied)
-        return failureOf(copied.error());
-    return DirectAnswer::done(static_cast<std::int64_t>(copied.value()));
 }
 
 DirectAnswer PosixDirectoryFiles::cut(int handle, std::uint64_t length)

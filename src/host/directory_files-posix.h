@@ -20,7 +20,6 @@ public:
     DirectAnswer readCachedAt(int handle, std::span<char> buffer, std::uint64_t offset) override;
     void hintReading(int directory, const std::string& name, std::uint64_t length) override;
     DirectAnswer writeAll(int handle, std::string_view bytes) override;
-    DirectAnswer copyAll(int source, int target) override;
     DirectAnswer cut(int handle, std::uint64_t length) override;
     DirectAnswer markWrittenNow(int handle) override;
     DirectAnswer changePermissions(int handle, std::uint32_t permissions) override;
@@ -34,9 +33,8 @@ private:
     const std::uint32_t user_ = posix::effectiveUser();
     // The process's umask, asked once when the host is made.
     const std::uint32_t fileCreationMask_ = posix::fileCreationMask();
-    // How unnamed files are named and which kernel copies the file systems take, as learnt.
+    // How unnamed files are given their names, as learnt.
     posix::UnnamedFileNaming naming_;
-    posix::KernelCopyWays copyWays_;
 };
 
 }  // namespace topscan::host

@@ -80,8 +80,6 @@ public:
     // through a link, never waiting; a name that is anything else, or gone, is passed over.
     virtual void hintReading(int, const std::string&, std::uint64_t) {}
     virtual DirectAnswer writeAll(int handle, std::string_view bytes) = 0;
-    // The whole of `source` from its start onto `target`'s current position; answers the bytes.
-    virtual DirectAnswer copyAll(int source, int target) = 0;
     virtual DirectAnswer cut(int handle, std::uint64_t length) = 0;
     virtual DirectAnswer markWrittenNow(int handle) = 0;
     virtual DirectAnswer changePermissions(int handle, std::uint32_t permissions) = 0;

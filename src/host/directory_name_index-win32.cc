@@ -60,11 +60,13 @@ std::optional<DirectoryNameIndex::Place> DirectoryNameIndex::placeOf(const std::
         win32::FoundEntry found;
         const std::wstring everything = directoryPath + (directoryPath.ends_with(L'\\') ? L"*" : L"\\*");
         if (const auto search = win32::findFirstFile(everything, found)) {
-            directory.read = true;
+            Outcome next = Done{};
             do
                 directory.names.insert(win32::fileSystemUpperCase(found.name));
-            while (win32::findNextFile(search.value(), found));
+            while ((next = win32::findNextFile(search.value(), found)));
             static_cast<void>(win32::findClose(search.value()));
+            // A search that stopped short of the last entry knows too few names to call one missing.
+            directory.read = next.error().code == ERROR_NO_MORE_FILES;
         }
         if (const auto unixName = win32::wineUnixName(directoryPath); unixName && plainPath(*unixName)) {
             std::wstring direct = L"\\\\?\\unix";

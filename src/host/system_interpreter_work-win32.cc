@@ -112,7 +112,10 @@ Result<OpenedTarget> openTarget(const std::wstring& name, base::CommandTarget ta
     const bool existed = opened.value().existed;
     auto facts = win32::handleFacts(handle);
     if (!facts) {
+        // The copy has not begun: a target it made goes again.
         static_cast<void>(win32::closeHandle(handle));
+        if (!existed)
+            static_cast<void>(win32::deleteFile(name));
         return facts.error();
     }
     if (scratch && existed && facts.value().names != 1) {
