@@ -118,7 +118,8 @@ public:
     // then, once that is used up, the bytes of one read of `area`'s size straight into `area`;
     // empty at the end of the data. The bytes handed out are taken from the channel whether or
     // not the caller uses them; an end mark among them is the caller's to find, and the channel
-    // is to be read no further after one.
+    // is to be read no further after one. Only for a channel over a file: one over held bytes has
+    // no handle to read from.
     std::string_view takeInputInBulk(FileChannel&, std::span<char> area);
     // `putBytes` of many bytes: every full buffer goes out when a byte follows it, as with
     // `putByte`, but the buffers' worth in the middle go out together, from `bytes` themselves.
