@@ -66,19 +66,6 @@ private:
     bool unixText_;
 };
 
-// A name the copy commands hand over unchanged between their double quotes, within the file's
-// own directory.
-bool isPlainBareName(std::string_view name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        if (c == '"' || c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32)
-            return false;
-    }
-    return true;
-}
-
 // A scratch name that holds nothing, or a plain file of this user with no second name, which the
 // steps would write over in place.
 bool holdsPlainOwnFile(host::DirectoryFiles& files, int directory, const char* name)
@@ -186,10 +173,10 @@ void DirectExtraction::enterWord(std::string_view selectionDirectory, std::span<
 // out not to be plain is left to the steps as it was found.
 bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName, Prepared& prepared)
 {
+    // The name is one the listing's checks let through: a bare name of the word's directory that
+    // the copy commands hand over unchanged between their double quotes.
     prepared.bareName = bareName;
     const bool excerptWanted = v.lineCount > 1;
-    if (!isPlainBareName(bareName))
-        return false;
 
     const std::string name(bareName);
     if (cacheReading_ == CacheReading::readingAhead)
