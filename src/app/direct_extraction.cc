@@ -136,7 +136,7 @@ DirectExtraction::DirectExtraction(Run& run, host::DirectoryFiles& files, int cu
       currentDirectory_(currentDirectory),
       fileSizeLimit_(files.fileSizeLimit()),
       fileCreationMask_(files.fileCreationMask()),
-      readAhead_(files)
+      readAhead_(files, run.files.nameRules())
 {
     readBuffer_.reset(new char[largestSource + 1]);
 }

@@ -5,18 +5,7 @@
 
 namespace topscan {
 
-namespace {
-
-// A name a hint may be given for: one within the directory itself.
-bool isHintableName(std::string_view name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
-}  // namespace
-
-ListingReadAhead::ListingReadAhead(host::DirectoryFiles& files) : files_(files) {}
+ListingReadAhead::ListingReadAhead(host::DirectoryFiles& files, host::NameRules rules) : files_(files), rules_(rules) {}
 
 void ListingReadAhead::enterWord(std::span<const std::string_view> names, int directory)
 {
@@ -30,7 +19,8 @@ void ListingReadAhead::enterWord(std::span<const std::string_view> names, int di
 
 void ListingReadAhead::hint(std::string_view name)
 {
-    if (isHintableName(name))
+    // A name the extraction leaves out gets no hint; none leads out of the directory.
+    if (host::faultOfListedName(name, rules_) == host::NameFault::none)
         files_.hintReading(directory_, std::string(name), bytesHinted);
 }
 

@@ -10,12 +10,14 @@
 #include <string_view>
 
 #include "host/directory_files.h"
+#include "host/name_rules.h"
 
 namespace topscan {
 
 class ListingReadAhead {
 public:
-    explicit ListingReadAhead(host::DirectoryFiles&);
+    // Only names the extraction would examine, by `rules`, are hinted.
+    ListingReadAhead(host::DirectoryFiles&, host::NameRules rules);
     ListingReadAhead(const ListingReadAhead&) = delete;
     ListingReadAhead& operator=(const ListingReadAhead&) = delete;
 
@@ -33,6 +35,7 @@ private:
     void hint(std::string_view name);
 
     host::DirectoryFiles& files_;
+    host::NameRules rules_;
     std::span<const std::string_view> names_;
     int directory_ = -1;
     bool lost_ = false;      // the names no longer follow the listing: nothing more is hinted
