@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/file.h>
@@ -19,6 +20,7 @@
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace topscan::host::posix {
@@ -436,6 +438,33 @@ std::uint64_t fileSizeLimit()
     return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
+std::uint64_t descriptorLimit()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return UINT64_MAX;
+    return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+Result<std::uint64_t> openDescriptorCount()
+{
+    Result<Directory> listing = Directory::open("/proc/self/fd");
+    if (!listing)
+        return listing.error();
+    std::uint64_t count = 0;
+    for (;;) {
+        Result<std::optional<DirectoryEntry>> entry = listing->next();
+        if (!entry)
+            return entry.error();
+        if (!entry.value())
+            break;
+        if (entry.value()->name != "." && entry.value()->name != "..")
+            ++count;
+    }
+    // The listing's own descriptor is among them.
+    return count > 0 ? count - 1 : 0;
+}
+
 int processId()
 {
     return static_cast<int>(::getpid());
@@ -670,6 +699,35 @@ CopyOutcome copyContents(int source, std::uint64_t sourceSize, int target, std::
             return copied;
     }
     return copyByReading(source, target, buffer, betweenChunks);
+}
+
+Result<SignalFreeThread> SignalFreeThread::start(std::function<void()> work)
+{
+    sigset_t every, saved;
+    sigfillset(&every);
+    pthread_sigmask(SIG_BLOCK, &every, &saved);
+    SignalFreeThread made;
+    int refused = 0;
+    try {
+        made.thread_ = std::thread(std::move(work));
+    } catch (const std::system_error& error) {
+        refused = error.code().value();
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    if (refused != 0)
+        return CallError{"pthread_create", refused};
+    return made;
+}
+
+SignalFreeThread::~SignalFreeThread()
+{
+    join();
+}
+
+void SignalFreeThread::join()
+{
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void installHandler(Signal signal, void (*handler)(int))
