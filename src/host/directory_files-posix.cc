@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "host/helper_hints-posix.h"
+
 namespace topscan::host {
 
 namespace {
@@ -136,6 +138,14 @@ void PosixDirectoryFiles::hintReading(int directory, const std::string& name, st
         return;
     posix::adviseWillNeed(opened.value(), length);
     posix::close(opened.value());
+}
+
+// By helper threads where they can be had, else at once.
+std::unique_ptr<HintsAhead> PosixDirectoryFiles::hintAhead(int directory, std::uint64_t length, std::size_t queued)
+{
+    if (std::unique_ptr<HintsAhead> helpers = HelperHints::start(*this, directory, length, queued))
+        return helpers;
+    return DirectoryFiles::hintAhead(directory, length, queued);
 }
 
 DirectAnswer PosixDirectoryFiles::writeAll(int handle, std::string_view bytes)

@@ -19,6 +19,7 @@ public:
     DirectAnswer readAt(int handle, std::span<char> buffer, std::uint64_t offset) override;
     DirectAnswer readCachedAt(int handle, std::span<char> buffer, std::uint64_t offset) override;
     void hintReading(int directory, const std::string& name, std::uint64_t length) override;
+    std::unique_ptr<HintsAhead> hintAhead(int directory, std::uint64_t length, std::size_t queued) override;
     DirectAnswer writeAll(int handle, std::string_view bytes) override;
     DirectAnswer cut(int handle, std::uint64_t length) override;
     DirectAnswer markWrittenNow(int handle) override;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,19 @@ struct FactsAnswer {
     DirectAnswer answer;
 };
 
+// Hints for files of one directory, made ahead of their turn while the caller goes on with its
+// own work, so that several files wait for the disk at once, their entries and inodes as well as
+// their bytes.
+class HintsAhead {
+public:
+    // No hint is made any more once it has returned: the names and the directory may go.
+    virtual ~HintsAhead() = default;
+    // The files at `names`, after those handed over before, each hinted as
+    // DirectoryFiles::hintReading hints one. The names must stay valid while this lives; a hint
+    // still to be made when newer ones have pushed it out of the queue is dropped.
+    virtual void hint(std::span<const std::string_view> names) = 0;
+};
+
 class DirectoryFiles {
 public:
     virtual ~DirectoryFiles() = default;
@@ -79,6 +93,10 @@ public:
     // cache ahead of their turn, without waiting. Only a regular file is opened for it, never
     // through a link, never waiting; a name that is anything else, or gone, is passed over.
     virtual void hintReading(int, const std::string&, std::uint64_t) {}
+    // Hints for the files of `directory`, of their first `length` bytes each, with room for
+    // `queued` names not yet hinted. Here each is made at once, by hintReading, in the caller's
+    // thread; a host with helper threads has them made there.
+    virtual std::unique_ptr<HintsAhead> hintAhead(int directory, std::uint64_t length, std::size_t queued);
     virtual DirectAnswer writeAll(int handle, std::string_view bytes) = 0;
     virtual DirectAnswer cut(int handle, std::uint64_t length) = 0;
     virtual DirectAnswer markWrittenNow(int handle) = 0;
@@ -92,5 +110,29 @@ public:
     // The largest file this process may write (a file-size limit), or the largest number.
     virtual std::uint64_t fileSizeLimit() = 0;
 };
+
+// The hints of DirectoryFiles::hintAhead made at once, in the caller's thread.
+class HintsMadeAtOnce final : public HintsAhead {
+public:
+    HintsMadeAtOnce(DirectoryFiles& files, int directory, std::uint64_t length)
+        : files_(files), directory_(directory), length_(length)
+    {
+    }
+    void hint(std::span<const std::string_view> names) override
+    {
+        for (const std::string_view name : names)
+            files_.hintReading(directory_, std::string(name), length_);
+    }
+
+private:
+    DirectoryFiles& files_;
+    int directory_;
+    std::uint64_t length_;
+};
+
+inline std::unique_ptr<HintsAhead> DirectoryFiles::hintAhead(int directory, std::uint64_t length, std::size_t)
+{
+    return std::make_unique<HintsMadeAtOnce>(*this, directory, length);
+}
 
 }  // namespace topscan::host

@@ -1,0 +1,77 @@
+// Directory files that do nothing but record the hints asked of them: every other call fails, as
+// a directory that holds nothing would answer. Hints handed to hintAhead are recorded as they come,
+// with the moments their hints are made and stopped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/directory_files.h"
+
+namespace topscan::testing {
+
+class FakeDirectoryFiles : public host::DirectoryFiles {
+public:
+    // What was asked, in its order: "start 7" (hints for directory 7), "hint NAME", "stop".
+    std::vector<std::string> events;
+
+    std::unique_ptr<host::HintsAhead> hintAhead(int directory, std::uint64_t length, std::size_t queued) override
+    {
+        events.push_back("start " + std::to_string(directory));
+        lastLength = length;
+        lastQueued = queued;
+        return std::make_unique<RecordedHints>(events);
+    }
+    std::uint64_t lastLength = 0;
+    std::size_t lastQueued = 0;
+
+    // The names hinted, in their order, since the last look.
+    std::vector<std::string> takeHinted()
+    {
+        std::vector<std::string> hinted;
+        for (const std::string& event : events) {
+            if (event.starts_with("hint "))
+                hinted.push_back(event.substr(5));
+        }
+        events.clear();
+        return hinted;
+    }
+
+    host::DirectAnswer openDirectory(const std::string&) override { return refused(); }
+    host::DirectAnswer openForReading(int, const std::string&, host::LinkAtName) override { return refused(); }
+    host::DirectAnswer openForComparing(int, const std::string&) override { return refused(); }
+    host::DirectAnswer openForWritingOver(int, const std::string&) override { return refused(); }
+    host::DirectAnswer createUnnamed(int) override { return refused(); }
+    host::DirectAnswer giveName(int, int, const std::string&) override { return refused(); }
+    host::FactsAnswer facts(int) override { return {{}, refused()}; }
+    host::FactsAnswer factsAt(int, const std::string&) override { return {{}, refused()}; }
+    host::DirectAnswer readAt(int, std::span<char>, std::uint64_t) override { return refused(); }
+    host::DirectAnswer writeAll(int, std::string_view) override { return refused(); }
+    host::DirectAnswer cut(int, std::uint64_t) override { return refused(); }
+    host::DirectAnswer markWrittenNow(int) override { return refused(); }
+    host::DirectAnswer changePermissions(int, std::uint32_t) override { return refused(); }
+    bool mayWrite(int, const std::string&) override { return false; }
+    std::uint32_t fileCreationMask() override { return 022; }
+    host::DirectAnswer remove(int, const std::string&) override { return refused(); }
+    host::DirectAnswer close(int) override { return host::DirectAnswer::done(); }
+    std::uint64_t fileSizeLimit() override { return UINT64_MAX; }
+
+private:
+    static host::DirectAnswer refused() { return {0, "fake", ENOENT}; }
+
+    class RecordedHints final : public host::HintsAhead {
+    public:
+        explicit RecordedHints(std::vector<std::string>& events) : events_(events) {}
+        ~RecordedHints() override { events_.push_back("stop"); }
+        void hint(std::span<const std::string_view> names) override
+        {
+            for (const std::string_view name : names)
+                events_.push_back("hint " + std::string(name));
+        }
+
+    private:
+        std::vector<std::string>& events_;
+    };
+};
+
+}  // namespace topscan::testing
