@@ -150,6 +150,7 @@ DirectExtraction::~DirectExtraction()
 
 void DirectExtraction::leaveWord()
 {
+    readAhead_.leaveWord();
     if (selectionDirectory_ >= 0 && selectionDirectory_ != currentDirectory_)
         files_.close(selectionDirectory_);
     selectionDirectory_ = -1;

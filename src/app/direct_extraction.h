@@ -38,8 +38,11 @@ public:
     // The directory of the word whose listed names come next, as it is put in front of them;
     // opened once here. A directory that cannot be opened leaves the word's files to the steps.
     // `listedNames`, the word's bare names in their order where the listing was lent, are what is
-    // read ahead; they are kept until the next word.
+    // read ahead; they are kept until the word is left.
     void enterWord(std::string_view selectionDirectory, std::span<const std::string_view> listedNames);
+    // The word's files are done: nothing is read ahead through its names or its directory any
+    // more, so that the next listing may replace them.
+    void leaveWord();
     // Writes out what it holds: the run ends, however it ends, by leaving the extraction.
     ~DirectExtraction();
     DirectExtraction(const DirectExtraction&) = delete;
@@ -58,7 +61,6 @@ public:
 
 private:
     DirectExtraction(Run&, host::DirectoryFiles&, int currentDirectory);
-    void leaveWord();
 
     struct Prepared;
     enum class Making { made, nameTaken, failed };

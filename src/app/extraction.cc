@@ -391,6 +391,9 @@ void extract(Run& run, MainVariables& v)
     std::unique_ptr<DirectExtraction> direct;
     bool directOffered = false;
     for (const SelectionWord& word : words) {
+        // The next listing replaces the names the last one was read ahead through.
+        if (direct)
+            direct->leaveWord();
         listSelectionWord(run, v, word, held);
         if (!directOffered) {
             direct = DirectExtraction::offer(run);

@@ -1,27 +1,30 @@
 #include "app/listing_read_ahead.h"
 
 #include <algorithm>
-#include <string>
 
 namespace topscan {
 
-ListingReadAhead::ListingReadAhead(host::DirectoryFiles& files, host::NameRules rules) : files_(files), rules_(rules) {}
+ListingReadAhead::ListingReadAhead(host::DirectoryFiles& files, host::NameRules rules) : files_(files), rules_(rules)
+{
+    batch_.reserve(filesAhead);
+}
 
 void ListingReadAhead::enterWord(std::span<const std::string_view> names, int directory)
 {
+    leaveWord();
     names_ = names;
     directory_ = directory;
+}
+
+void ListingReadAhead::leaveWord()
+{
+    hints_.reset();
+    names_ = {};
+    directory_ = -1;
     lost_ = false;
     caughtUp_ = false;
     next_ = 0;
     hintedEnd_ = 0;
-}
-
-void ListingReadAhead::hint(std::string_view name)
-{
-    // A name the extraction leaves out gets no hint; none leads out of the directory.
-    if (host::faultOfListedName(name, rules_) == host::NameFault::none)
-        files_.hintReading(directory_, std::string(name), bytesHinted);
 }
 
 void ListingReadAhead::reach(std::string_view bareName)
@@ -40,8 +43,20 @@ void ListingReadAhead::reach(std::string_view bareName)
     caughtUp_ = true;
     next_ = static_cast<std::size_t>(found - names_.begin()) + 1;
     hintedEnd_ = std::max(hintedEnd_, next_);
-    while (hintedEnd_ - next_ < filesAhead && hintedEnd_ < names_.size())
-        hint(names_[hintedEnd_++]);
+    const std::size_t end = std::min(names_.size(), next_ + filesAhead);
+    if (end - hintedEnd_ < std::min(filesPerBatch, names_.size() - hintedEnd_))
+        return;
+    // A name the extraction leaves out gets no hint; none leads out of the directory.
+    batch_.clear();
+    for (; hintedEnd_ < end; ++hintedEnd_) {
+        if (host::faultOfListedName(names_[hintedEnd_], rules_) == host::NameFault::none)
+            batch_.push_back(names_[hintedEnd_]);
+    }
+    if (batch_.empty())
+        return;
+    if (!hints_)
+        hints_ = files_.hintAhead(directory_, bytesHinted, filesAhead);
+    hints_->hint(batch_);
 }
 
 }  // namespace topscan

@@ -610,9 +610,23 @@ int callsIn(const std::string& trace, const std::string& call, const std::string
     return found;
 }
 
+// Threads the trace shows made.
+int threadsMadeIn(const std::string& trace)
+{
+    std::ifstream in(trace);
+    std::string line;
+    int made = 0;
+    while (std::getline(in, line))
+        made += (line.find("clone(") != std::string::npos && line.find("CLONE_THREAD") != std::string::npos) ||
+                (line.find("clone3(") != std::string::npos && line.find("CLONE_THREAD") != std::string::npos);
+    return made;
+}
+
 // A first source that the page cache does not hold (told so by an injected EAGAIN) has the files
-// listed after it hinted ahead of their turn: the bytes left are the same as the copies leave, and
-// a hint opens no link and nothing but a regular file.
+// listed after it hinted ahead of their turn, by helper threads: the bytes left are the same as the
+// copies leave, and a hint opens no link and nothing but a regular file. Where the cache holds the
+// files no thread is made. (How many hints the helpers make before the run is done with the files
+// and drops the rest depends on the machine; which names are hinted is the unit tests' to show.)
 TEST_F(HeldRunTest, ReadingAheadLeavesTheSameBytes)
 {
     for (const std::string count : {"[1]", "[3]"}) {
@@ -637,12 +651,78 @@ TEST_F(HeldRunTest, ReadingAheadLeavesTheSameBytes)
         EXPECT_EQ(plain.standardOutput, copies.standardOutput);
         EXPECT_EQ(snapshot(cold), snapshot(child));
         EXPECT_EQ(snapshot(warm), snapshot(child));
-        // b.txt to h.txt are hinted, the link and the FIFO are not opened for it.
-        EXPECT_EQ(callsIn(coldTrace, "fadvise64"), 7);
+        // At most b.txt to h.txt are hinted; the link and the FIFO are not opened for it.
+        EXPECT_LE(callsIn(coldTrace, "fadvise64"), 7);
         EXPECT_EQ(callsIn(warmTrace, "fadvise64"), 0);
         for (const std::string name : {"i.txt", "j.txt"})
             EXPECT_EQ(callsIn(coldTrace, "openat", name), callsIn(warmTrace, "openat", name)) << name;
-        EXPECT_GT(callsIn(coldTrace, "openat", "b.txt"), callsIn(warmTrace, "openat", "b.txt"));
+        EXPECT_GT(threadsMadeIn(coldTrace), 0);
+        EXPECT_EQ(threadsMadeIn(warmTrace), 0);
+    }
+}
+
+// The names the helpers are given include a FIFO, links (to a file and to the FIFO), a file the
+// run may not read and a name in a second word whose directory is another: a run that reads
+// ahead (the first source not in the cache, by an injected EAGAIN) leaves every byte, its output
+// and its exit code as one that does not, and as the copies. The run is another user's where the
+// test is root, for whom no file is unreadable.
+TEST_F(HeldRunTest, ReadingAheadPassesOverWhatItMustNotOpenAsTheRunDoes)
+{
+    const std::string setpriv = programOnPath("setpriv");
+    const bool asAnotherUser = ::geteuid() == 0;
+    if (asAnotherUser && setpriv.empty())
+        GTEST_SKIP() << "needs setpriv to act as a user who may not read a file";
+    constexpr unsigned other = 65534;
+    std::vector<std::string> runner;
+    if (asAnotherUser)
+        runner = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    for (const std::string count : {"[1]", "[3]"}) {
+        SCOPED_TRACE(count);
+        TemporaryDirectory cold, warm, child, traces;
+        for (const TemporaryDirectory* dir : {&cold, &warm, &child}) {
+            writeFiles(*dir, everyKindOfLine);
+            writeFiles(*dir, {{"sub/x.txt", "x1\r\nx2\r\n"}, {"sub/y.txt", "y1\r\n"}});
+            std::filesystem::create_symlink("a.txt", dir->path() / "i.txt");
+            ASSERT_EQ(::mkfifo((dir->path() / "j.txt").c_str(), 0644), 0);
+            dir->write("k.txt", "not to be read\r\n");
+            ASSERT_EQ(::chmod((dir->path() / "k.txt").c_str(), 0), 0);
+            std::filesystem::create_symlink("j.txt", dir->path() / "l.txt");
+            if (asAnotherUser) {
+                for (auto parent = dir->path().parent_path(); parent != parent.root_path(); parent = parent.parent_path()) {
+                    struct stat status {};
+                    if (::stat(parent.c_str(), &status) == 0 && (status.st_mode & 0001) == 0)
+                        GTEST_SKIP() << parent << " is closed to a second user";
+                }
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(dir->path()))
+                    ASSERT_EQ(::lchown(entry.path().c_str(), other, other), 0) << entry.path();
+                ASSERT_EQ(::chown(dir->path().c_str(), other, other), 0);
+            }
+        }
+        const std::string selection = "*.txt sub/*.txt " + count;
+        const std::string coldTrace = traces / "cold", warmTrace = traces / "warm";
+        std::vector<std::string> coldRun = {strace, "-f", "-qq", "-o", coldTrace, "-e", "inject=preadv2:error=EAGAIN:when=1"};
+        std::vector<std::string> warmRun = {strace, "-f", "-qq", "-o", warmTrace};
+        std::vector<std::string> childRun;
+        for (std::vector<std::string>* run : {&coldRun, &warmRun, &childRun}) {
+            run->insert(run->end(), runner.begin(), runner.end());
+            run->insert(run->end(), {topscan, selection});
+        }
+        auto hinted = testing::runIn(cold.path(), coldRun, tracedEnvironment());
+        auto plain = testing::runIn(warm.path(), warmRun, tracedEnvironment());
+        auto copies = testing::runIn(child.path(), childRun, withChild());
+        EXPECT_EQ(hinted.exitCode, plain.exitCode);
+        EXPECT_EQ(hinted.exitCode, copies.exitCode);
+        EXPECT_EQ(hinted.standardOutput, plain.standardOutput);
+        EXPECT_EQ(hinted.standardOutput, copies.standardOutput);
+        EXPECT_EQ(hinted.standardError, plain.standardError);
+        EXPECT_NE(hinted.standardError.find("k.txt"), std::string::npos) << hinted.standardError;
+        expectSameSnapshot(snapshot(cold), snapshot(warm), 0);
+        expectSameSnapshot(snapshot(cold), snapshot(child), 0);
+        // Neither the FIFO nor a link is opened for a hint.
+        for (const std::string name : {"i.txt", "j.txt", "l.txt"})
+            EXPECT_EQ(callsIn(coldTrace, "openat", name), callsIn(warmTrace, "openat", name)) << name;
+        EXPECT_GT(threadsMadeIn(coldTrace), 0);
+        EXPECT_EQ(threadsMadeIn(warmTrace), 0);
     }
 }
 
