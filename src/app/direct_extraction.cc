@@ -17,6 +17,11 @@ constexpr int standardOutputHandle = static_cast<int>(host::StandardHandle::outp
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
 constexpr unsigned char endMark = 26;
+// A cache that holds the files may still have let some go here and there (reclaimed as unused,
+// even a few neighbours at once): it is taken for one that does not hold them only after several
+// sources missing from it, each soon after the one before.
+constexpr std::size_t filesBetweenMisses = 8;
+constexpr std::size_t missesBeforeReadingAhead = 4;
 
 // A file's bytes taken apart into lines by the run's line rules, as reading them line by line
 // from a file would: a line ends at a CR that does not directly follow a stored LF (an LF right
@@ -198,14 +203,20 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
     const std::span<char> buffer(readBuffer_.get(), largestSource + 1);
     host::DirectAnswer got;
     bool wholeFileRead = false;
-    if (status.facts.size > 0 && (cacheReading_ == CacheReading::untried || cacheReading_ == CacheReading::cached)) {
+    if (status.facts.size > 0 && cacheReading_ != CacheReading::readingAhead && cacheReading_ != CacheReading::untold) {
         got = files_.readCachedAt(source.get(), buffer, 0);
         if (got && static_cast<std::uint64_t>(got.value) == status.facts.size) {
             wholeFileRead = true;
-            cacheReading_ = CacheReading::cached;
+            if (cacheReading_ != CacheReading::missing || ++filesSinceMiss_ == filesBetweenMisses)
+                cacheReading_ = CacheReading::cached;
         } else if (!got && got.error == EAGAIN) {
-            cacheReading_ = CacheReading::readingAhead;
-            readAhead_.reach(bareName);
+            missesInARow_ = cacheReading_ == CacheReading::missing ? missesInARow_ + 1 : 1;
+            cacheReading_ = CacheReading::missing;
+            filesSinceMiss_ = 0;
+            if (missesInARow_ == missesBeforeReadingAhead) {
+                cacheReading_ = CacheReading::readingAhead;
+                readAhead_.reach(bareName);
+            }
         } else if (!got) {
             cacheReading_ = CacheReading::untold;
         }

@@ -101,11 +101,13 @@ private:
     std::string source_;
     std::string nextExcerpt_;
     std::string compared_;
-    // Once a source turns out not to be in the page cache, the files listed after each one are
-    // hinted ahead of their turn; until then a source is first read from the cache only, which
-    // costs nothing more where the cache holds it.
-    enum class CacheReading { untried, cached, readingAhead, untold };
+    // Once sources turn out not to be in the page cache (several, not far apart), the files
+    // listed after each one are hinted ahead of their turn; until then a source is first read from
+    // the cache only, which costs nothing more where the cache holds it.
+    enum class CacheReading { untried, cached, missing, readingAhead, untold };
     CacheReading cacheReading_ = CacheReading::untried;
+    std::size_t missesInARow_ = 0;    // sources missing from the cache, each soon after the last
+    std::size_t filesSinceMiss_ = 0;  // read from the cache since the last that was missing
     ListingReadAhead readAhead_;
 };
 

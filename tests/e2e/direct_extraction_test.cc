@@ -639,7 +639,7 @@ TEST_F(HeldRunTest, ReadingAheadLeavesTheSameBytes)
         }
         const std::string coldTrace = traces / "cold", warmTrace = traces / "warm";
         auto hinted = testing::runIn(cold.path(),
-                                     {strace, "-f", "-qq", "-o", coldTrace, "-e", "inject=preadv2:error=EAGAIN:when=1",
+                                     {strace, "-f", "-qq", "-o", coldTrace, "-e", "inject=preadv2:error=EAGAIN:when=1+",
                                       topscan, "*.txt " + count},
                                      tracedEnvironment());
         auto plain = testing::runIn(warm.path(), {strace, "-f", "-qq", "-o", warmTrace, topscan, "*.txt " + count},
@@ -658,6 +658,38 @@ TEST_F(HeldRunTest, ReadingAheadLeavesTheSameBytes)
             EXPECT_EQ(callsIn(coldTrace, "openat", name), callsIn(warmTrace, "openat", name)) << name;
         EXPECT_GT(threadsMadeIn(coldTrace), 0);
         EXPECT_EQ(threadsMadeIn(warmTrace), 0);
+    }
+}
+
+// Sources missing from the cache here and there (the system may reclaim any file's pages) are no
+// cold cache: reading ahead, with its threads, begins only at the fourth source missing, each
+// within 8 files of the one before. Here reads from the cache are told to miss (an injected
+// EAGAIN): the first, and every so many after it.
+TEST_F(HeldRunTest, ReadingAheadBeginsWhenSourcesMissTheCacheNotFarApart)
+{
+    struct Case {
+        const char* misses;  // strace's "when": the first, and every so many after it
+        bool readingAhead;
+    };
+    for (const Case& c : {Case{"1", false}, Case{"1+9", false}, Case{"1+8", true}, Case{"1+", true}}) {
+        SCOPED_TRACE(c.misses);
+        TemporaryDirectory dir, traces;
+        for (int index = 0; index < 70; ++index)
+            dir.write(numberedFileName(index), "first " + std::to_string(index) + "\r\nsecond\r\n");
+        const std::string trace = traces / "calls";
+        auto run = testing::runIn(dir.path(),
+                                  {strace, "-f", "-qq", "-o", trace, "-e",
+                                   "inject=preadv2:error=EAGAIN:when=" + std::string(c.misses), topscan, "*.txt [1]"},
+                                  tracedEnvironment());
+        EXPECT_EQ(run.exitCode, 0);
+        std::string firstLines;
+        for (int index = 0; index < 70; ++index)
+            firstLines += "first " + std::to_string(index) + "\r\n";
+        EXPECT_EQ(dir.read("topscan.out"), firstLines);
+        EXPECT_EQ(threadsMadeIn(trace) > 0, c.readingAhead);
+        if (!c.readingAhead) {
+            EXPECT_EQ(callsIn(trace, "fadvise64"), 0);
+        }
     }
 }
 
@@ -700,7 +732,7 @@ TEST_F(HeldRunTest, ReadingAheadPassesOverWhatItMustNotOpenAsTheRunDoes)
         }
         const std::string selection = "*.txt sub/*.txt " + count;
         const std::string coldTrace = traces / "cold", warmTrace = traces / "warm";
-        std::vector<std::string> coldRun = {strace, "-f", "-qq", "-o", coldTrace, "-e", "inject=preadv2:error=EAGAIN:when=1"};
+        std::vector<std::string> coldRun = {strace, "-f", "-qq", "-o", coldTrace, "-e", "inject=preadv2:error=EAGAIN:when=1+"};
         std::vector<std::string> warmRun = {strace, "-f", "-qq", "-o", warmTrace};
         std::vector<std::string> childRun;
         for (std::vector<std::string>* run : {&coldRun, &warmRun, &childRun}) {
