@@ -1,6 +1,5 @@
 #include "app/direct_extraction.h"
 
-#include <cerrno>
 #include <optional>
 
 #include "app/listed_name.h"
@@ -67,12 +66,12 @@ private:
 };
 
 // A scratch name that holds nothing, or a plain file of this user with no second name, which the
-// steps would write over in place.
-bool holdsPlainOwnFile(host::DirectoryFiles& files, int directory, const char* name)
+// steps would write over in place; `found` is what it holds.
+bool holdsPlainOwnFile(host::DirectoryFiles& files, int directory, const char* name, host::FactsAnswer& found)
 {
-    const host::FactsAnswer found = files.factsAt(directory, name);
+    found = files.factsAt(directory, name);
     if (!found.answer)
-        return found.answer.error == ENOENT;
+        return files.isMissing(found.answer);
     return found.facts.kind == host::FileKind::regular && found.facts.links == 1 && found.facts.ownedByThisUser &&
            files.mayWrite(directory, name);
 }
@@ -107,7 +106,7 @@ struct DirectExtraction::Prepared {
     std::string_view bareName;
     bool empty = false;
     std::size_t firstLineLength = 0;  // of the line in `nextExcerpt_`, line end included
-    std::uint32_t permissions = 0;    // the source's
+    host::CopyMarks marks;            // the source's
 };
 
 std::unique_ptr<DirectExtraction> DirectExtraction::offer(Run& run)
@@ -120,10 +119,12 @@ std::unique_ptr<DirectExtraction> DirectExtraction::offer(Run& run)
     if (!current)
         return nullptr;
     HeldHandle currentHandle(*files, static_cast<int>(current.value));
-    if (!holdsPlainOwnFile(*files, currentHandle.get(), "topscan.sng") ||
-        !holdsPlainOwnFile(*files, currentHandle.get(), "topscan.ous"))
+    host::FactsAnswer scratchCopyFound, excerptFileFound;
+    if (!holdsPlainOwnFile(*files, currentHandle.get(), "topscan.sng", scratchCopyFound) ||
+        !holdsPlainOwnFile(*files, currentHandle.get(), "topscan.ous", excerptFileFound))
         return nullptr;
     auto direct = std::unique_ptr<DirectExtraction>(new DirectExtraction(run, *files, currentHandle.release()));
+    direct->excerptFileFound_ = excerptFileFound;
     if (const host::FactsAnswer output = files->facts(standardOutputHandle);
         output.answer && output.facts.kind == host::FileKind::regular)
         direct->standardOutput_ = output.facts;
@@ -135,7 +136,6 @@ DirectExtraction::DirectExtraction(Run& run, host::DirectoryFiles& files, int cu
       files_(files),
       currentDirectory_(currentDirectory),
       fileSizeLimit_(files.fileSizeLimit()),
-      fileCreationMask_(files.fileCreationMask()),
       readAhead_(files, run.files.nameRules())
 {
     readBuffer_.reset(new char[largestSource + 1]);
@@ -159,8 +159,8 @@ void DirectExtraction::enterWord(std::string_view selectionDirectory, std::span<
 {
     leaveWord();
     directoryLength_ = selectionDirectory.size();
-    // The bundled interpreter reads "\" as "/"; a directory written with it is left to the steps.
-    if (selectionDirectory.find('\\') != std::string_view::npos) {
+    // A directory the host would not reach as the interpreter does is left to the steps.
+    if (!files_.reachesDirectoryAsWritten(selectionDirectory)) {
     } else if (selectionDirectory.empty()) {
         selectionDirectory_ = currentDirectory_;
     } else if (const host::DirectAnswer opened = files_.openDirectory(std::string(selectionDirectory))) {
@@ -193,7 +193,7 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
     // confirmations held back for a block go out first.
     if (standardOutput_ && status.facts.isSameFileAs(*standardOutput_))
         run_.console.writeHeldOutput();
-    prepared.permissions = status.facts.permissions;
+    prepared.marks = host::CopyMarks::of(status.facts);
     const std::span<char> buffer(readBuffer_.get(), largestSource + 1);
     host::DirectAnswer got;
     bool wholeFileRead = false;
@@ -247,6 +247,7 @@ DirectExtraction::Outcome DirectExtraction::examine(Run& run, MainVariables& v, 
     // A key request (a break above all) is acted on by the steps, whose copy stops for it.
     const bool plain = selectionDirectory_ >= 0 && !run.statementCheck.requestPending() &&
                        listedName.starts_with(v.selectionDirectory.bytes()) &&
+                       interpreterLendsCopyOf(run, listedName) &&
                        prepare(v, listedName.substr(directoryLength_), prepared) &&
                        !run.statementCheck.requestPending();
     if (!plain) {
@@ -257,15 +258,15 @@ DirectExtraction::Outcome DirectExtraction::examine(Run& run, MainVariables& v, 
     confirmCopy();
     scratchCopy_.swap(source_);
     scratchCopyHeld_ = true;
-    scratchCopyPermissions_ = copyPermissions(prepared.permissions);
-    access.learnSourceBits(prepared.permissions);
+    scratchCopyMarks_ = files_.marksOfACopy(prepared.marks, CommandTarget::scratch);
+    access.learnSourceBits(prepared.marks.permissions);
     if (prepared.empty)
         return Outcome::emptyFile;
 
     if (v.lineCount > 1) {
         excerpt_.swap(nextExcerpt_);
         excerptHeld_ = true;
-        excerptFilePermissions_ = access.excerptFileBits().value_or(newFilePermissions());
+        excerptFileMarks_ = files_.marksOfFileWrittenNow(excerptFileFound_, access.excerptFileBits());
         if (writeExcerpt(std::string(prepared.bareName) + ".lns")) {
             confirmCopy();
         } else {
@@ -300,7 +301,7 @@ bool DirectExtraction::writeExcerpt(const std::string& name)
     // Opened for writing too: a target that may not be written is the copy command's to refuse.
     const host::DirectAnswer opened = files_.openForComparing(selectionDirectory_, name);
     if (!opened) {
-        lastTargetMissing_ = opened.error == ENOENT;
+        lastTargetMissing_ = files_.isMissing(opened);
         return lastTargetMissing_ && makeExcerpt(name) == Making::made;
     }
     lastTargetMissing_ = false;
@@ -314,31 +315,22 @@ bool DirectExtraction::writeExcerpt(const std::string& name)
     if (!held || static_cast<std::size_t>(held.value) != excerpt_.size() ||
         std::string_view(compared_.data(), excerpt_.size()) != excerpt_)
         return false;
-    // A kept target gets the bits a new copy would get; one that cannot be given them is replaced.
-    const std::uint32_t permissions = copyPermissions(excerptFilePermissions_);
-    if (status.facts.permissions != permissions && !files_.changePermissions(target.get(), permissions))
-        return false;
-    return static_cast<bool>(files_.markWrittenNow(target.get()));
+    // A kept target gets what a new copy would get; one that cannot be given it is replaced.
+    return static_cast<bool>(files_.giveMarksOfKeptCopy(target.get(), status.facts, excerptCopyMarks()));
 }
 
-// Named only once complete, as the copy's target is.
+// Made as the copy makes its target, complete once it has the name.
 DirectExtraction::Making DirectExtraction::makeExcerpt(const std::string& name)
 {
-    const host::DirectAnswer created = files_.createUnnamed(selectionDirectory_);
-    if (!created)
-        return Making::failed;
-    HeldHandle file(files_, static_cast<int>(created.value));
-    const std::uint32_t permissions = copyPermissions(excerptFilePermissions_);
-    if ((permissions != newFilePermissions() && !files_.changePermissions(file.get(), permissions)) ||
-        !files_.writeAll(file.get(), excerpt_))
-        return Making::failed;
-    if (const host::DirectAnswer named = files_.giveName(file.get(), selectionDirectory_, name); !named)
-        return named.error == EEXIST ? Making::nameTaken : Making::failed;
-    if (!files_.close(file.release())) {
-        files_.remove(selectionDirectory_, name);
-        return Making::failed;
-    }
-    return Making::made;
+    const host::DirectAnswer made = files_.makeCopy(selectionDirectory_, name, excerpt_, excerptCopyMarks());
+    if (made)
+        return Making::made;
+    return files_.isNameTaken(made) ? Making::nameTaken : Making::failed;
+}
+
+host::CopyMarks DirectExtraction::excerptCopyMarks()
+{
+    return files_.marksOfACopy(excerptFileMarks_, CommandTarget::keptWholeFromOwnScratch);
 }
 
 void DirectExtraction::confirmCopy()
@@ -346,22 +338,10 @@ void DirectExtraction::confirmCopy()
     confirmCopyMadeInItsPlace(run_);
 }
 
-std::uint32_t DirectExtraction::copyPermissions(std::uint32_t sourcePermissions) const
-{
-    return sourcePermissions & 0777 & ~fileCreationMask_;
-}
-
-std::uint32_t DirectExtraction::newFilePermissions() const
-{
-    return 0666 & ~fileCreationMask_;
-}
-
 // Written over in place, as the steps write these files; anything but a plain file of this user
-// with no second name at the name, or one that cannot be given `permissions`, is taken away first
-// and a new file made. `permissions` none: a file found keeps its bits, a new one gets a new
-// file's. Answers the bits the file has.
-std::uint32_t DirectExtraction::writeScratch(const char* name, const std::string& bytes,
-                                             std::optional<std::uint32_t> permissions)
+// with no second name at the name, or one that cannot be given `marks`, is taken away first and a
+// new file made.
+void DirectExtraction::writeScratch(const char* name, const std::string& bytes, const host::CopyMarks& marks)
 {
     host::DirectAnswer opened = files_.openForWritingOver(currentDirectory_, name);
     host::FactsAnswer status;
@@ -369,8 +349,7 @@ std::uint32_t DirectExtraction::writeScratch(const char* name, const std::string
         status = files_.facts(static_cast<int>(opened.value));
         if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.links != 1 ||
             !status.facts.ownedByThisUser ||
-            (permissions && status.facts.permissions != *permissions &&
-             !files_.changePermissions(static_cast<int>(opened.value), *permissions))) {
+            !files_.giveMarksBeforeBytes(static_cast<int>(opened.value), &status.facts, marks)) {
             files_.close(static_cast<int>(opened.value));
             opened = host::DirectAnswer{0, "fstat", EEXIST};
         }
@@ -379,33 +358,29 @@ std::uint32_t DirectExtraction::writeScratch(const char* name, const std::string
         files_.remove(currentDirectory_, name);
         opened = files_.openForWritingOver(currentDirectory_, name);
         status = {};
-        if (opened && permissions && *permissions != newFilePermissions())
-            files_.changePermissions(static_cast<int>(opened.value), *permissions);
+        if (opened)
+            files_.giveMarksBeforeBytes(static_cast<int>(opened.value), nullptr, marks);
     }
     if (!opened) {
         run_.commandResults = CommandResults::someFailed;
-        return newFilePermissions();
+        return;
     }
     HeldHandle file(files_, static_cast<int>(opened.value));
     if (!files_.writeAll(file.get(), bytes) ||
         (status.answer && status.facts.size > bytes.size() && !files_.cut(file.get(), bytes.size())) ||
-        !files_.close(file.release()))
+        !files_.giveMarksAfterBytes(file.get(), marks) || !files_.close(file.release()))
         run_.commandResults = CommandResults::someFailed;
-    if (permissions)
-        return *permissions;
-    return status.answer && status.facts.kind == host::FileKind::regular ? status.facts.permissions & 07777
-                                                                         : newFilePermissions();
 }
 
 void DirectExtraction::writeOut()
 {
     if (scratchCopyHeld_) {
         scratchCopyHeld_ = false;
-        writeScratch("topscan.sng", scratchCopy_, scratchCopyPermissions_);
+        writeScratch("topscan.sng", scratchCopy_, scratchCopyMarks_);
     }
     if (excerptHeld_) {
         excerptHeld_ = false;
-        writeScratch("topscan.ous", excerpt_, excerptFilePermissions_);
+        writeScratch("topscan.ous", excerpt_, excerptFileMarks_);
     }
 }
 

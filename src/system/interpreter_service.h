@@ -53,6 +53,10 @@ public:
     // Writes what a copy of its own says once done, for a copy whose work the program did itself;
     // only where it guarantees lendsItsCopy.
     virtual void confirmCopyMadeInItsPlace() {}
+    // Whether it lends its copies of the listed name `listedName` (the copy of it and the copy
+    // onto its excerpt), where it guarantees lendsItsCopy: an interpreter in this process that
+    // hands a command of another form to a child does not lend that command.
+    virtual bool lendsCopyOf(std::string_view) const { return true; }
     // The bytes its last command wrote to the listing target, which holds exactly these bytes,
     // when that command was a listing that ran to its end; none otherwise (a refused or stopped
     // listing, another command since, a second call). Only where it guarantees lendsItsListing.
