@@ -28,9 +28,10 @@ enum class InterpreterGuarantee {
     // A copy onto a scratch target that fails leaves nothing there, so that the file copied
     // before is never examined again (a child's failed copy can leave it behind).
     removesFailedScratchCopy,
-    // Its copy of a regular file is one whose every effect the program knows (the bundled copy):
-    // the program may do such a copy's work itself, and has the interpreter say then what its
-    // copy would have said (confirmCopyMadeInItsPlace).
+    // Its copy of a regular file is one whose every effect the program knows (the bundled copy,
+    // and the copy done in process in the place of the system's cmd.exe): the program may do such
+    // a copy's work itself, and has the interpreter say then what its copy would have said
+    // (confirmCopyMadeInItsPlace).
     lendsItsCopy,
     // What its dir writes to the listing target (CommandTarget::listing) it keeps for the
     // program, which takes those bytes (takeListing) instead of reading the file back: what the
