@@ -2,9 +2,10 @@
 
 #include <optional>
 
+#include "app/further_lines_in_bulk.h"
 #include "app/listed_name.h"
-#include "app/number_operations.h"
 #include "app/statements.h"
+#include "files/bulk_lines.h"
 #include "system/command_execution.h"
 
 namespace topscan {
@@ -13,57 +14,7 @@ namespace {
 
 constexpr std::size_t largestSource = std::size_t{64} << 10;
 constexpr int standardOutputHandle = static_cast<int>(host::StandardHandle::output);
-constexpr unsigned char carriageReturn = 13;
-constexpr unsigned char lineFeed = 10;
 constexpr unsigned char endMark = 26;
-
-// A file's bytes taken apart into lines by the run's line rules, as reading them line by line
-// from a file would: a line ends at a CR that does not directly follow a stored LF (an LF right
-// after it belongs to no line), under the Unix rules also at an LF; NUL bytes are dropped; byte
-// 26 ends the data.
-class HeldLines {
-public:
-    HeldLines(std::string_view bytes, LineRules rules) : bytes_(bytes), unixText_(rules == LineRules::unixText)
-    {
-        if (const std::size_t mark = bytes_.find(static_cast<char>(endMark)); mark != std::string_view::npos)
-            bytes_ = bytes_.substr(0, mark);
-    }
-
-    bool atEnd() const { return position_ == bytes_.size(); }
-
-    // Appends the next line and `lineEnd` to `out`; false for a line longer than a text holds
-    // (the steps then fail where they read it). Only when not at the end.
-    bool take(std::string& out, std::string_view lineEnd)
-    {
-        const std::size_t start = out.size();
-        bool lastStoredWasLineFeed = false;
-        while (position_ < bytes_.size()) {
-            const auto byte = static_cast<unsigned char>(bytes_[position_++]);
-            if (byte == lineFeed && unixText_)
-                break;
-            if (byte == carriageReturn && !lastStoredWasLineFeed) {
-                if (position_ < bytes_.size() && static_cast<unsigned char>(bytes_[position_]) == lineFeed)
-                    ++position_;
-                break;
-            }
-            if (byte == 0) {
-                lastStoredWasLineFeed = false;
-                continue;
-            }
-            out.push_back(static_cast<char>(byte));
-            lastStoredWasLineFeed = byte == lineFeed;
-        }
-        if (out.size() - start >= Text::maximumLength)
-            return false;
-        out.append(lineEnd);
-        return true;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t position_ = 0;
-    bool unixText_;
-};
 
 // A scratch name that holds nothing, or a plain file of this user with no second name, which the
 // steps would write over in place; `found` is what it holds.
@@ -139,6 +90,7 @@ DirectExtraction::DirectExtraction(Run& run, host::DirectoryFiles& files, int cu
       readAhead_(files, run.files.nameRules())
 {
     readBuffer_.reset(new char[largestSource + 1]);
+    scratchCopy_.reset(new char[largestSource + 1]);
 }
 
 DirectExtraction::~DirectExtraction()
@@ -213,29 +165,26 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
         got = files_.readAt(source.get(), buffer, 0);
     if (!got || static_cast<std::size_t>(got.value) > largestSource)
         return false;
-    source_.assign(readBuffer_.get(), static_cast<std::size_t>(got.value));
-    if (source_.empty()) {
+    sourceLength_ = static_cast<std::size_t>(got.value);
+    if (sourceLength_ == 0) {
         prepared.empty = true;
         return true;
     }
     // No line to read in a file that is not empty: the steps fail there.
-    if (static_cast<unsigned char>(source_[0]) == endMark)
+    if (static_cast<unsigned char>(readBuffer_[0]) == endMark)
         return false;
 
-    const LineRules rules = run_.files.lineRules();
-    const std::string_view lineEnd = rules == LineRules::dosText ? "\r\n" : "\n";
-    HeldLines lines(source_, rules);
-    nextExcerpt_.clear();
-    if (!lines.take(nextExcerpt_, lineEnd))
+    // The first line, and with an excerpt the further lines the loop takes; with a count of 1
+    // nothing after the first line is looked at.
+    const std::uint64_t furtherLines = excerptWanted ? furtherLinesWanted(v.lineCount) : 0;
+    BulkLines lines(run_.files.lineRules(), furtherLines == everyLine ? everyLine : furtherLines + 1);
+    BulkLines::Stop stop = lines.take(std::string_view(readBuffer_.get(), sourceLength_));
+    if (stop == BulkLines::Stop::moreBytesWanted)
+        stop = lines.finish();
+    if (stop == BulkLines::Stop::lineTooLong)
         return false;
-    prepared.firstLineLength = nextExcerpt_.size();
-    if (!excerptWanted)
-        return true;
-    const float loopLimit = v.lineCount;
-    for (float lineIndex = 2; lineIndex <= loopLimit && !lines.atEnd(); lineIndex = addSingle(lineIndex, 1)) {
-        if (!lines.take(nextExcerpt_, lineEnd))
-            return false;
-    }
+    nextExcerpt_.assign(lines.wholeLines());
+    prepared.firstLineLength = lines.firstLineEnd().value_or(0);
     return nextExcerpt_.size() <= fileSizeLimit_;
 }
 
@@ -256,7 +205,8 @@ DirectExtraction::Outcome DirectExtraction::examine(Run& run, MainVariables& v, 
     }
 
     confirmCopy();
-    scratchCopy_.swap(source_);
+    readBuffer_.swap(scratchCopy_);
+    scratchCopyLength_ = sourceLength_;
     scratchCopyHeld_ = true;
     scratchCopyMarks_ = files_.marksOfACopy(prepared.marks, CommandTarget::scratch);
     access.learnSourceBits(prepared.marks.permissions);
@@ -341,7 +291,7 @@ void DirectExtraction::confirmCopy()
 // Written over in place, as the steps write these files; anything but a plain file of this user
 // with no second name at the name, or one that cannot be given `marks`, is taken away first and a
 // new file made.
-void DirectExtraction::writeScratch(const char* name, const std::string& bytes, const host::CopyMarks& marks)
+void DirectExtraction::writeScratch(const char* name, std::string_view bytes, const host::CopyMarks& marks)
 {
     host::DirectAnswer opened = files_.openForWritingOver(currentDirectory_, name);
     host::FactsAnswer status;
@@ -376,7 +326,7 @@ void DirectExtraction::writeOut()
 {
     if (scratchCopyHeld_) {
         scratchCopyHeld_ = false;
-        writeScratch("topscan.sng", scratchCopy_, scratchCopyMarks_);
+        writeScratch("topscan.sng", std::string_view(scratchCopy_.get(), scratchCopyLength_), scratchCopyMarks_);
     }
     if (excerptHeld_) {
         excerptHeld_ = false;

@@ -68,7 +68,7 @@ private:
     Making makeExcerpt(const std::string& name);
     // Leaves the scratch files as the steps taken so far would have left them.
     void writeOut();
-    void writeScratch(const char* name, const std::string& bytes, const host::CopyMarks& marks);
+    void writeScratch(const char* name, std::string_view bytes, const host::CopyMarks& marks);
     // What the excerpt copy gives its target from the held excerpt file.
     host::CopyMarks excerptCopyMarks();
     void confirmCopy();
@@ -85,17 +85,18 @@ private:
     host::FactsAnswer excerptFileFound_;  // what topscan.ous was when the run came to it
     host::CopyMarks scratchCopyMarks_;  // what the held scratch copy is to carry
     host::CopyMarks excerptFileMarks_;  // what the held excerpt file is to carry
-    // The bytes topscan.sng and topscan.ous would hold now, when they differ from the files.
-    std::string scratchCopy_;
+    // The bytes topscan.sng and topscan.ous would hold now, when they differ from the files. The
+    // scratch copy is the buffer its source was read into, as large as the largest file read
+    // here: a string grown to that size for each file would fill it with zeros first.
+    std::unique_ptr<char[]> scratchCopy_;
+    std::size_t scratchCopyLength_ = 0;
     std::string excerpt_;
     bool scratchCopyHeld_ = false;
     bool excerptHeld_ = false;
-    // What each source is read into, as large as the largest file read here: a string grown to
-    // that size for each file would fill it with zeros first.
+    // The file at hand is read into the one buffer and its excerpt made in the other, which trade
+    // places with the two above once the file is done: no byte is copied for it.
     std::unique_ptr<char[]> readBuffer_;
-    // The bytes of the file at hand, as read, and its excerpt as it is made, swapped into the two
-    // above once the file is done.
-    std::string source_;
+    std::size_t sourceLength_ = 0;
     std::string nextExcerpt_;
     std::string compared_;
     // Once a source turns out not to be in the page cache, the files listed after each one are
