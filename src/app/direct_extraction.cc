@@ -1,11 +1,11 @@
 #include "app/direct_extraction.h"
 
-#include <cerrno>
 #include <optional>
 
+#include "app/further_lines_in_bulk.h"
 #include "app/listed_name.h"
-#include "app/number_operations.h"
 #include "app/statements.h"
+#include "files/bulk_lines.h"
 #include "system/command_execution.h"
 
 namespace topscan {
@@ -14,8 +14,6 @@ namespace {
 
 constexpr std::size_t largestSource = std::size_t{64} << 10;
 constexpr int standardOutputHandle = static_cast<int>(host::StandardHandle::output);
-constexpr unsigned char carriageReturn = 13;
-constexpr unsigned char lineFeed = 10;
 constexpr unsigned char endMark = 26;
 // A cache that holds the files may still have let some go here and there (reclaimed as unused,
 // even a few neighbours at once): it is taken for one that does not hold them only after several
@@ -23,61 +21,13 @@ constexpr unsigned char endMark = 26;
 constexpr std::size_t filesBetweenMisses = 8;
 constexpr std::size_t missesBeforeReadingAhead = 4;
 
-// A file's bytes taken apart into lines by the run's line rules, as reading them line by line
-// from a file would: a line ends at a CR that does not directly follow a stored LF (an LF right
-// after it belongs to no line), under the Unix rules also at an LF; NUL bytes are dropped; byte
-// 26 ends the data.
-class HeldLines {
-public:
-    HeldLines(std::string_view bytes, LineRules rules) : bytes_(bytes), unixText_(rules == LineRules::unixText)
-    {
-        if (const std::size_t mark = bytes_.find(static_cast<char>(endMark)); mark != std::string_view::npos)
-            bytes_ = bytes_.substr(0, mark);
-    }
-
-    bool atEnd() const { return position_ == bytes_.size(); }
-
-    // Appends the next line and `lineEnd` to `out`; false for a line longer than a text holds
-    // (the steps then fail where they read it). Only when not at the end.
-    bool take(std::string& out, std::string_view lineEnd)
-    {
-        const std::size_t start = out.size();
-        bool lastStoredWasLineFeed = false;
-        while (position_ < bytes_.size()) {
-            const auto byte = static_cast<unsigned char>(bytes_[position_++]);
-            if (byte == lineFeed && unixText_)
-                break;
-            if (byte == carriageReturn && !lastStoredWasLineFeed) {
-                if (position_ < bytes_.size() && static_cast<unsigned char>(bytes_[position_]) == lineFeed)
-                    ++position_;
-                break;
-            }
-            if (byte == 0) {
-                lastStoredWasLineFeed = false;
-                continue;
-            }
-            out.push_back(static_cast<char>(byte));
-            lastStoredWasLineFeed = byte == lineFeed;
-        }
-        if (out.size() - start >= Text::maximumLength)
-            return false;
-        out.append(lineEnd);
-        return true;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t position_ = 0;
-    bool unixText_;
-};
-
 // A scratch name that holds nothing, or a plain file of this user with no second name, which the
-// steps would write over in place.
-bool holdsPlainOwnFile(host::DirectoryFiles& files, int directory, const char* name)
+// steps would write over in place; `found` is what it holds.
+bool holdsPlainOwnFile(host::DirectoryFiles& files, int directory, const char* name, host::FactsAnswer& found)
 {
-    const host::FactsAnswer found = files.factsAt(directory, name);
+    found = files.factsAt(directory, name);
     if (!found.answer)
-        return found.answer.error == ENOENT;
+        return files.isMissing(found.answer);
     return found.facts.kind == host::FileKind::regular && found.facts.links == 1 && found.facts.ownedByThisUser &&
            files.mayWrite(directory, name);
 }
@@ -112,7 +62,7 @@ struct DirectExtraction::Prepared {
     std::string_view bareName;
     bool empty = false;
     std::size_t firstLineLength = 0;  // of the line in `nextExcerpt_`, line end included
-    std::uint32_t permissions = 0;    // the source's
+    host::CopyMarks marks;            // the source's
 };
 
 std::unique_ptr<DirectExtraction> DirectExtraction::offer(Run& run)
@@ -125,10 +75,12 @@ std::unique_ptr<DirectExtraction> DirectExtraction::offer(Run& run)
     if (!current)
         return nullptr;
     HeldHandle currentHandle(*files, static_cast<int>(current.value));
-    if (!holdsPlainOwnFile(*files, currentHandle.get(), "topscan.sng") ||
-        !holdsPlainOwnFile(*files, currentHandle.get(), "topscan.ous"))
+    host::FactsAnswer scratchCopyFound, excerptFileFound;
+    if (!holdsPlainOwnFile(*files, currentHandle.get(), "topscan.sng", scratchCopyFound) ||
+        !holdsPlainOwnFile(*files, currentHandle.get(), "topscan.ous", excerptFileFound))
         return nullptr;
     auto direct = std::unique_ptr<DirectExtraction>(new DirectExtraction(run, *files, currentHandle.release()));
+    direct->excerptFileFound_ = excerptFileFound;
     if (const host::FactsAnswer output = files->facts(standardOutputHandle);
         output.answer && output.facts.kind == host::FileKind::regular)
         direct->standardOutput_ = output.facts;
@@ -140,10 +92,10 @@ DirectExtraction::DirectExtraction(Run& run, host::DirectoryFiles& files, int cu
       files_(files),
       currentDirectory_(currentDirectory),
       fileSizeLimit_(files.fileSizeLimit()),
-      fileCreationMask_(files.fileCreationMask()),
       readAhead_(files, run.files.nameRules())
 {
     readBuffer_.reset(new char[largestSource + 1]);
+    scratchCopy_.reset(new char[largestSource + 1]);
 }
 
 DirectExtraction::~DirectExtraction()
@@ -165,8 +117,8 @@ void DirectExtraction::enterWord(std::string_view selectionDirectory, std::span<
 {
     leaveWord();
     directoryLength_ = selectionDirectory.size();
-    // The bundled interpreter reads "\" as "/"; a directory written with it is left to the steps.
-    if (selectionDirectory.find('\\') != std::string_view::npos) {
+    // A directory the host would not reach as the interpreter does is left to the steps.
+    if (!files_.reachesDirectoryAsWritten(selectionDirectory)) {
     } else if (selectionDirectory.empty()) {
         selectionDirectory_ = currentDirectory_;
     } else if (const host::DirectAnswer opened = files_.openDirectory(std::string(selectionDirectory))) {
@@ -199,7 +151,7 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
     // confirmations held back for a block go out first.
     if (standardOutput_ && status.facts.isSameFileAs(*standardOutput_))
         run_.console.writeHeldOutput();
-    prepared.permissions = status.facts.permissions;
+    prepared.marks = host::CopyMarks::of(status.facts);
     const std::span<char> buffer(readBuffer_.get(), largestSource + 1);
     host::DirectAnswer got;
     bool wholeFileRead = false;
@@ -225,29 +177,26 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
         got = files_.readAt(source.get(), buffer, 0);
     if (!got || static_cast<std::size_t>(got.value) > largestSource)
         return false;
-    source_.assign(readBuffer_.get(), static_cast<std::size_t>(got.value));
-    if (source_.empty()) {
+    sourceLength_ = static_cast<std::size_t>(got.value);
+    if (sourceLength_ == 0) {
         prepared.empty = true;
         return true;
     }
     // No line to read in a file that is not empty: the steps fail there.
-    if (static_cast<unsigned char>(source_[0]) == endMark)
+    if (static_cast<unsigned char>(readBuffer_[0]) == endMark)
         return false;
 
-    const LineRules rules = run_.files.lineRules();
-    const std::string_view lineEnd = rules == LineRules::dosText ? "\r\n" : "\n";
-    HeldLines lines(source_, rules);
-    nextExcerpt_.clear();
-    if (!lines.take(nextExcerpt_, lineEnd))
+    // The first line, and with an excerpt the further lines the loop takes; with a count of 1
+    // nothing after the first line is looked at.
+    const std::uint64_t furtherLines = excerptWanted ? furtherLinesWanted(v.lineCount) : 0;
+    BulkLines lines(run_.files.lineRules(), furtherLines == everyLine ? everyLine : furtherLines + 1);
+    BulkLines::Stop stop = lines.take(std::string_view(readBuffer_.get(), sourceLength_));
+    if (stop == BulkLines::Stop::moreBytesWanted)
+        stop = lines.finish();
+    if (stop == BulkLines::Stop::lineTooLong)
         return false;
-    prepared.firstLineLength = nextExcerpt_.size();
-    if (!excerptWanted)
-        return true;
-    const float loopLimit = v.lineCount;
-    for (float lineIndex = 2; lineIndex <= loopLimit && !lines.atEnd(); lineIndex = addSingle(lineIndex, 1)) {
-        if (!lines.take(nextExcerpt_, lineEnd))
-            return false;
-    }
+    nextExcerpt_.assign(lines.wholeLines());
+    prepared.firstLineLength = lines.firstLineEnd().value_or(0);
     return nextExcerpt_.size() <= fileSizeLimit_;
 }
 
@@ -259,6 +208,7 @@ DirectExtraction::Outcome DirectExtraction::examine(Run& run, MainVariables& v, 
     // A key request (a break above all) is acted on by the steps, whose copy stops for it.
     const bool plain = selectionDirectory_ >= 0 && !run.statementCheck.requestPending() &&
                        listedName.starts_with(v.selectionDirectory.bytes()) &&
+                       interpreterLendsCopyOf(run, listedName) &&
                        prepare(v, listedName.substr(directoryLength_), prepared) &&
                        !run.statementCheck.requestPending();
     if (!plain) {
@@ -267,17 +217,18 @@ DirectExtraction::Outcome DirectExtraction::examine(Run& run, MainVariables& v, 
     }
 
     confirmCopy();
-    scratchCopy_.swap(source_);
+    readBuffer_.swap(scratchCopy_);
+    scratchCopyLength_ = sourceLength_;
     scratchCopyHeld_ = true;
-    scratchCopyPermissions_ = copyPermissions(prepared.permissions);
-    access.learnSourceBits(prepared.permissions);
+    scratchCopyMarks_ = files_.marksOfACopy(prepared.marks, CommandTarget::scratch);
+    access.learnSourceBits(prepared.marks.permissions);
     if (prepared.empty)
         return Outcome::emptyFile;
 
     if (v.lineCount > 1) {
         excerpt_.swap(nextExcerpt_);
         excerptHeld_ = true;
-        excerptFilePermissions_ = access.excerptFileBits().value_or(newFilePermissions());
+        excerptFileMarks_ = files_.marksOfFileWrittenNow(excerptFileFound_, access.excerptFileBits());
         if (writeExcerpt(std::string(prepared.bareName) + ".lns")) {
             confirmCopy();
         } else {
@@ -312,7 +263,7 @@ bool DirectExtraction::writeExcerpt(const std::string& name)
     // Opened for writing too: a target that may not be written is the copy command's to refuse.
     const host::DirectAnswer opened = files_.openForComparing(selectionDirectory_, name);
     if (!opened) {
-        lastTargetMissing_ = opened.error == ENOENT;
+        lastTargetMissing_ = files_.isMissing(opened);
         return lastTargetMissing_ && makeExcerpt(name) == Making::made;
     }
     lastTargetMissing_ = false;
@@ -326,31 +277,22 @@ bool DirectExtraction::writeExcerpt(const std::string& name)
     if (!held || static_cast<std::size_t>(held.value) != excerpt_.size() ||
         std::string_view(compared_.data(), excerpt_.size()) != excerpt_)
         return false;
-    // A kept target gets the bits a new copy would get; one that cannot be given them is replaced.
-    const std::uint32_t permissions = copyPermissions(excerptFilePermissions_);
-    if (status.facts.permissions != permissions && !files_.changePermissions(target.get(), permissions))
-        return false;
-    return static_cast<bool>(files_.markWrittenNow(target.get()));
+    // A kept target gets what a new copy would get; one that cannot be given it is replaced.
+    return static_cast<bool>(files_.giveMarksOfKeptCopy(target.get(), status.facts, excerptCopyMarks()));
 }
 
-// Named only once complete, as the copy's target is.
+// Made as the copy makes its target, complete once it has the name.
 DirectExtraction::Making DirectExtraction::makeExcerpt(const std::string& name)
 {
-    const host::DirectAnswer created = files_.createUnnamed(selectionDirectory_);
-    if (!created)
-        return Making::failed;
-    HeldHandle file(files_, static_cast<int>(created.value));
-    const std::uint32_t permissions = copyPermissions(excerptFilePermissions_);
-    if ((permissions != newFilePermissions() && !files_.changePermissions(file.get(), permissions)) ||
-        !files_.writeAll(file.get(), excerpt_))
-        return Making::failed;
-    if (const host::DirectAnswer named = files_.giveName(file.get(), selectionDirectory_, name); !named)
-        return named.error == EEXIST ? Making::nameTaken : Making::failed;
-    if (!files_.close(file.release())) {
-        files_.remove(selectionDirectory_, name);
-        return Making::failed;
-    }
-    return Making::made;
+    const host::DirectAnswer made = files_.makeCopy(selectionDirectory_, name, excerpt_, excerptCopyMarks());
+    if (made)
+        return Making::made;
+    return files_.isNameTaken(made) ? Making::nameTaken : Making::failed;
+}
+
+host::CopyMarks DirectExtraction::excerptCopyMarks()
+{
+    return files_.marksOfACopy(excerptFileMarks_, CommandTarget::keptWholeFromOwnScratch);
 }
 
 void DirectExtraction::confirmCopy()
@@ -358,22 +300,10 @@ void DirectExtraction::confirmCopy()
     confirmCopyMadeInItsPlace(run_);
 }
 
-std::uint32_t DirectExtraction::copyPermissions(std::uint32_t sourcePermissions) const
-{
-    return sourcePermissions & 0777 & ~fileCreationMask_;
-}
-
-std::uint32_t DirectExtraction::newFilePermissions() const
-{
-    return 0666 & ~fileCreationMask_;
-}
-
 // Written over in place, as the steps write these files; anything but a plain file of this user
-// with no second name at the name, or one that cannot be given `permissions`, is taken away first
-// and a new file made. `permissions` none: a file found keeps its bits, a new one gets a new
-// file's. Answers the bits the file has.
-std::uint32_t DirectExtraction::writeScratch(const char* name, const std::string& bytes,
-                                             std::optional<std::uint32_t> permissions)
+// with no second name at the name, or one that cannot be given `marks`, is taken away first and a
+// new file made.
+void DirectExtraction::writeScratch(const char* name, std::string_view bytes, const host::CopyMarks& marks)
 {
     host::DirectAnswer opened = files_.openForWritingOver(currentDirectory_, name);
     host::FactsAnswer status;
@@ -381,8 +311,7 @@ std::uint32_t DirectExtraction::writeScratch(const char* name, const std::string
         status = files_.facts(static_cast<int>(opened.value));
         if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.links != 1 ||
             !status.facts.ownedByThisUser ||
-            (permissions && status.facts.permissions != *permissions &&
-             !files_.changePermissions(static_cast<int>(opened.value), *permissions))) {
+            !files_.giveMarksBeforeBytes(static_cast<int>(opened.value), &status.facts, marks)) {
             files_.close(static_cast<int>(opened.value));
             opened = host::DirectAnswer{0, "fstat", EEXIST};
         }
@@ -391,33 +320,29 @@ std::uint32_t DirectExtraction::writeScratch(const char* name, const std::string
         files_.remove(currentDirectory_, name);
         opened = files_.openForWritingOver(currentDirectory_, name);
         status = {};
-        if (opened && permissions && *permissions != newFilePermissions())
-            files_.changePermissions(static_cast<int>(opened.value), *permissions);
+        if (opened)
+            files_.giveMarksBeforeBytes(static_cast<int>(opened.value), nullptr, marks);
     }
     if (!opened) {
         run_.commandResults = CommandResults::someFailed;
-        return newFilePermissions();
+        return;
     }
     HeldHandle file(files_, static_cast<int>(opened.value));
     if (!files_.writeAll(file.get(), bytes) ||
         (status.answer && status.facts.size > bytes.size() && !files_.cut(file.get(), bytes.size())) ||
-        !files_.close(file.release()))
+        !files_.giveMarksAfterBytes(file.get(), marks) || !files_.close(file.release()))
         run_.commandResults = CommandResults::someFailed;
-    if (permissions)
-        return *permissions;
-    return status.answer && status.facts.kind == host::FileKind::regular ? status.facts.permissions & 07777
-                                                                         : newFilePermissions();
 }
 
 void DirectExtraction::writeOut()
 {
     if (scratchCopyHeld_) {
         scratchCopyHeld_ = false;
-        writeScratch("topscan.sng", scratchCopy_, scratchCopyPermissions_);
+        writeScratch("topscan.sng", std::string_view(scratchCopy_.get(), scratchCopyLength_), scratchCopyMarks_);
     }
     if (excerptHeld_) {
         excerptHeld_ = false;
-        writeScratch("topscan.ous", excerpt_, excerptFilePermissions_);
+        writeScratch("topscan.ous", excerpt_, excerptFileMarks_);
     }
 }
 

@@ -1,5 +1,6 @@
-// The extraction's per-file steps done without the scratch files, where the bundled interpreter
-// runs in this process and so what each copy would leave is known: each listed file is read once,
+// The extraction's per-file steps done without the scratch files, where the interpreter runs in
+// this process and lends its copies, so that what each copy would leave is known (the bundled
+// interpreter; cmd.exe's copies done in process by CopyFileW's rules): each listed file is read once,
 // straight from its directory, its excerpt is written straight to NAME.lns, and the confirmations
 // of both copies are written as the copies would have written them. topscan.sng and topscan.ous
 // are held and written out only when a command or the end of the run could see them, with
@@ -8,7 +9,7 @@
 // A file is left to the steps themselves, untouched, whenever anything about it is not plain:
 // a source that cannot be opened or is no regular file, more than 64 KiB or than a file-size
 // limit lets a copy be, a request of the keys pending, a first byte 26, a line
-// too long, a name the copy command would read otherwise. An
+// too long, a name the copy command would read otherwise or hand to another interpreter. An
 // excerpt target that is neither missing nor a plain file holding the excerpt already is left to
 // the excerpt copy command, once the scratch files are written out.
 #pragma once
@@ -31,9 +32,9 @@ namespace topscan {
 
 class DirectExtraction {
 public:
-    // Null unless the bundled interpreter runs the commands in this process, the host reaches
-    // files through their directory and the scratch names hold plain files of this user or
-    // nothing.
+    // Null unless the interpreter runs the commands in this process and lends its copies, the
+    // host reaches files through their directory and the scratch names hold plain files of this
+    // user or nothing.
     static std::unique_ptr<DirectExtraction> offer(Run&);
     // The directory of the word whose listed names come next, as it is put in front of them;
     // opened once here. A directory that cannot be opened leaves the word's files to the steps.
@@ -69,11 +70,9 @@ private:
     Making makeExcerpt(const std::string& name);
     // Leaves the scratch files as the steps taken so far would have left them.
     void writeOut();
-    std::uint32_t writeScratch(const char* name, const std::string& bytes, std::optional<std::uint32_t> permissions);
-    // The bits a copy of a file with `sourcePermissions` gets, as cp gives them: less the umask,
-    // without the set-id bits; and the bits of a new file.
-    std::uint32_t copyPermissions(std::uint32_t sourcePermissions) const;
-    std::uint32_t newFilePermissions() const;
+    void writeScratch(const char* name, std::string_view bytes, const host::CopyMarks& marks);
+    // What the excerpt copy gives its target from the held excerpt file.
+    host::CopyMarks excerptCopyMarks();
     void confirmCopy();
 
     Run& run_;
@@ -85,20 +84,21 @@ private:
     std::uint64_t fileSizeLimit_;
     bool lastTargetMissing_ = false;
     std::optional<host::FileFacts> standardOutput_;  // the regular file standard output goes to
-    std::uint32_t fileCreationMask_;
-    std::uint32_t scratchCopyPermissions_ = 0;  // what the held scratch copy is to have
-    std::uint32_t excerptFilePermissions_ = 0;  // what the held excerpt file is to have
-    // The bytes topscan.sng and topscan.ous would hold now, when they differ from the files.
-    std::string scratchCopy_;
+    host::FactsAnswer excerptFileFound_;  // what topscan.ous was when the run came to it
+    host::CopyMarks scratchCopyMarks_;  // what the held scratch copy is to carry
+    host::CopyMarks excerptFileMarks_;  // what the held excerpt file is to carry
+    // The bytes topscan.sng and topscan.ous would hold now, when they differ from the files. The
+    // scratch copy is the buffer its source was read into, as large as the largest file read
+    // here: a string grown to that size for each file would fill it with zeros first.
+    std::unique_ptr<char[]> scratchCopy_;
+    std::size_t scratchCopyLength_ = 0;
     std::string excerpt_;
     bool scratchCopyHeld_ = false;
     bool excerptHeld_ = false;
-    // What each source is read into, as large as the largest file read here: a string grown to
-    // that size for each file would fill it with zeros first.
+    // The file at hand is read into the one buffer and its excerpt made in the other, which trade
+    // places with the two above once the file is done: no byte is copied for it.
     std::unique_ptr<char[]> readBuffer_;
-    // The bytes of the file at hand, as read, and its excerpt as it is made, swapped into the two
-    // above once the file is done.
-    std::string source_;
+    std::size_t sourceLength_ = 0;
     std::string nextExcerpt_;
     std::string compared_;
     // Once sources turn out not to be in the page cache (several, not far apart), the files

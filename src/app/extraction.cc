@@ -54,7 +54,7 @@ bool leftOut(Run& run, std::string_view listedName, ListedRepeats* repeats)
 void requireOwnFile(Run& run, int number)
 {
     host::DirectoryFiles* files = run.host.directoryFiles();
-    if (files == nullptr)
+    if (files == nullptr || !files->tellsOwnersOfChannels())
         return;
     const host::FactsAnswer status = files->facts(run.files.channel(number).handle);
     if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.links != 1 ||

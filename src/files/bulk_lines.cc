@@ -24,6 +24,8 @@ void BulkLines::handOut()
 {
     out_.erase(0, whole_);
     whole_ = 0;
+    firstLineEnd_.reset();
+    handedOut_ = true;
 }
 
 void BulkLines::appendRun(std::string_view bytes, std::size_t to)
@@ -35,6 +37,8 @@ void BulkLines::appendRun(std::string_view bytes, std::size_t to)
 void BulkLines::endLine(std::size_t wholeEnd)
 {
     whole_ = wholeEnd;
+    if (!firstLineEnd_ && !handedOut_)
+        firstLineEnd_ = wholeEnd;
     underWay_ = false;
     lastStoredWasLineFeed_ = false;
     lineLength_ = 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ public:
 
     // The whole lines taken so far and not yet handed out, each with its line end.
     std::string_view wholeLines() const { return {out_.data(), whole_}; }
+    // Where the first line taken ends in `wholeLines()`, its line end included; none before a
+    // line has ended or once lines were handed out.
+    std::optional<std::size_t> firstLineEnd() const { return firstLineEnd_; }
     void handOut();
     // Whether bytes of a line that has not ended yet were taken: reading more bytes is then
     // reading that line, else testing for the next one.
@@ -59,6 +63,8 @@ private:
     // to no line.
     bool lineFeedToPass_ = false;
     bool ended_ = false;
+    std::optional<std::size_t> firstLineEnd_;
+    bool handedOut_ = false;
 };
 
 }  // namespace topscan

@@ -81,16 +81,6 @@ DirectAnswer PosixDirectoryFiles::openForWritingOver(int directory, const std::s
     return handleOf(posix::openAt(directory, name, posix::OpenMode::createOrOverwrite));
 }
 
-DirectAnswer PosixDirectoryFiles::createUnnamed(int directory)
-{
-    return handleOf(posix::openUnnamedAt(directory, naming_));
-}
-
-DirectAnswer PosixDirectoryFiles::giveName(int handle, int directory, const std::string& name)
-{
-    return answerOf(posix::giveNameAt(handle, directory, name, naming_));
-}
-
 FactsAnswer PosixDirectoryFiles::facts(int handle)
 {
     return factsOf(posix::fstat(handle), user_);
@@ -158,24 +148,86 @@ DirectAnswer PosixDirectoryFiles::cut(int handle, std::uint64_t length)
     return answerOf(posix::ftruncate(handle, length));
 }
 
-DirectAnswer PosixDirectoryFiles::markWrittenNow(int handle)
-{
-    return answerOf(posix::touch(handle));
-}
-
-DirectAnswer PosixDirectoryFiles::changePermissions(int handle, std::uint32_t permissions)
-{
-    return answerOf(posix::fchmod(handle, permissions));
-}
-
 bool PosixDirectoryFiles::mayWrite(int directory, const std::string& name)
 {
     return posix::mayWriteAt(directory, name);
 }
 
-std::uint32_t PosixDirectoryFiles::fileCreationMask()
+std::uint32_t PosixDirectoryFiles::newFilePermissions() const
 {
-    return fileCreationMask_;
+    return 0666 & ~fileCreationMask_;
+}
+
+// As cp gives them: the source's bits less the umask, without the set-id bits; the same for
+// every kind of target.
+CopyMarks PosixDirectoryFiles::marksOfACopy(const CopyMarks& source, base::CommandTarget)
+{
+    return {source.permissions & 0777 & ~fileCreationMask_, 0, 0};
+}
+
+CopyMarks PosixDirectoryFiles::marksOfFileWrittenNow(const FactsAnswer&, std::optional<std::uint32_t> permissions)
+{
+    return {permissions.value_or(newFilePermissions()), 0, 0};
+}
+
+DirectAnswer PosixDirectoryFiles::giveMarksBeforeBytes(int handle, const FileFacts* current, const CopyMarks& marks)
+{
+    const std::uint32_t now = current != nullptr ? current->permissions : newFilePermissions();
+    if (now == marks.permissions)
+        return DirectAnswer::done();
+    return answerOf(posix::fchmod(handle, marks.permissions));
+}
+
+DirectAnswer PosixDirectoryFiles::giveMarksAfterBytes(int, const CopyMarks&)
+{
+    return DirectAnswer::done();
+}
+
+DirectAnswer PosixDirectoryFiles::giveMarksOfKeptCopy(int handle, const FileFacts& current, const CopyMarks& marks)
+{
+    if (const DirectAnswer given = giveMarksBeforeBytes(handle, &current, marks); !given)
+        return given;
+    return answerOf(posix::touch(handle));
+}
+
+// Named only once complete, as the bundled copy's target is.
+DirectAnswer PosixDirectoryFiles::makeCopy(int directory, const std::string& name, std::string_view bytes,
+                                           const CopyMarks& marks)
+{
+    const Result<int> created = posix::openUnnamedAt(directory, naming_);
+    if (!created)
+        return failureOf(created.error());
+    const int file = created.value();
+    DirectAnswer made = giveMarksBeforeBytes(file, nullptr, marks);
+    if (made)
+        made = answerOf(posix::writeAll(file, bytes));
+    if (made)
+        made = answerOf(posix::giveNameAt(file, directory, name, naming_));
+    if (!made) {
+        posix::close(file);
+        return made;
+    }
+    if (const DirectAnswer closed = answerOf(posix::close(file)); !closed) {
+        posix::unlinkAt(directory, name);
+        return closed;
+    }
+    return DirectAnswer::done();
+}
+
+bool PosixDirectoryFiles::isMissing(const DirectAnswer& refused) const
+{
+    return refused.error == ENOENT;
+}
+
+bool PosixDirectoryFiles::isNameTaken(const DirectAnswer& refused) const
+{
+    return refused.error == EEXIST;
+}
+
+// The bundled interpreter reads "\" as "/", which a descriptor's path does not.
+bool PosixDirectoryFiles::reachesDirectoryAsWritten(std::string_view directory) const
+{
+    return directory.find('\\') == std::string_view::npos;
 }
 
 DirectAnswer PosixDirectoryFiles::remove(int directory, const std::string& name)

@@ -12,8 +12,6 @@ public:
     DirectAnswer openForReading(int directory, const std::string& name, LinkAtName) override;
     DirectAnswer openForComparing(int directory, const std::string& name) override;
     DirectAnswer openForWritingOver(int directory, const std::string& name) override;
-    DirectAnswer createUnnamed(int directory) override;
-    DirectAnswer giveName(int handle, int directory, const std::string& name) override;
     FactsAnswer facts(int handle) override;
     FactsAnswer factsAt(int directory, const std::string& name) override;
     DirectAnswer readAt(int handle, std::span<char> buffer, std::uint64_t offset) override;
@@ -22,15 +20,25 @@ public:
     std::unique_ptr<HintsAhead> hintAhead(int directory, std::uint64_t length, std::size_t queued) override;
     DirectAnswer writeAll(int handle, std::string_view bytes) override;
     DirectAnswer cut(int handle, std::uint64_t length) override;
-    DirectAnswer markWrittenNow(int handle) override;
-    DirectAnswer changePermissions(int handle, std::uint32_t permissions) override;
     bool mayWrite(int directory, const std::string& name) override;
-    std::uint32_t fileCreationMask() override;
+    CopyMarks marksOfACopy(const CopyMarks& source, base::CommandTarget) override;
+    CopyMarks marksOfFileWrittenNow(const FactsAnswer& found, std::optional<std::uint32_t> permissions) override;
+    DirectAnswer giveMarksBeforeBytes(int handle, const FileFacts* current, const CopyMarks& marks) override;
+    DirectAnswer giveMarksAfterBytes(int handle, const CopyMarks& marks) override;
+    DirectAnswer giveMarksOfKeptCopy(int handle, const FileFacts& current, const CopyMarks& marks) override;
+    DirectAnswer makeCopy(int directory, const std::string& name, std::string_view bytes,
+                          const CopyMarks& marks) override;
+    bool isMissing(const DirectAnswer& refused) const override;
+    bool isNameTaken(const DirectAnswer& refused) const override;
+    bool reachesDirectoryAsWritten(std::string_view directory) const override;
     DirectAnswer remove(int directory, const std::string& name) override;
     DirectAnswer close(int handle) override;
     std::uint64_t fileSizeLimit() override;
 
 private:
+    // The bits of a new file: what the umask leaves of 0666.
+    std::uint32_t newFilePermissions() const;
+
     const std::uint32_t user_ = posix::effectiveUser();
     // The process's umask, asked once when the host is made.
     const std::uint32_t fileCreationMask_ = posix::fileCreationMask();

@@ -1,20 +1,26 @@
-// Files reached through a descriptor of their directory, opened once: a name is looked up there
-// and nowhere else, so a directory that another process swaps for a link while a run works in it
-// changes nothing. Offered by a host whose system has such descriptors (POSIX); the extraction
-// reads its sources and writes its excerpts through them when it does a bundled copy's work
-// itself.
+// Files reached through a handle of their directory: a name is looked up there and nowhere else.
+// The extraction reads its sources and writes its excerpts through them when it does the work of
+// an interpreter's copy itself. On POSIX the handle is a descriptor, opened once, so a directory
+// that another process swaps for a link while a run works in it changes nothing; on Windows it
+// stands for the directory's path, under which each name is opened. What a copy gives its target
+// beside the bytes differs too, and is said here: permission bits on POSIX, attributes and the
+// last write time on Windows.
 #pragma once
 
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/command_target.h"
+
 namespace topscan::host {
 
-// A call's outcome: its value (a handle, a byte count), or the call that failed and its errno.
+// A call's outcome: its value (a handle, a byte count), or the call that failed and its error
+// number (errno on POSIX, GetLastError on Windows).
 struct DirectAnswer {
     std::int64_t value = 0;
     const char* call = nullptr;  // null: done
@@ -35,7 +41,10 @@ struct FileFacts {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint32_t owner = 0;
-    std::uint32_t permissions = 0;  // the permission bits, set-id and sticky bits included
+    std::uint32_t permissions = 0;  // the permission bits, set-id and sticky bits included (POSIX)
+    std::uint32_t attributes = 0;   // FILE_ATTRIBUTE_* (Windows)
+    std::int64_t lastWriteTime = 0;  // a FILETIME value (Windows)
+    // Where the host tells no owners (Windows), every file counts as this user's.
     bool ownedByThisUser = false;
 
     bool isSameFileAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
@@ -44,6 +53,16 @@ struct FileFacts {
 struct FactsAnswer {
     FileFacts facts;
     DirectAnswer answer;
+};
+
+// What a file carries beside its bytes that a copy gives its target: the permission bits on
+// POSIX; the attributes and the last write time on Windows. Each host reads only its own.
+struct CopyMarks {
+    std::uint32_t permissions = 0;
+    std::uint32_t attributes = 0;
+    std::int64_t lastWriteTime = 0;
+
+    static CopyMarks of(const FileFacts& facts) { return {facts.permissions, facts.attributes, facts.lastWriteTime}; }
 };
 
 // Hints for files of one directory, made ahead of their turn while the caller goes on with its
@@ -76,10 +95,6 @@ public:
     // Opened for writing over, created when missing; a link at the name is not followed (ELOOP),
     // nor is a FIFO waited for.
     virtual DirectAnswer openForWritingOver(int directory, const std::string& name) = 0;
-    // A new file without a name in the directory, named by `name` once it is complete; EEXIST
-    // when the name is taken by then, EOPNOTSUPP where the file system makes no such files.
-    virtual DirectAnswer createUnnamed(int directory) = 0;
-    virtual DirectAnswer giveName(int handle, int directory, const std::string& name) = 0;
     virtual FactsAnswer facts(int handle) = 0;
     // What the name itself is (a link is not followed).
     virtual FactsAnswer factsAt(int directory, const std::string& name) = 0;
@@ -99,12 +114,44 @@ public:
     virtual std::unique_ptr<HintsAhead> hintAhead(int directory, std::uint64_t length, std::size_t queued);
     virtual DirectAnswer writeAll(int handle, std::string_view bytes) = 0;
     virtual DirectAnswer cut(int handle, std::uint64_t length) = 0;
-    virtual DirectAnswer markWrittenNow(int handle) = 0;
-    virtual DirectAnswer changePermissions(int handle, std::uint32_t permissions) = 0;
     // Whether this process may write the file at the name (a link there is followed).
     virtual bool mayWrite(int directory, const std::string& name) = 0;
-    // The bits a new file does not get (the umask).
-    virtual std::uint32_t fileCreationMask() = 0;
+
+    // What a copy onto a target of `kind` gives it from a source that carries `source`: on POSIX
+    // the source's permission bits less the umask, without the set-id bits; on Windows the
+    // source's attributes and last write time, as CopyFileW gives them, except that a scratch
+    // file of the program's own never keeps the read-only attribute.
+    virtual CopyMarks marksOfACopy(const CopyMarks& source, base::CommandTarget kind) = 0;
+    // What a file of the program's own carries once the program has written it now through an
+    // output channel, `found` being what the name held before: on POSIX `permissions`, or a new
+    // file's bits where none are given; on Windows the attributes found less read-only (an
+    // output channel takes that attribute off), or a new file's, and the time now.
+    virtual CopyMarks marksOfFileWrittenNow(const FactsAnswer& found, std::optional<std::uint32_t> permissions) = 0;
+    // Gives an open file `marks`, around the writing of its bytes: the part given before them
+    // (POSIX: the bits, so that no one reads the new bytes under the old ones), `current` being
+    // what the file carries (none for a file just made), and the part given after them
+    // (Windows: the last write time, which a write would move, with the attributes).
+    virtual DirectAnswer giveMarksBeforeBytes(int handle, const FileFacts* current, const CopyMarks& marks) = 0;
+    virtual DirectAnswer giveMarksAfterBytes(int handle, const CopyMarks& marks) = 0;
+    // Gives a copy's target that already held the copy's bytes what the copy gives it: the marks,
+    // and on POSIX the time now as its modification time, as the writing would have.
+    virtual DirectAnswer giveMarksOfKeptCopy(int handle, const FileFacts& current, const CopyMarks& marks) = 0;
+    // Makes the missing target `name` of a copy, holding `bytes` and carrying `marks`, as the
+    // copy makes it: on POSIX a file without a name, named once complete; on Windows a new file
+    // by that name, as CopyFileW makes one, removed again when it cannot be completed. Whatever
+    // fails leaves no file at the name.
+    virtual DirectAnswer makeCopy(int directory, const std::string& name, std::string_view bytes,
+                                  const CopyMarks& marks) = 0;
+    // Whether a refusal says that no file is at the name, or that one was made there meanwhile.
+    virtual bool isMissing(const DirectAnswer& refused) const = 0;
+    virtual bool isNameTaken(const DirectAnswer& refused) const = 0;
+    // Whether a directory as the interpreter's commands write it before a name reaches the same
+    // directory through openDirectory: on POSIX not one written with "\", which the bundled
+    // interpreter reads as "/".
+    virtual bool reachesDirectoryAsWritten(std::string_view directory) const = 0;
+    // Whether facts() takes the handles of the file services' channels too and tells their
+    // owners (POSIX, where both are descriptors); false where it does not (Windows).
+    virtual bool tellsOwnersOfChannels() const { return true; }
     virtual DirectAnswer remove(int directory, const std::string& name) = 0;
     virtual DirectAnswer close(int handle) = 0;
     // The largest file this process may write (a file-size limit), or the largest number.

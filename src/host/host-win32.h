@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/console_device-win32.h"
+#include "host/directory_files-win32.h"
 #include "host/file_services-win32.h"
 #include "host/keyboard-win32.h"
 #include "host/modern_machine.h"
@@ -29,6 +30,7 @@ public:
     FilePermissions& permissions() override { return permissions_; }
     ProgramStarter& programs() override { return programs_; }
     SystemInterpreterWork* systemInterpreterWork() override { return &interpreterWork_; }
+    DirectoryFiles* directoryFiles() override { return &directoryFiles_; }
 
 private:
     ModernMachine machine_;
@@ -39,6 +41,7 @@ private:
     Win32ProgramStarter programs_;
     NoFilePermissions permissions_;
     Win32SystemInterpreterWork interpreterWork_{&names_};
+    Win32DirectoryFiles directoryFiles_{&names_};
 };
 
 // The part of a Windows command line after the program's name, as the C runtime finds that name:

@@ -169,6 +169,23 @@ Result<HandleFacts> handleFacts(Handle handle)
                        standard.EndOfFile.QuadPart, static_cast<std::uint32_t>(standard.NumberOfLinks)};
 }
 
+Result<std::uint32_t> fileType(Handle handle)
+{
+    ::SetLastError(NO_ERROR);
+    const DWORD type = ::GetFileType(handle);
+    // FILE_TYPE_UNKNOWN is also the answer for a handle of no known kind, with NO_ERROR.
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR)
+        return lastError("GetFileType");
+    return std::uint32_t{type};
+}
+
+std::int64_t systemTimeNow()
+{
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    return static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+}
+
 Outcome setAttributesAndWriteTime(Handle handle, std::uint32_t attributes, std::int64_t lastWriteTime)
 {
     FILE_BASIC_INFO basic{};

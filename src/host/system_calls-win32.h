@@ -69,6 +69,10 @@ struct HandleFacts {
     std::uint32_t names = 1;
 };
 Result<HandleFacts> handleFacts(Handle);
+// GetFileType: FILE_TYPE_DISK for a file on a disk, FILE_TYPE_CHAR, FILE_TYPE_PIPE.
+Result<std::uint32_t> fileType(Handle);
+// GetSystemTimeAsFileTime: the time now, as a FILETIME value.
+std::int64_t systemTimeNow();
 // SetFileInformationByHandle with FileBasicInfo: the attributes (FILE_ATTRIBUTE_NORMAL for none)
 // and, unless 0, the last write time; the other times stay.
 Outcome setAttributesAndWriteTime(Handle, std::uint32_t attributes, std::int64_t lastWriteTime);

@@ -92,6 +92,11 @@ void confirmCopyMadeInItsPlace(Run& run)
     run.console.commandFinished();
 }
 
+bool interpreterLendsCopyOf(Run& run, std::string_view listedName)
+{
+    return interpreterFor(run).lendsCopyOf(listedName);
+}
+
 std::optional<std::string> takeLentListing(Run& run)
 {
     InterpreterService& interpreter = interpreterFor(run);

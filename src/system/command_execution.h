@@ -28,6 +28,9 @@ bool interpreterGuarantees(Run&, InterpreterGuarantee guarantee);
 // For a copy whose work the program did itself in the place of an interpreter that lends its copy:
 // what the copy would have written, in the order of everything else the run writes.
 void confirmCopyMadeInItsPlace(Run&);
+// Whether the interpreter, lending its copy, lends the two copies of the listed name `listedName`
+// (the copy and the excerpt copy): one that hands some commands to another interpreter does not.
+bool interpreterLendsCopyOf(Run&, std::string_view listedName);
 
 // What the listing command just run for CommandTarget::listing wrote to its target, from an
 // interpreter that lends its listing; none where it does not, or did not list to its end.

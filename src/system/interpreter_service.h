@@ -28,9 +28,10 @@ enum class InterpreterGuarantee {
     // A copy onto a scratch target that fails leaves nothing there, so that the file copied
     // before is never examined again (a child's failed copy can leave it behind).
     removesFailedScratchCopy,
-    // Its copy of a regular file is one whose every effect the program knows (the bundled copy):
-    // the program may do such a copy's work itself, and has the interpreter say then what its
-    // copy would have said (confirmCopyMadeInItsPlace).
+    // Its copy of a regular file is one whose every effect the program knows (the bundled copy,
+    // and the copy done in process in the place of the system's cmd.exe): the program may do such
+    // a copy's work itself, and has the interpreter say then what its copy would have said
+    // (confirmCopyMadeInItsPlace).
     lendsItsCopy,
     // What its dir writes to the listing target (CommandTarget::listing) it keeps for the
     // program, which takes those bytes (takeListing) instead of reading the file back: what the
@@ -53,6 +54,10 @@ public:
     // Writes what a copy of its own says once done, for a copy whose work the program did itself;
     // only where it guarantees lendsItsCopy.
     virtual void confirmCopyMadeInItsPlace() {}
+    // Whether it lends its copies of the listed name `listedName` (the copy of it and the copy
+    // onto its excerpt), where it guarantees lendsItsCopy: an interpreter in this process that
+    // hands a command of another form to a child does not lend that command.
+    virtual bool lendsCopyOf(std::string_view) const { return true; }
     // The bytes its last command wrote to the listing target, which holds exactly these bytes,
     // when that command was a listing that ran to its end; none otherwise (a refused or stopped
     // listing, another command since, a second call). Only where it guarantees lendsItsListing.

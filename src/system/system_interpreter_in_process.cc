@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view listingStart = "dir ";
 constexpr std::string_view listingEnd = " /b >";
 constexpr std::string_view copyStart = "copy ";
+// What makes a copy's word more than one name: a wildcard, or a "+" that joins files.
+constexpr std::string_view copySpecial = "*?+";
 
 // cmd's own lines for what it did.
 constexpr std::string_view nothingFoundLine = "File Not Found\r\n";
@@ -68,7 +70,7 @@ host::InterpreterAnswer SystemInterpreterInProcess::runCommand(std::string_view 
     } else if (commandText.starts_with(copyStart)) {
         const auto words = interpreterWords(commandText.substr(copyStart.size()));
         if (words.size() == 2 && std::all_of(words.begin(), words.end(), [](const InterpreterWord& word) {
-                return isPlainName(word, "*?+");
+                return isPlainName(word, copySpecial);
             }))
             return copy(words[0].text, words[1].text, target);
     }
@@ -137,6 +139,18 @@ host::InterpreterAnswer SystemInterpreterInProcess::copy(std::string_view source
     }
     device_.write(host::StandardHandle::output, oneCopiedLine);
     return host::InterpreterAnswer::ran(host::CommandStatus::succeeded);
+}
+
+void SystemInterpreterInProcess::confirmCopyMadeInItsPlace()
+{
+    device_.write(host::StandardHandle::output, oneCopiedLine);
+}
+
+// Both copy commands hand the name over between double quotes, the excerpt copy with ".lns" after
+// it, which changes nothing of how cmd reads it.
+bool SystemInterpreterInProcess::lendsCopyOf(std::string_view listedName) const
+{
+    return isPlainName(InterpreterWord{std::string(listedName), true}, copySpecial);
 }
 
 host::InterpreterAnswer SystemInterpreterInProcess::failed(std::string_view errorLine)

@@ -27,13 +27,20 @@ public:
 
     host::InterpreterAnswer runCommand(std::string_view commandText, CommandTarget) override;
     // A failed copy onto a scratch target leaves no file, also when the child makes it. A listing
-    // made here is lent to the program. Listings the child makes may name directories, and two
-    // names may become one in the code page.
+    // made here is lent to the program, and so is a copy of a plain name: its work is done in
+    // this process, by rules the host knows. Listings the child makes may name directories, and
+    // two names may become one in the code page.
     bool guarantees(InterpreterGuarantee guarantee) const override
     {
         return guarantee == InterpreterGuarantee::removesFailedScratchCopy
-            || guarantee == InterpreterGuarantee::lendsItsListing;
+            || guarantee == InterpreterGuarantee::lendsItsListing
+            || guarantee == InterpreterGuarantee::runsInThisProcess
+            || guarantee == InterpreterGuarantee::lendsItsCopy;
     }
+    // Says what cmd's copy says of a copy of one file.
+    void confirmCopyMadeInItsPlace() override;
+    // Not a name whose copy goes to the child: one cmd would read as more than a name.
+    bool lendsCopyOf(std::string_view listedName) const override;
     std::optional<std::string> takeListing() override { return std::exchange(lentListing_, std::nullopt); }
 
 private:

@@ -47,6 +47,21 @@ void writeFiles(const TemporaryDirectory& dir, const Files& files)
     }
 }
 
+// Every regular file in the directory written back to the disk: a page still under writeback may
+// be locked when the run reads it, and a read from the page cache only then answers EAGAIN as if
+// the file were not there, which starts the reading ahead that these tests count or rule out.
+void settleFiles(const TemporaryDirectory& dir)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const int descriptor = ::open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0) << entry.path();
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
 // Every file under the directory: its bytes, its mode, or where a link points.
 std::string snapshot(const std::filesystem::path& dir)
 {
@@ -546,6 +561,7 @@ std::map<std::string, int> callsOfARun(const std::string& strace, int files, con
         dir.write(numberedFileName(index), "first " + std::to_string(index) + "\r\nsecond\r\nthird\r\n");
     if (rerun)
         testing::runIn(dir.path(), {topscan, "*.txt " + count}, withoutComspec());
+    settleFiles(dir);
     const std::string trace = dir / "calls.trace";
     testing::runIn(dir.path(), {strace, "-f", "-qq", "-o", trace, topscan, "*.txt " + count}, tracedEnvironment());
     std::map<std::string, int> calls;
@@ -637,6 +653,7 @@ TEST_F(HeldRunTest, ReadingAheadLeavesTheSameBytes)
             std::filesystem::create_symlink("a.txt", dir->path() / "i.txt");
             ASSERT_EQ(::mkfifo((dir->path() / "j.txt").c_str(), 0644), 0);
         }
+        settleFiles(warm);
         const std::string coldTrace = traces / "cold", warmTrace = traces / "warm";
         auto hinted = testing::runIn(cold.path(),
                                      {strace, "-f", "-qq", "-o", coldTrace, "-e", "inject=preadv2:error=EAGAIN:when=1+",

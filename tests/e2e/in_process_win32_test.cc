@@ -158,6 +158,48 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "a.txt [2]",
                        {"topscan.out", "a.txt.lns", "topscan.tmp"}},
+        // A rerun keeps an excerpt that holds its bytes already and writes over one that does not;
+        // the scratch files end as the last copies left them.
+        SameResultCase{"RerunWithIdenticalAndChangedExcerpts",
+                       [](ScratchDirectory& d) {
+                           d.write("a.txt", fiveLines);
+                           d.write("b.txt", "bee\r\nzwei\r\n");
+                           d.write("a.txt.lns", "eins\r\nzwei\r\n");
+                           d.write("b.txt.lns", "old\r\n");
+                           d.write("topscan.sng", "stale copy\r\nwith more lines than any\r\n\r\n\r\n");
+                           d.write("topscan.ous", "stale excerpt\r\nwith more lines than any\r\n\r\n\r\n");
+                       },
+                       "*.txt [2]",
+                       {"topscan.out", "a.txt.lns", "b.txt.lns", "topscan.sng", "topscan.ous"}},
+        // Over 64 KiB, a file is read by the steps from the scratch copy; the small ones around it
+        // are not.
+        SameResultCase{"FileOver64KiBAmongSmallOnes",
+                       [](ScratchDirectory& d) {
+                           d.write("a.txt", "ah\r\n");
+                           std::string big;
+                           while (big.size() <= 70 * 1024)
+                               big += "a line of the big file\r\n";
+                           d.write("b.txt", big);
+                           d.write("c.txt", "cee\r\nzwei\r\ndrei\r\n");
+                       },
+                       "a.txt b.txt c.txt [2]",
+                       {"topscan.out", "a.txt.lns", "b.txt.lns", "c.txt.lns", "topscan.sng", "topscan.ous"}},
+        // An empty file last: its copy is the scratch copy, the excerpt file keeps the one before.
+        SameResultCase{"EmptyFileLast",
+                       [](ScratchDirectory& d) {
+                           d.write("a.txt", fiveLines);
+                           d.write("b.txt", "");
+                       },
+                       "a.txt b.txt [3]",
+                       {"topscan.out", "a.txt.lns", "b.txt.lns", "topscan.sng", "topscan.ous"}},
+        // A "+" joins files in cmd's copy: such a name's copies are left to cmd itself.
+        SameResultCase{"NameWithAPlus",
+                       [](ScratchDirectory& d) {
+                           d.write("a+b.txt", "plus\r\nzwei\r\n");
+                           d.write("c.txt", "cee\r\n");
+                       },
+                       "*.txt [2]",
+                       {"topscan.out", "a+b.txt.lns", "c.txt.lns", "topscan.sng", "topscan.ous"}},
         SameResultCase{"SecondWordsInTheirOrder",
                        [](ScratchDirectory& d) {
                            d.write("z.txt", "zet\r\n");

@@ -124,6 +124,27 @@ TEST_F(BulkLinesTest, ALineTooLongStopsItAfterTheLinesBefore)
     expectSameAsOneByOne(repeated(32765) + "\n\r\n", {everyLine}, {{100000}, {32766}});
 }
 
+// Where the first line ends among many is what a caller needs to take the first line out of an
+// excerpt: it is the length of the excerpt of one line, whatever stands in that line.
+TEST_F(BulkLinesTest, TellsWhereTheFirstLineEndsAmongTheLinesTaken)
+{
+    for (const std::string& file : files) {
+        for (const LineRules rules : {LineRules::dosText, LineRules::unixText}) {
+            const testing::CopiedLines firstLine = copyLinesOneByOne(file, rules, 1);
+            for (const std::uint64_t wanted : {std::uint64_t{1}, std::uint64_t{2}, everyLine}) {
+                BulkLines lines(rules, wanted);
+                if (lines.take(file) == BulkLines::Stop::moreBytesWanted)
+                    lines.finish();
+                SCOPED_TRACE(visible(file) + (rules == LineRules::unixText ? " unix" : " dos"));
+                if (firstLine.bytes.empty())
+                    EXPECT_EQ(lines.firstLineEnd(), std::nullopt);
+                else
+                    EXPECT_EQ(lines.firstLineEnd(), firstLine.bytes.size());
+            }
+        }
+    }
+}
+
 TEST_F(BulkLinesTest, ManyLinesGoThroughInLongRunsAndStopAtTheCount)
 {
     std::string file;

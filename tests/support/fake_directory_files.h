@@ -41,17 +41,30 @@ public:
     host::DirectAnswer openForReading(int, const std::string&, host::LinkAtName) override { return refused(); }
     host::DirectAnswer openForComparing(int, const std::string&) override { return refused(); }
     host::DirectAnswer openForWritingOver(int, const std::string&) override { return refused(); }
-    host::DirectAnswer createUnnamed(int) override { return refused(); }
-    host::DirectAnswer giveName(int, int, const std::string&) override { return refused(); }
     host::FactsAnswer facts(int) override { return {{}, refused()}; }
     host::FactsAnswer factsAt(int, const std::string&) override { return {{}, refused()}; }
     host::DirectAnswer readAt(int, std::span<char>, std::uint64_t) override { return refused(); }
     host::DirectAnswer writeAll(int, std::string_view) override { return refused(); }
     host::DirectAnswer cut(int, std::uint64_t) override { return refused(); }
-    host::DirectAnswer markWrittenNow(int) override { return refused(); }
-    host::DirectAnswer changePermissions(int, std::uint32_t) override { return refused(); }
     bool mayWrite(int, const std::string&) override { return false; }
-    std::uint32_t fileCreationMask() override { return 022; }
+    host::CopyMarks marksOfACopy(const host::CopyMarks& source, base::CommandTarget) override { return source; }
+    host::CopyMarks marksOfFileWrittenNow(const host::FactsAnswer&, std::optional<std::uint32_t>) override { return {}; }
+    host::DirectAnswer giveMarksBeforeBytes(int, const host::FileFacts*, const host::CopyMarks&) override
+    {
+        return refused();
+    }
+    host::DirectAnswer giveMarksAfterBytes(int, const host::CopyMarks&) override { return refused(); }
+    host::DirectAnswer giveMarksOfKeptCopy(int, const host::FileFacts&, const host::CopyMarks&) override
+    {
+        return refused();
+    }
+    host::DirectAnswer makeCopy(int, const std::string&, std::string_view, const host::CopyMarks&) override
+    {
+        return refused();
+    }
+    bool isMissing(const host::DirectAnswer& answer) const override { return answer.error == ENOENT; }
+    bool isNameTaken(const host::DirectAnswer& answer) const override { return answer.error == EEXIST; }
+    bool reachesDirectoryAsWritten(std::string_view) const override { return true; }
     host::DirectAnswer remove(int, const std::string&) override { return refused(); }
     host::DirectAnswer close(int) override { return host::DirectAnswer::done(); }
     std::uint64_t fileSizeLimit() override { return UINT64_MAX; }
