@@ -47,12 +47,12 @@ void writeFiles(const TemporaryDirectory& dir, const Files& files)
     }
 }
 
-// Every regular file in the directory written back to the disk: a page still under writeback may
+// Every regular file under the directory written back to the disk: a page still under writeback may
 // be locked when the run reads it, and a read from the page cache only then answers EAGAIN as if
 // the file were not there, which starts the reading ahead that these tests count or rule out.
 void settleFiles(const TemporaryDirectory& dir)
 {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
         if (!entry.is_regular_file())
             continue;
         const int descriptor = ::open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -693,6 +693,7 @@ TEST_F(HeldRunTest, ReadingAheadBeginsWhenSourcesMissTheCacheNotFarApart)
         TemporaryDirectory dir, traces;
         for (int index = 0; index < 70; ++index)
             dir.write(numberedFileName(index), "first " + std::to_string(index) + "\r\nsecond\r\n");
+        settleFiles(dir);
         const std::string trace = traces / "calls";
         auto run = testing::runIn(dir.path(),
                                   {strace, "-f", "-qq", "-o", trace, "-e",
@@ -707,6 +708,65 @@ TEST_F(HeldRunTest, ReadingAheadBeginsWhenSourcesMissTheCacheNotFarApart)
         if (!c.readingAhead) {
             EXPECT_EQ(callsIn(trace, "fadvise64"), 0);
         }
+    }
+}
+
+// A run that reads ahead and ends by a break or by a failure leaves what the same run without
+// reading ahead leaves: the helpers are stopped and joined on the way out, and nothing of theirs
+// shows. The break comes as the 20th excerpt is named; the failure is a full disk as the summary
+// is written out, at its closing. The calls are picked by what they are on (the sanitizers' own
+// writes are on none of these), the sources included, each of which misses the cache.
+TEST_F(HeldRunTest, ARunThatReadsAheadEndsByABreakOrAFailureAsWithout)
+{
+    struct Ending {
+        std::string injection;
+        std::string path;
+        int exitCode;
+    };
+    const Ending endings[] = {{"inject=linkat:signal=SIGINT:when=1", "f019.txt.lns", 130},
+                              {"inject=write:error=ENOSPC", "topscan.out", 61}};
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.injection);
+        TemporaryDirectory cold, warm;
+        for (const TemporaryDirectory* dir : {&cold, &warm}) {
+            for (int index = 0; index < 40; ++index)
+                dir->write(numberedFileName(index), "first " + std::to_string(index) + "\r\nsecond\r\nthird\r\n");
+        }
+        // Each name as the run writes it and in full, which a descriptor of it reads as.
+        const auto traced = [](const TemporaryDirectory& dir, const std::vector<std::string>& names) {
+            std::vector<std::string> paths;
+            for (const std::string& name : names)
+                paths.insert(paths.end(), {"-P", name, "-P", std::filesystem::canonical(dir.path()).string() + "/" + name});
+            return paths;
+        };
+        std::vector<std::string> sources;
+        for (int index = 0; index < 40; ++index)
+            sources.push_back(numberedFileName(index));
+        std::vector<std::string> coldRun = {strace, "-f", "-qq", "-o", "/dev/null"}, warmRun = coldRun;
+        for (const std::string& path : traced(cold, sources))
+            coldRun.push_back(path);
+        for (const std::string& path : traced(cold, {ending.path}))
+            coldRun.push_back(path);
+        for (const std::string& path : traced(warm, {ending.path}))
+            warmRun.push_back(path);
+        coldRun.insert(coldRun.end(),
+                       {"-e", "inject=preadv2:error=EAGAIN:when=1+", "-e", ending.injection, topscan, "*.txt [2]"});
+        warmRun.insert(warmRun.end(), {"-e", ending.injection, topscan, "*.txt [2]"});
+        auto hinted = testing::runIn(cold.path(), coldRun, tracedEnvironment(), "", testing::ProcessGroup::own);
+        auto plain = testing::runIn(warm.path(), warmRun, tracedEnvironment(), "", testing::ProcessGroup::own);
+        EXPECT_EQ(hinted.exitCode, ending.exitCode);
+        EXPECT_EQ(plain.exitCode, ending.exitCode);
+        EXPECT_EQ(hinted.standardOutput, plain.standardOutput);
+        // strace says how it took the relative names; the rest is the run's.
+        const auto runsOwn = [](const std::string& text) {
+            std::istringstream lines(text);
+            std::string line, kept;
+            while (std::getline(lines, line))
+                kept += line.find("strace: Requested path") == std::string::npos ? line + "\n" : "";
+            return kept;
+        };
+        EXPECT_EQ(runsOwn(hinted.standardError), runsOwn(plain.standardError));
+        expectSameSnapshot(snapshot(cold), snapshot(warm), 0);
     }
 }
 
@@ -734,6 +794,7 @@ TEST_F(HeldRunTest, ReadingAheadPassesOverWhatItMustNotOpenAsTheRunDoes)
             std::filesystem::create_symlink("a.txt", dir->path() / "i.txt");
             ASSERT_EQ(::mkfifo((dir->path() / "j.txt").c_str(), 0644), 0);
             dir->write("k.txt", "not to be read\r\n");
+            settleFiles(*dir);
             ASSERT_EQ(::chmod((dir->path() / "k.txt").c_str(), 0), 0);
             std::filesystem::create_symlink("j.txt", dir->path() / "l.txt");
             if (asAnotherUser) {
