@@ -21,10 +21,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/listing_read_ahead.h"
 #include "app/main_program.h"
 #include "app/read_access.h"
+#include "app/source_prefetch.h"
 #include "host/directory_files.h"
 #include "host/host.h"
 
@@ -64,6 +66,8 @@ private:
     struct Prepared;
     enum class Making { made, nameTaken, failed };
     bool prepare(const MainVariables&, std::string_view bareName, Prepared&);
+    bool readSource(std::string_view bareName, host::FileFacts&);
+    bool copiedPlainly(const host::FileFacts&) const;
     bool writeExcerpt(const std::string& name);
     Making makeExcerpt(const std::string& name);
     // Leaves the scratch files as the steps taken so far would have left them.
@@ -105,6 +109,10 @@ private:
     enum class CacheReading { untried, cached, readingAhead, untold };
     CacheReading cacheReading_ = CacheReading::untried;
     ListingReadAhead readAhead_;
+    // The files of a long listing are read on helper threads ahead of their turn.
+    unsigned prefetchThreads_;
+    std::vector<host::FileFacts> writtenAsItGoes_;  // the regular files of standard output and error
+    std::unique_ptr<SourcePrefetch> prefetch_;
 };
 
 }  // namespace topscan
