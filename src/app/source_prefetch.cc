@@ -50,7 +50,7 @@ void SourcePrefetch::stop()
     if (stopping_.exchange(true, std::memory_order_acq_rel))
         return;
     turn_.fetch_or(stoppedBit, std::memory_order_seq_cst);
-    turn_.notify_all();
+    wakeReaders(Waking::all);
     for (std::thread& reader : readers_)
         reader.join();
 }
@@ -68,10 +68,11 @@ void SourcePrefetch::readAhead()
         if ((turn & stoppedBit) != 0)
             return;
         if (index >= turn + filesAhead) {
+            std::unique_lock lock(waiting_);
             readersWaiting_.fetch_add(1, std::memory_order_seq_cst);
-            // Looked at again once the wish to be woken is known, so that no wake is missed.
-            if (turn_.load(std::memory_order_seq_cst) == turn)
-                turn_.wait(turn, std::memory_order_acquire);
+            // Looked at again under the lock the waking takes, so that no wake is missed.
+            while (turn_.load(std::memory_order_seq_cst) == turn)
+                turnMoved_.wait(lock);
             readersWaiting_.fetch_sub(1, std::memory_order_seq_cst);
             continue;
         }
@@ -163,7 +164,17 @@ void SourcePrefetch::letGo(std::size_t index)
     const auto turn = static_cast<std::uint32_t>(index + 1);
     turn_.store(turn, std::memory_order_seq_cst);
     if (turn % (filesAhead / 8) == 0 && readersWaiting_.load(std::memory_order_seq_cst) > 0)
-        turn_.notify_one();
+        wakeReaders(Waking::one);
+}
+
+void SourcePrefetch::wakeReaders(Waking waking)
+{
+    // Taken and given back: a reader that saw the old turn is then waiting, and is woken.
+    { const std::lock_guard lock(waiting_); }
+    if (waking == Waking::all)
+        turnMoved_.notify_all();
+    else
+        turnMoved_.notify_one();
 }
 
 std::optional<SourcePrefetch::Source> SourcePrefetch::take(std::string_view bareName, std::unique_ptr<char[]>& buffer)

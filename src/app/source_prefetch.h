@@ -10,8 +10,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -91,6 +93,8 @@ private:
     void free(Slot&, std::size_t index);
     Slot& slotOf(std::size_t index) { return slots_[index % filesAhead]; }
     void stop();
+    enum class Waking { one, all };
+    void wakeReaders(Waking);
 
     host::DirectoryFiles& files_;
     const int directory_;
@@ -104,6 +108,8 @@ private:
     // a reader that keeps up never waits.
     std::atomic<std::uint32_t> turn_{0};
     std::atomic<unsigned> readersWaiting_{0};
+    std::mutex waiting_;
+    std::condition_variable turnMoved_;
     std::atomic<bool> stopping_{false};
     std::size_t nextTurn_ = 0;  // the index of the listed name whose turn comes next
     bool lost_ = false;
