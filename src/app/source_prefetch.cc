@@ -91,8 +91,12 @@ void SourcePrefetch::readAhead()
             continue;
         const int opened = readInto(slot, names_[next]);
         seen = tag(next, reading);
-        if (!slot.tag.compare_exchange_strong(seen, tag(next, read), std::memory_order_acq_rel))
+        if (!slot.tag.compare_exchange_strong(seen, tag(next, read), std::memory_order_acq_rel)) {
+            // Left to this reader by the extraction, which may be waiting for the slot by now.
             free(slot, next);
+            { const std::lock_guard lock(waiting_); }
+            slotFreed_.notify_all();
+        }
         // Closed once the bytes are handed on: the extraction need not wait for the close.
         if (opened >= 0)
             files_.close(opened);
@@ -152,6 +156,14 @@ void SourcePrefetch::letGo(std::size_t index)
 {
     Slot& slot = slotOf(index);
     std::uint32_t seen = slot.tag.load(std::memory_order_acquire);
+    // The slot still serves the name `filesAhead` before this one, which the extraction left to
+    // the reader still reading it: the reader lets go of it once done, and only then is the slot
+    // this name's. Until then neither the extraction nor another reader may touch it.
+    if ((seen >> 3) < index) {
+        std::unique_lock lock(waiting_);
+        while ((seen = slot.tag.load(std::memory_order_acquire)) >> 3 < index)
+            slotFreed_.wait(lock);
+    }
     // Passed before a reader came to it, no reader reads it any more; one reading it lets go of
     // the slot itself.
     if (seen == tag(index, open) && slot.tag.compare_exchange_strong(seen, tag(index, passed), std::memory_order_acq_rel))

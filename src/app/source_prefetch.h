@@ -66,7 +66,9 @@ private:
     // A slot's tag holds the index of the listed name it is for and its state, so that a reader
     // never takes a slot before the extraction has let go of the name that had it before. The
     // extraction never waits for a reader: a name whose turn comes while it is being read is read
-    // by the extraction too, and the slot is `abandoned` to the reader, which lets go of it.
+    // by the extraction too, and the slot is `abandoned` to the reader, which lets go of it; only
+    // a reader stalled on a name `filesAhead` behind, whose slot the next name needs, is waited
+    // for.
     enum State : std::uint32_t { open = 0, reading = 1, read = 2, abandoned = 3, passed = 4 };
     // Set in the turn when the readers are stopped, so that every wait ends.
     static constexpr std::uint32_t stoppedBit = std::uint32_t{1} << 31;
@@ -110,6 +112,7 @@ private:
     std::atomic<unsigned> readersWaiting_{0};
     std::mutex waiting_;
     std::condition_variable turnMoved_;
+    std::condition_variable slotFreed_;
     std::atomic<bool> stopping_{false};
     std::size_t nextTurn_ = 0;  // the index of the listed name whose turn comes next
     bool lost_ = false;

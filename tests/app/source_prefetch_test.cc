@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -110,6 +111,8 @@ public:
     {
         std::unique_lock lock(mutex_);
         const std::string name = handles_.at(handle);
+        // No two reads in flight ever fill the same buffer.
+        EXPECT_TRUE(buffersInUse_.insert(buffer.data()).second) << name;
         reading_.insert(name);
         changed_.notify_all();
         changed_.wait(lock, [&] { return held_ != name; });
@@ -117,6 +120,7 @@ public:
         const std::size_t count = std::min(buffer.size(), bytes.size() - static_cast<std::size_t>(offset));
         bytes.copy(buffer.data(), count, static_cast<std::size_t>(offset));
         readHandles_.insert(handle);
+        buffersInUse_.erase(buffer.data());
         reading_.erase(reading_.find(name));
         changed_.notify_all();
         return host::DirectAnswer::done(static_cast<std::int64_t>(count));
@@ -193,6 +197,7 @@ private:
     std::set<std::string> openedByReaders_;
     std::set<std::string> readByReaders_;
     std::set<int> readHandles_;
+    std::set<const char*> buffersInUse_;
 };
 
 std::string numbered(std::size_t index)
@@ -351,6 +356,34 @@ TEST_F(SourcePrefetchTest, TheExtractionNeverWaitsForAReader)
     for (std::size_t index = heldIndex + 1; index < 16; ++index)
         prefetch->take(names[index], buffer);
     takeInOrder(*prefetch, 16);
+}
+
+// A reader stalled on a name the extraction has passed still holds that name's slot; the name a
+// window later, which needs the slot, waits for it, so that no two reads ever share a slot and
+// every file handed over holds its own bytes.
+TEST_F(SourcePrefetchTest, AReaderStalledAWindowBehindKeepsItsSlotUntilItIsDone)
+{
+    addPlainFiles(4 * SourcePrefetch::filesAhead);
+    const std::size_t heldIndex = 10;
+    directory.holdReadsOf(names[heldIndex]);
+    const auto prefetch = start(3);
+    directory.waitUntilReading(names[heldIndex]);
+    std::atomic<std::size_t> taken{0};
+    std::thread extraction([&] {
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            std::unique_ptr<char[]> own(new char[bufferSize]);
+            if (const auto source = prefetch->take(names[index], own)) {
+                EXPECT_EQ(std::string(own.get(), source->length), bytesOf(names[index])) << names[index];
+            }
+            taken.store(index + 1);
+        }
+    });
+    // The extraction goes past the stalled name up to the one that needs its slot.
+    while (taken.load() < heldIndex + SourcePrefetch::filesAhead)
+        std::this_thread::yield();
+    directory.letReadsGo();
+    extraction.join();
+    EXPECT_EQ(taken.load(), names.size());
 }
 
 // Readers waiting for the extraction to come nearer, or in the middle of a read, are stopped and
