@@ -43,6 +43,9 @@ public:
     // `listedNames`, the word's bare names in their order where the listing was lent, are what is
     // read ahead; they are kept until the next word.
     void enterWord(std::string_view selectionDirectory, std::span<const std::string_view> listedNames);
+    // The word's files are done: what reads ahead through its names and its directory stops, before
+    // the next word's listing takes the place of this one's.
+    void leaveWord();
     // Writes out what it holds: the run ends, however it ends, by leaving the extraction.
     ~DirectExtraction();
     DirectExtraction(const DirectExtraction&) = delete;
@@ -61,7 +64,6 @@ public:
 
 private:
     DirectExtraction(Run&, host::DirectoryFiles&, int currentDirectory);
-    void leaveWord();
 
     struct Prepared;
     enum class Making { made, nameTaken, failed };

@@ -411,6 +411,8 @@ void extract(Run& run, MainVariables& v)
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v, held);
         examineListedFiles(run, v, excerpts, access, direct.get());
+        if (direct)
+            direct->leaveWord();
         statement(Statement::closeListing);
         run.messages.recordSubject(listingName);
         files.closeFiles({listingFile});

@@ -347,6 +347,17 @@ Files longListing(const std::string& stale, bool failingNearTheEnd)
     return files;
 }
 
+// Long listings in several directories, each listed by a word of its own.
+Files longListingsInDirectories(const std::vector<std::string>& directories)
+{
+    Files files;
+    for (const std::string& directory : directories) {
+        for (int index = 100; index < 300; ++index)
+            files[directory + "/" + std::to_string(index) + ".txt"] = directory + " " + std::to_string(index) + "\r\nnext\r\n";
+    }
+    return files;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     LongListings, DirectExtractionTest,
     ::testing::Values(
@@ -354,7 +365,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"120b.txt", ""}, {"121c.txt", "changed\r\n"}, {"150b.txt.lns", "m1\r\nm2\r\nm3\r\n"}},
                    {{"110c.txt", 0600}, {"111d.txt", 0640}}},
         DirectCase{"ReadAheadWhenAFailureEndsTheRun", longListing("m1\r\nm2\r\nm3\r\n", true), "*.txt",
-                   {"[1]", "[2]"}, {}}),
+                   {"[1]", "[2]"}, {}},
+        // Each word's reading ahead ends with its files, before the next word's listing.
+        DirectCase{"ReadAheadWordByWord", longListingsInDirectories({"a", "b", "c"}), "a/*.txt b/*.txt c/1*", {"[1]", "[2]"},
+                   {}}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 // The link is made by the test itself: the table's files are plain ones.
