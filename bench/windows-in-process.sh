@@ -95,6 +95,20 @@ with_comspec() {  # COMSPEC EXE: one run of EXE over *.txt [3] in the current di
 }
 in_process_empty=$(fastest "$work/none" with_comspec "$system_cmd" "$topscan_exe")
 in_process_all=$(fastest "$work/all" with_comspec "$system_cmd" "$topscan_exe")
+
+# Each request to the Wine server wakes it, and it wakes the program again: where the two run on
+# different processors of a virtual machine, most of a request's time is the idle processors'
+# waking up, not the work. The same runs with the server and the program held on one processor
+# show the work itself (where taskset is there and more than one processor is).
+pinned_all="" pinned_empty=""
+server=$(pgrep -n -x wineserver64 || pgrep -n -x wineserver || true)
+if command -v taskset >/dev/null && [[ -n $server && $(nproc) -gt 1 ]]; then
+  processor=$(( $(nproc) - 1 ))
+  taskset -a -p -c "$processor" "$server" >/dev/null
+  pinned_empty=$(fastest "$work/none" taskset -c "$processor" bash -c "$(declare -f with_comspec windows_path); with_comspec '$system_cmd' '$topscan_exe'")
+  pinned_all=$(fastest "$work/all" taskset -c "$processor" bash -c "$(declare -f with_comspec windows_path); with_comspec '$system_cmd' '$topscan_exe'")
+  taskset -a -p -c "0-$processor" "$server" >/dev/null
+fi
 if [[ -n $before_exe ]]; then
   before_empty=$(fastest "$work/none" with_comspec "$system_cmd" "$before_exe")
   before_all=$(fastest "$work/all" with_comspec "$system_cmd" "$before_exe")
@@ -129,3 +143,10 @@ fi
 printf '%-56s %10.1f\n' "ratio Windows in process / Linux, $files files (target 10)" "$(echo "$in_process_all / $linux_all" | bc -l)"
 printf '%-56s %10.1f\n' "ratio in process / Linux, per command (target 5)" "$(echo "$in_process_per / $linux_per" | bc -l)"
 printf '%-56s %10.1f\n' "ratio child / in process, per command" "$(echo "$child_per / $in_process_per" | bc -l)"
+if [[ -n $pinned_all ]]; then
+  pinned_per=$(per_command_ms "$pinned_all" "$pinned_empty" "$commands_all")
+  printf '%-56s %10.3f\n' "Windows in process on one processor, $files files [3]" "$pinned_all"
+  printf '%-56s %10s\n' "per command (ms) on one processor" "$pinned_per"
+  printf '%-56s %10.1f\n' "ratio on one processor / Linux, $files files (target 10)" "$(echo "$pinned_all / $linux_all" | bc -l)"
+  printf '%-56s %10.1f\n' "ratio on one processor / Linux, per command (target 5)" "$(echo "$pinned_per / $linux_per" | bc -l)"
+fi

@@ -1,5 +1,7 @@
 #include "app/direct_extraction.h"
 
+#include <algorithm>
+#include <thread>
 #include <optional>
 
 #include "app/further_lines_in_bulk.h"
@@ -14,6 +16,15 @@ namespace {
 
 constexpr std::size_t largestSource = std::size_t{64} << 10;
 constexpr int standardOutputHandle = static_cast<int>(host::StandardHandle::output);
+constexpr int standardErrorHandle = static_cast<int>(host::StandardHandle::error);
+
+// Readers ahead beside the main thread, leaving a processor to it. Three keep it busy where only
+// the summary is written; more only contend with it for the directory and the descriptor table.
+unsigned readersBesideTheMainThread()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors <= 1 ? 0 : std::min(processors - 1, 3u);
+}
 constexpr unsigned char endMark = 26;
 // A cache that holds the files may still have let some go here and there (reclaimed as unused,
 // even a few neighbours at once): it is taken for one that does not hold them only after several
@@ -82,8 +93,13 @@ std::unique_ptr<DirectExtraction> DirectExtraction::offer(Run& run)
     auto direct = std::unique_ptr<DirectExtraction>(new DirectExtraction(run, *files, currentHandle.release()));
     direct->excerptFileFound_ = excerptFileFound;
     if (const host::FactsAnswer output = files->facts(standardOutputHandle);
-        output.answer && output.facts.kind == host::FileKind::regular)
+        output.answer && output.facts.kind == host::FileKind::regular) {
         direct->standardOutput_ = output.facts;
+        direct->writtenAsItGoes_.push_back(output.facts);
+    }
+    if (const host::FactsAnswer error = files->facts(standardErrorHandle);
+        error.answer && error.facts.kind == host::FileKind::regular)
+        direct->writtenAsItGoes_.push_back(error.facts);
     return direct;
 }
 
@@ -92,7 +108,8 @@ DirectExtraction::DirectExtraction(Run& run, host::DirectoryFiles& files, int cu
       files_(files),
       currentDirectory_(currentDirectory),
       fileSizeLimit_(files.fileSizeLimit()),
-      readAhead_(files, run.files.nameRules())
+      readAhead_(files, run.files.nameRules()),
+      prefetchThreads_(files.servesHelperThreads() ? readersBesideTheMainThread() : 0)
 {
     readBuffer_.reset(new char[largestSource + 1]);
     scratchCopy_.reset(new char[largestSource + 1]);
@@ -107,6 +124,8 @@ DirectExtraction::~DirectExtraction()
 
 void DirectExtraction::leaveWord()
 {
+    // The readers and hints ahead use the directory and the names: they stop first.
+    prefetch_.reset();
     readAhead_.leaveWord();
     if (selectionDirectory_ >= 0 && selectionDirectory_ != currentDirectory_)
         files_.close(selectionDirectory_);
@@ -125,33 +144,35 @@ void DirectExtraction::enterWord(std::string_view selectionDirectory, std::span<
         selectionDirectory_ = static_cast<int>(opened.value);
     }
     readAhead_.enterWord(listedNames, selectionDirectory_);
+    if (selectionDirectory_ >= 0 && listedNames.size() >= SourcePrefetch::fewestNames && prefetchThreads_ > 0) {
+        SourcePrefetch::Rules rules{run_.files.nameRules(), writtenAsItGoes_, largestSource + 1};
+        prefetch_ = std::make_unique<SourcePrefetch>(files_, selectionDirectory_, listedNames, std::move(rules),
+                                                     prefetchThreads_);
+    }
 }
 
-// Everything is looked at, and nothing written, before the first byte goes out: a file that turns
-// out not to be plain is left to the steps as it was found.
-bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName, Prepared& prepared)
+// A source the copy takes as it is: a regular file no larger than a copy of it may be.
+bool DirectExtraction::copiedPlainly(const host::FileFacts& facts) const
 {
-    // The name is one the listing's checks let through: a bare name of the word's directory that
-    // the copy commands hand over unchanged between their double quotes.
-    prepared.bareName = bareName;
-    const bool excerptWanted = v.lineCount > 1;
+    return facts.kind == host::FileKind::regular && facts.size <= largestSource && facts.size <= fileSizeLimit_;
+}
 
+// The source's facts and bytes, into `readBuffer_`, read here at its turn.
+bool DirectExtraction::readSource(std::string_view bareName, host::FileFacts& facts)
+{
     const std::string name(bareName);
-    if (cacheReading_ == CacheReading::readingAhead)
-        readAhead_.reach(bareName);
     const host::DirectAnswer opened = files_.openForReading(selectionDirectory_, name);
     if (!opened)
         return false;
     HeldHandle source(files_, static_cast<int>(opened.value));
     const host::FactsAnswer status = files_.facts(source.get());
-    if (!status.answer || status.facts.kind != host::FileKind::regular || status.facts.size > largestSource ||
-        status.facts.size > fileSizeLimit_)
+    if (!status.answer || !copiedPlainly(status.facts))
         return false;
+    facts = status.facts;
     // A copy of the file standard output goes to finds in it what was written before: the
     // confirmations held back for a block go out first.
     if (standardOutput_ && status.facts.isSameFileAs(*standardOutput_))
         run_.console.writeHeldOutput();
-    prepared.marks = host::CopyMarks::of(status.facts);
     const std::span<char> buffer(readBuffer_.get(), largestSource + 1);
     host::DirectAnswer got;
     bool wholeFileRead = false;
@@ -175,9 +196,36 @@ bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName
     }
     if (!wholeFileRead)
         got = files_.readAt(source.get(), buffer, 0);
-    if (!got || static_cast<std::size_t>(got.value) > largestSource)
+    if (!got)
         return false;
     sourceLength_ = static_cast<std::size_t>(got.value);
+    return true;
+}
+
+// Everything is looked at, and nothing written, before the first byte goes out: a file that turns
+// out not to be plain is left to the steps as it was found.
+bool DirectExtraction::prepare(const MainVariables& v, std::string_view bareName, Prepared& prepared)
+{
+    // The name is one the listing's checks let through: a bare name of the word's directory that
+    // the copy commands hand over unchanged between their double quotes.
+    prepared.bareName = bareName;
+    const bool excerptWanted = v.lineCount > 1;
+
+    host::FileFacts facts;
+    // The hints follow every file, also one a reader has read.
+    if (cacheReading_ == CacheReading::readingAhead)
+        readAhead_.reach(bareName);
+    if (const auto readBefore = prefetch_ ? prefetch_->take(bareName, readBuffer_) : std::nullopt) {
+        facts = readBefore->facts;
+        sourceLength_ = readBefore->length;
+        if (!copiedPlainly(facts))
+            return false;
+    } else if (!readSource(bareName, facts)) {
+        return false;
+    }
+    prepared.marks = host::CopyMarks::of(facts);
+    if (sourceLength_ > largestSource)
+        return false;
     if (sourceLength_ == 0) {
         prepared.empty = true;
         return true;

@@ -21,10 +21,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/listing_read_ahead.h"
 #include "app/main_program.h"
 #include "app/read_access.h"
+#include "app/source_prefetch.h"
 #include "host/directory_files.h"
 #include "host/host.h"
 
@@ -41,8 +43,8 @@ public:
     // `listedNames`, the word's bare names in their order where the listing was lent, are what is
     // read ahead; they are kept until the word is left.
     void enterWord(std::string_view selectionDirectory, std::span<const std::string_view> listedNames);
-    // The word's files are done: nothing is read ahead through its names or its directory any
-    // more, so that the next listing may replace them.
+    // The word's files are done: what reads ahead through its names and its directory stops, before
+    // the next word's listing takes the place of this one's.
     void leaveWord();
     // Writes out what it holds: the run ends, however it ends, by leaving the extraction.
     ~DirectExtraction();
@@ -66,6 +68,8 @@ private:
     struct Prepared;
     enum class Making { made, nameTaken, failed };
     bool prepare(const MainVariables&, std::string_view bareName, Prepared&);
+    bool readSource(std::string_view bareName, host::FileFacts&);
+    bool copiedPlainly(const host::FileFacts&) const;
     bool writeExcerpt(const std::string& name);
     Making makeExcerpt(const std::string& name);
     // Leaves the scratch files as the steps taken so far would have left them.
@@ -109,6 +113,10 @@ private:
     std::size_t missesInARow_ = 0;    // sources missing from the cache, each soon after the last
     std::size_t filesSinceMiss_ = 0;  // read from the cache since the last that was missing
     ListingReadAhead readAhead_;
+    // The files of a long listing are read on helper threads ahead of their turn.
+    unsigned prefetchThreads_;
+    std::vector<host::FileFacts> writtenAsItGoes_;  // the regular files of standard output and error
+    std::unique_ptr<SourcePrefetch> prefetch_;
 };
 
 }  // namespace topscan

@@ -391,9 +391,6 @@ void extract(Run& run, MainVariables& v)
     std::unique_ptr<DirectExtraction> direct;
     bool directOffered = false;
     for (const SelectionWord& word : words) {
-        // The next listing replaces the names the last one was read ahead through.
-        if (direct)
-            direct->leaveWord();
         listSelectionWord(run, v, word, held);
         if (!directOffered) {
             direct = DirectExtraction::offer(run);
@@ -414,6 +411,8 @@ void extract(Run& run, MainVariables& v)
         }
         const ListedExcerpts excerpts = findListedExcerpts(run, v, held);
         examineListedFiles(run, v, excerpts, access, direct.get());
+        if (direct)
+            direct->leaveWord();
         statement(Statement::closeListing);
         run.messages.recordSubject(listingName);
         files.closeFiles({listingFile});

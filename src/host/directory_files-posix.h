@@ -33,6 +33,8 @@ public:
     bool reachesDirectoryAsWritten(std::string_view directory) const override;
     DirectAnswer remove(int directory, const std::string& name) override;
     DirectAnswer close(int handle) override;
+    // Its calls hold no state but what is made once, with the host.
+    bool servesHelperThreads() const override { return true; }
     std::uint64_t fileSizeLimit() override;
 
 private:

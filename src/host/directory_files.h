@@ -152,6 +152,9 @@ public:
     // Whether facts() takes the handles of the file services' channels too and tells their
     // owners (POSIX, where both are descriptors); false where it does not (Windows).
     virtual bool tellsOwnersOfChannels() const { return true; }
+    // Whether other threads may open, look at, read and close files through it while the
+    // program's own thread works with it.
+    virtual bool servesHelperThreads() const { return false; }
     virtual DirectAnswer remove(int directory, const std::string& name) = 0;
     virtual DirectAnswer close(int handle) = 0;
     // The largest file this process may write (a file-size limit), or the largest number.

@@ -1,6 +1,10 @@
 #include "host/helper_hints-posix.h"
 
 #include <string>
+#include <system_error>
+
+#include "host/helper_threads.h"
+#include "host/system_calls-posix.h"
 
 namespace topscan::host {
 
@@ -28,10 +32,12 @@ std::unique_ptr<HintsAhead> HelperHints::start(DirectoryFiles& files, int direct
         return nullptr;
     std::unique_ptr<HelperHints> hints(new HelperHints(files, directory, length, queued));
     for (std::size_t made = 0; made < helperCount; ++made) {
-        Result<posix::SignalFreeThread> helper = posix::SignalFreeThread::start([raw = hints.get()] { raw->work(); });
-        if (!helper)
+        try {
+            hints->helpers_.push_back(startHelperThread([raw = hints.get()] { raw->work(); }));
+        } catch (const std::system_error&) {
+            // The system makes no more threads: the helpers made so far do the hints.
             break;
-        hints->helpers_.push_back(std::move(helper.value()));
+        }
     }
     if (hints->helpers_.empty())
         return nullptr;
@@ -56,7 +62,7 @@ void HelperHints::stop()
         stopping_ = true;
     }
     namesWaiting_.notify_all();
-    for (posix::SignalFreeThread& helper : helpers_)
+    for (std::thread& helper : helpers_)
         helper.join();
 }
 

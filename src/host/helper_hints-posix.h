@@ -12,10 +12,10 @@
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "host/directory_files.h"
-#include "host/system_calls-posix.h"
 
 namespace topscan::host {
 
@@ -49,7 +49,7 @@ private:
     std::size_t first_ = 0;
     std::size_t waiting_ = 0;
     bool stopping_ = false;
-    std::vector<posix::SignalFreeThread> helpers_;
+    std::vector<std::thread> helpers_;
 };
 
 }  // namespace topscan::host

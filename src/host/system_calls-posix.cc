@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/file.h>
@@ -20,7 +19,6 @@
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace topscan::host::posix {
@@ -699,35 +697,6 @@ CopyOutcome copyContents(int source, std::uint64_t sourceSize, int target, std::
             return copied;
     }
     return copyByReading(source, target, buffer, betweenChunks);
-}
-
-Result<SignalFreeThread> SignalFreeThread::start(std::function<void()> work)
-{
-    sigset_t every, saved;
-    sigfillset(&every);
-    pthread_sigmask(SIG_BLOCK, &every, &saved);
-    SignalFreeThread made;
-    int refused = 0;
-    try {
-        made.thread_ = std::thread(std::move(work));
-    } catch (const std::system_error& error) {
-        refused = error.code().value();
-    }
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    if (refused != 0)
-        return CallError{"pthread_create", refused};
-    return made;
-}
-
-SignalFreeThread::~SignalFreeThread()
-{
-    join();
-}
-
-void SignalFreeThread::join()
-{
-    if (thread_.joinable())
-        thread_.join();
 }
 
 void installHandler(Signal signal, void (*handler)(int))

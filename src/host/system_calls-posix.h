@@ -9,12 +9,10 @@
 
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace topscan::host::posix {
 
@@ -228,27 +226,6 @@ CopyOutcome copyKeepingHoles(int source, int target, std::span<char> buffer, voi
 // bytes although their size says 0). `betweenChunks` runs after every chunk and may throw to stop.
 CopyOutcome copyContents(int source, std::uint64_t sourceSize, int target, std::span<char> buffer, CopyMeans,
                          KernelCopyWays& offered, void (*betweenChunks)());
-
-// A thread of the program's own that no signal is delivered to: every signal stays the main
-// thread's to handle, as the handlers and the key hook expect. It is made with all signals
-// blocked, a mask it inherits, so that none can reach it before it runs.
-class SignalFreeThread {
-public:
-    // The call and error when the system makes no thread.
-    static Result<SignalFreeThread> start(std::function<void()> work);
-    SignalFreeThread(SignalFreeThread&&) noexcept = default;
-    SignalFreeThread& operator=(SignalFreeThread&&) = delete;
-    SignalFreeThread(const SignalFreeThread&) = delete;
-    SignalFreeThread& operator=(const SignalFreeThread&) = delete;
-    // Waits for the thread's end, whoever forgot to.
-    ~SignalFreeThread();
-    // Waits for the work to end.
-    void join();
-
-private:
-    SignalFreeThread() = default;
-    std::thread thread_;
-};
 
 enum class Signal { interrupt, terminate, hangUp };
 

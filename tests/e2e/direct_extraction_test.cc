@@ -325,6 +325,52 @@ INSTANTIATE_TEST_SUITE_P(
                    {}}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// A listing long enough that its files are read ahead of their turn on helper threads. Among them
+// the excerpt of an earlier file, which the run writes before its turn comes, files of the
+// program's own names, an empty one, one past 64 KiB, and, near the end, one whose first byte
+// ends the run with a failure while files after it are read ahead.
+Files longListing(const std::string& stale, bool failingNearTheEnd)
+{
+    Files files;
+    int index = 0;
+    for (int round = 0; round < 25; ++round) {
+        for (const auto& [name, bytes] : everyKindOfLine)
+            files[std::to_string(100 + index++) + name] = bytes + std::to_string(round) + "\r\n";
+    }
+    files["150b.txt"] = "m1\r\nm2\r\nm3\r\n";
+    files["150b.txt.lns"] = stale;
+    files["151.txt"] = linesOf("long", 6000);
+    files["TOPSCAN.LNS"] = "own name in capitals\r\n";
+    files["topscan.ous"] = "earlier excerpt\r\n";
+    if (failingNearTheEnd)
+        files["290z.txt"] = "\x1a" "after the mark\r\n";
+    return files;
+}
+
+// Long listings in several directories, each listed by a word of its own.
+Files longListingsInDirectories(const std::vector<std::string>& directories)
+{
+    Files files;
+    for (const std::string& directory : directories) {
+        for (int index = 100; index < 300; ++index)
+            files[directory + "/" + std::to_string(index) + ".txt"] = directory + " " + std::to_string(index) + "\r\nnext\r\n";
+    }
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongListings, DirectExtractionTest,
+    ::testing::Values(
+        DirectCase{"ReadAhead", longListing("stale excerpt\r\n", false), "*", {"[1]", "[3]"},
+                   {{"120b.txt", ""}, {"121c.txt", "changed\r\n"}, {"150b.txt.lns", "m1\r\nm2\r\nm3\r\n"}},
+                   {{"110c.txt", 0600}, {"111d.txt", 0640}}},
+        DirectCase{"ReadAheadWhenAFailureEndsTheRun", longListing("m1\r\nm2\r\nm3\r\n", true), "*.txt",
+                   {"[1]", "[2]"}, {}},
+        // Each word's reading ahead ends with its files, before the next word's listing.
+        DirectCase{"ReadAheadWordByWord", longListingsInDirectories({"a", "b", "c"}), "a/*.txt b/*.txt c/1*", {"[1]", "[2]"},
+                   {}}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
 // The link is made by the test itself: the table's files are plain ones.
 TEST(DirectExtractionLinkTest, ALinkAtAnExcerptsNameIsReplacedAsTheCopyReplacesIt)
 {
@@ -387,6 +433,30 @@ TEST_F(HeldRunTest, ABreakAfterAFileLeavesItsScratchCopyAndExcerpt)
     EXPECT_EQ(dir.read("topscan.sng"), "b1\r\nb2\r\n");
     EXPECT_EQ(dir.read("topscan.ous"), "b1\r\nb2\r\n");
     EXPECT_FALSE(dir.exists("c.txt.lns"));
+}
+
+// The same in a listing long enough that the files after b are read ahead on helper threads while
+// the break comes: the run ends at the same step, and the readers with it.
+TEST_F(HeldRunTest, ABreakInALongListingLeavesWhatItLeavesInAShortOne)
+{
+    TemporaryDirectory dir;
+    std::string summary;
+    std::string output = bannerBytes;
+    for (int index = 100; index < 300; ++index) {
+        const std::string name = std::to_string(index);
+        dir.write(name + ".txt", name + " first\r\n" + name + " second\r\n");
+        if (index < 150) {
+            summary += name + " first\r\n";
+            output += copied + copied;
+        }
+    }
+    auto run = runInjected(dir, "150.txt.lns", "inject=linkat:signal=SIGINT:when=1", tracedEnvironment());
+    EXPECT_EQ(run.exitCode, 130) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput, output + copied + copied + interrupted);
+    EXPECT_EQ(dir.read("topscan.out"), summary);
+    EXPECT_EQ(dir.read("150.txt.lns"), "150 first\r\n150 second\r\n");
+    EXPECT_EQ(dir.read("topscan.sng"), "150 first\r\n150 second\r\n");
+    EXPECT_FALSE(dir.exists("151.txt.lns"));
 }
 
 // The break comes as c is opened: c is left to the copy command, which finds the scratch files as
@@ -681,7 +751,8 @@ TEST_F(HeldRunTest, ReadingAheadLeavesTheSameBytes)
 // Sources missing from the cache here and there (the system may reclaim any file's pages) are no
 // cold cache: reading ahead, with its threads, begins only at the fourth source missing, each
 // within 8 files of the one before. Here reads from the cache are told to miss (an injected
-// EAGAIN): the first, and every so many after it.
+// EAGAIN): the first, and every so many after it. The listings of these tests are shorter than
+// those the sources are read ahead for, so that every thread made is a hint's.
 TEST_F(HeldRunTest, ReadingAheadBeginsWhenSourcesMissTheCacheNotFarApart)
 {
     struct Case {
@@ -691,7 +762,7 @@ TEST_F(HeldRunTest, ReadingAheadBeginsWhenSourcesMissTheCacheNotFarApart)
     for (const Case& c : {Case{"1", false}, Case{"1+9", false}, Case{"1+8", true}, Case{"1+", true}}) {
         SCOPED_TRACE(c.misses);
         TemporaryDirectory dir, traces;
-        for (int index = 0; index < 70; ++index)
+        for (int index = 0; index < 60; ++index)
             dir.write(numberedFileName(index), "first " + std::to_string(index) + "\r\nsecond\r\n");
         settleFiles(dir);
         const std::string trace = traces / "calls";
@@ -701,7 +772,7 @@ TEST_F(HeldRunTest, ReadingAheadBeginsWhenSourcesMissTheCacheNotFarApart)
                                   tracedEnvironment());
         EXPECT_EQ(run.exitCode, 0);
         std::string firstLines;
-        for (int index = 0; index < 70; ++index)
+        for (int index = 0; index < 60; ++index)
             firstLines += "first " + std::to_string(index) + "\r\n";
         EXPECT_EQ(dir.read("topscan.out"), firstLines);
         EXPECT_EQ(threadsMadeIn(trace) > 0, c.readingAhead);

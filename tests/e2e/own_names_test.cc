@@ -85,5 +85,23 @@ TEST(OwnNamesTest, ACopyOfTheFileStandardOutputGoesToHoldsWhatWasWrittenBefore)
     }
 }
 
+// The same in a listing long enough that files are read ahead of their turn: the file standard
+// output goes to is read only at its turn, with every confirmation of the files before it.
+TEST(OwnNamesTest, ALongListingReadsTheFileStandardOutputGoesToAtItsTurn)
+{
+    for (const auto& [interpreter, environment] : interpreters()) {
+        TemporaryDirectory dir;
+        std::string expected = bannerBytes;
+        for (int index = 100; index < 300; ++index) {
+            dir.write("a" + std::to_string(index) + ".txt", "first\r\nsecond\r\n");
+            expected += copied + copied;
+        }
+        auto run = testing::runIn(dir.path(), {"/bin/sh", "-c", "exec \"$0\" '*.* [1000]' >run.log", topscan},
+                                  environment);
+        EXPECT_EQ(run.exitCode, 0) << interpreter << "\n" << run.standardError;
+        EXPECT_EQ(dir.read("run.log.lns"), expected) << interpreter;
+    }
+}
+
 }  // namespace
 }  // namespace topscan::e2e

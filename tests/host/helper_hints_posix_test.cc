@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/system_calls-posix.h"
 #include "support/fake_directory_files.h"
 
 namespace topscan::host {
