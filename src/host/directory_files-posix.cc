@@ -128,6 +128,12 @@ void PosixDirectoryFiles::hintReading(int directory, const std::string& name, st
     posix::close(opened.value());
 }
 
+bool PosixDirectoryFiles::servesHelperThreads() const
+{
+    constexpr std::uint64_t descriptorsForHelpers = 256;
+    return posix::descriptorLimit() >= descriptorsForHelpers;
+}
+
 DirectAnswer PosixDirectoryFiles::writeAll(int handle, std::string_view bytes)
 {
     return answerOf(posix::writeAll(handle, bytes));

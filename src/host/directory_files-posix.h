@@ -32,8 +32,10 @@ public:
     bool reachesDirectoryAsWritten(std::string_view directory) const override;
     DirectAnswer remove(int directory, const std::string& name) override;
     DirectAnswer close(int handle) override;
-    // Its calls hold no state but what is made once, with the host.
-    bool servesHelperThreads() const override { return true; }
+    // Its calls hold no state but what is made once, with the host. A helper holds a descriptor
+    // while it reads: helpers are served only where the descriptor limit leaves plenty beyond
+    // what a run itself opens, so that none of the run's own openings is refused for theirs.
+    bool servesHelperThreads() const override;
     std::uint64_t fileSizeLimit() override;
 
 private:

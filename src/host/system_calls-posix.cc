@@ -428,12 +428,27 @@ bool mayWriteAt(int directory, const std::string& name)
     return ::faccessat(directory, name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-std::uint64_t fileSizeLimit()
+namespace {
+
+// A resource's soft limit, or the largest number when there is none.
+std::uint64_t softLimit(int resource)
 {
     struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return UINT64_MAX;
     return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+}  // namespace
+
+std::uint64_t fileSizeLimit()
+{
+    return softLimit(RLIMIT_FSIZE);
+}
+
+std::uint64_t descriptorLimit()
+{
+    return softLimit(RLIMIT_NOFILE);
 }
 
 int processId()

@@ -153,6 +153,8 @@ bool mayWrite(const std::string& path);
 bool mayWriteAt(int directory, const std::string& name);
 // The largest file this process may write (RLIMIT_FSIZE), or the largest number when unlimited.
 std::uint64_t fileSizeLimit();
+// How many descriptors this process may have open at once (RLIMIT_NOFILE), or the largest number.
+std::uint64_t descriptorLimit();
 int processId();
 // The user whose rights this process acts with.
 std::uint32_t effectiveUser();

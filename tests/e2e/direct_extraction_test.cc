@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e.h"
@@ -730,6 +731,33 @@ TEST_F(HeldRunTest, ReadingAheadLeavesTheSameBytes)
         for (const std::string name : {"i.txt", "j.txt"})
             EXPECT_EQ(callsIn(coldTrace, "openat", name), callsIn(warmTrace, "openat", name)) << name;
         EXPECT_GT(callsIn(coldTrace, "openat", "b.txt"), callsIn(warmTrace, "openat", "b.txt"));
+    }
+}
+
+// Readers ahead hold descriptors of their own: under a low descriptor limit none is started, and
+// the run opens what it opens without them.
+TEST_F(HeldRunTest, UnderALowDescriptorLimitNothingIsReadAhead)
+{
+    const std::string prlimit = programOnPath("prlimit");
+    if (prlimit.empty())
+        GTEST_SKIP() << "needs prlimit";
+    for (const std::string limit : {"", "--nofile=100"}) {
+        SCOPED_TRACE(limit);
+        TemporaryDirectory dir, traces;
+        for (int index = 100; index < 300; ++index)
+            dir.write(std::to_string(index) + ".txt", std::to_string(index) + "\r\n");
+        const std::string trace = traces / "threads";
+        std::vector<std::string> command = {strace, "-f", "-qq", "-o", trace, "-e", "trace=clone,clone3"};
+        if (!limit.empty())
+            command.insert(command.end(), {prlimit, limit});
+        command.insert(command.end(), {topscan, "*.txt [2]"});
+        auto run = testing::runIn(dir.path(), command, tracedEnvironment());
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+        const int threads = callsIn(trace, "clone3") + callsIn(trace, "clone");
+        if (limit.empty())
+            EXPECT_EQ(threads > 0, std::thread::hardware_concurrency() > 1);
+        else
+            EXPECT_EQ(threads, 0);
     }
 }
 
