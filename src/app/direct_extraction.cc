@@ -124,9 +124,10 @@ DirectExtraction::~DirectExtraction()
 
 void DirectExtraction::leaveWord()
 {
-    // The readers and hints ahead use the directory and the names: they stop first.
-    prefetch_.reset();
+    // The readers and hints ahead use the directory and the names: they stop first, the hints,
+    // which the readers may make, before the readers.
     readAhead_.leaveWord();
+    prefetch_.reset();
     if (selectionDirectory_ >= 0 && selectionDirectory_ != currentDirectory_)
         files_.close(selectionDirectory_);
     selectionDirectory_ = -1;
@@ -143,12 +144,13 @@ void DirectExtraction::enterWord(std::string_view selectionDirectory, std::span<
     } else if (const host::DirectAnswer opened = files_.openDirectory(std::string(selectionDirectory))) {
         selectionDirectory_ = static_cast<int>(opened.value);
     }
-    readAhead_.enterWord(listedNames, selectionDirectory_);
     if (selectionDirectory_ >= 0 && listedNames.size() >= SourcePrefetch::fewestNames && prefetchThreads_ > 0) {
         SourcePrefetch::Rules rules{run_.files.nameRules(), writtenAsItGoes_, largestSource + 1};
         prefetch_ = std::make_unique<SourcePrefetch>(files_, selectionDirectory_, listedNames, std::move(rules),
                                                      prefetchThreads_);
     }
+    // Where the readers ahead are, they make the hints of a cold cache too.
+    readAhead_.enterWord(listedNames, selectionDirectory_, prefetch_ && prefetch_->readers() > 0 ? prefetch_.get() : nullptr);
 }
 
 // A source the copy takes as it is: a regular file no larger than a copy of it may be.

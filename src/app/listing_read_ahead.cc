@@ -9,16 +9,18 @@ ListingReadAhead::ListingReadAhead(host::DirectoryFiles& files, host::NameRules 
     batch_.reserve(filesAhead);
 }
 
-void ListingReadAhead::enterWord(std::span<const std::string_view> names, int directory)
+void ListingReadAhead::enterWord(std::span<const std::string_view> names, int directory, host::HintsAhead* helpers)
 {
     leaveWord();
     names_ = names;
     directory_ = directory;
+    helpers_ = helpers;
 }
 
 void ListingReadAhead::leaveWord()
 {
-    hints_.reset();
+    ownHints_.reset();
+    helpers_ = nullptr;
     names_ = {};
     directory_ = -1;
     lost_ = false;
@@ -43,7 +45,7 @@ void ListingReadAhead::reach(std::string_view bareName)
     caughtUp_ = true;
     next_ = static_cast<std::size_t>(found - names_.begin()) + 1;
     hintedEnd_ = std::max(hintedEnd_, next_);
-    const std::size_t end = std::min(names_.size(), next_ + filesAhead);
+    const std::size_t end = std::min(names_.size(), next_ + (helpers_ ? filesAhead : filesAheadInThisThread));
     if (end - hintedEnd_ < std::min(filesPerBatch, names_.size() - hintedEnd_))
         return;
     // A name the extraction leaves out gets no hint; none leads out of the directory.
@@ -54,9 +56,9 @@ void ListingReadAhead::reach(std::string_view bareName)
     }
     if (batch_.empty())
         return;
-    if (!hints_)
-        hints_ = files_.hintAhead(directory_, bytesHinted, filesAhead);
-    hints_->hint(batch_);
+    if (!helpers_ && !ownHints_)
+        ownHints_ = files_.hintAhead(directory_, bytesHinted, filesAheadInThisThread);
+    (helpers_ ? helpers_ : ownHints_.get())->hint(batch_);
 }
 
 }  // namespace topscan

@@ -25,8 +25,10 @@ public:
     ListingReadAhead& operator=(const ListingReadAhead&) = delete;
 
     // A new listing, its bare names in their order, which are in `directory`; the names are kept
-    // until the listing is left. Without names nothing is hinted.
-    void enterWord(std::span<const std::string_view> names, int directory);
+    // until the listing is left. Without names nothing is hinted. `helpers`, where given, make the
+    // hints on threads of their own (they live until the listing is left); else the host makes
+    // them, in this thread and so not as far ahead.
+    void enterWord(std::span<const std::string_view> names, int directory, host::HintsAhead* helpers = nullptr);
     // No hint is made any more once it returns: the listing's names and its directory may go.
     void leaveWord();
     // The listed file `bareName` has its turn now: the files listed after it are hinted, up to
@@ -34,6 +36,7 @@ public:
     void reach(std::string_view bareName);
 
     static constexpr std::size_t filesAhead = 128;
+    static constexpr std::size_t filesAheadInThisThread = 32;
     // The names are handed over at least so many at a time, so that the helpers are woken once
     // for a batch instead of once per file.
     static constexpr std::size_t filesPerBatch = 16;
@@ -49,8 +52,9 @@ private:
     std::size_t next_ = 0;        // the listed name whose turn comes next
     std::size_t hintedEnd_ = 0;   // the names from `next_` up to it are hinted
     std::vector<std::string_view> batch_;
-    // Made at the first hint of a listing, and gone with it.
-    std::unique_ptr<host::HintsAhead> hints_;
+    host::HintsAhead* helpers_ = nullptr;
+    // The host's, made at the first hint of a listing without helpers, and gone with it.
+    std::unique_ptr<host::HintsAhead> ownHints_;
 };
 
 }  // namespace topscan

@@ -24,7 +24,8 @@ bool startsWithIgnoringCase(std::string_view name, std::string_view start)
 
 SourcePrefetch::SourcePrefetch(host::DirectoryFiles& files, int directory, std::span<const std::string_view> names,
                                Rules rules, unsigned threads)
-    : files_(files), directory_(directory), names_(names), rules_(std::move(rules)), slots_(new Slot[filesAhead])
+    : files_(files), directory_(directory), names_(names), rules_(std::move(rules)), slots_(new Slot[filesAhead]),
+      hints_(hintsQueued)
 {
     for (std::size_t index = 0; index < filesAhead; ++index)
         slots_[index].tag.store(tag(index, open), std::memory_order_relaxed);
@@ -61,17 +62,20 @@ void SourcePrefetch::stop()
 void SourcePrefetch::readAhead()
 {
     for (;;) {
-        std::size_t index = nextToRead_.load(std::memory_order_acquire);
-        if (index >= names_.size())
+        if ((turn_.load(std::memory_order_seq_cst) & stoppedBit) != 0)
             return;
+        for (std::size_t made = 0; made < hintsPerRead && hintNext(); ++made) {
+        }
+        std::size_t index = nextToRead_.load(std::memory_order_acquire);
         const std::uint32_t turn = turn_.load(std::memory_order_seq_cst);
         if ((turn & stoppedBit) != 0)
             return;
-        if (index >= turn + filesAhead) {
+        // A reader past the listing's end stays for the hints until the readers are stopped.
+        if (index >= names_.size() || index >= turn + filesAhead) {
             std::unique_lock lock(waiting_);
             readersWaiting_.fetch_add(1, std::memory_order_seq_cst);
             // Looked at again under the lock the waking takes, so that no wake is missed.
-            while (turn_.load(std::memory_order_seq_cst) == turn)
+            while (turn_.load(std::memory_order_seq_cst) == turn && hintsWaiting_.load(std::memory_order_seq_cst) == 0)
                 turnMoved_.wait(lock);
             readersWaiting_.fetch_sub(1, std::memory_order_seq_cst);
             continue;
@@ -82,7 +86,7 @@ void SourcePrefetch::readAhead()
         if (!nextToRead_.compare_exchange_weak(index, next + 1, std::memory_order_acq_rel))
             continue;
         if (next >= names_.size())
-            return;
+            continue;
         Slot& slot = slotOf(next);
         std::uint32_t seen = tag(next, open);
         // Not open for this name: the extraction has passed it, or the slot's reader of the name
@@ -101,6 +105,42 @@ void SourcePrefetch::readAhead()
         if (opened >= 0)
             files_.close(opened);
     }
+}
+
+void SourcePrefetch::hint(std::span<const std::string_view> names)
+{
+    if (names.empty() || readers_.empty())
+        return;
+    {
+        const std::lock_guard lock(hintsLock_);
+        std::size_t waiting = hintsWaiting_.load(std::memory_order_relaxed);
+        for (const std::string_view name : names) {
+            if (waiting == hints_.size()) {
+                firstHint_ = (firstHint_ + 1) % hints_.size();
+                --waiting;
+            }
+            hints_[(firstHint_ + waiting) % hints_.size()] = name;
+            ++waiting;
+        }
+        hintsWaiting_.store(waiting, std::memory_order_seq_cst);
+    }
+    wakeReaders(Waking::all);
+}
+
+bool SourcePrefetch::hintNext()
+{
+    std::string_view name;
+    {
+        const std::lock_guard lock(hintsLock_);
+        const std::size_t waiting = hintsWaiting_.load(std::memory_order_relaxed);
+        if (waiting == 0)
+            return false;
+        name = hints_[firstHint_];
+        firstHint_ = (firstHint_ + 1) % hints_.size();
+        hintsWaiting_.store(waiting - 1, std::memory_order_seq_cst);
+    }
+    files_.hintReading(directory_, std::string(name), rules_.bufferSize);
+    return true;
 }
 
 bool SourcePrefetch::admitted(std::string_view name) const

@@ -25,7 +25,10 @@
 
 namespace topscan {
 
-class SourcePrefetch {
+// It also makes the hints of a cold cache (host::HintsAhead) on the same threads: a reader makes
+// the hints waiting, a few at a time, before it reads its next name, so that the files further
+// ahead than it reads are already on their way from the disk, their inodes and bytes alike.
+class SourcePrefetch final : public host::HintsAhead {
 public:
     struct Rules {
         host::NameRules names;
@@ -47,7 +50,7 @@ public:
     SourcePrefetch(host::DirectoryFiles&, int directory, std::span<const std::string_view> names, Rules,
                    unsigned threads);
     // Stops the readers and waits for them.
-    ~SourcePrefetch();
+    ~SourcePrefetch() override;
     SourcePrefetch(const SourcePrefetch&) = delete;
     SourcePrefetch& operator=(const SourcePrefetch&) = delete;
 
@@ -61,6 +64,13 @@ public:
     std::optional<Source> take(std::string_view bareName, std::unique_ptr<char[]>& buffer);
 
     unsigned readers() const { return static_cast<unsigned>(readers_.size()); }
+
+    // The names wait for a reader to hint them (as DirectoryFiles::hintReading does), in their
+    // order; the oldest give way to newer ones once `hintsQueued` wait.
+    void hint(std::span<const std::string_view> names) override;
+    static constexpr std::size_t hintsQueued = 128;
+    // How many hints a reader makes at most before it reads its next name.
+    static constexpr std::size_t hintsPerRead = 8;
 
 private:
     // A slot's tag holds the index of the listed name it is for and its state, so that a reader
@@ -87,6 +97,8 @@ private:
     };
 
     void readAhead();
+    // Makes the oldest hint waiting; false when none waits.
+    bool hintNext();
     int readInto(Slot&, std::string_view name);
     bool admitted(std::string_view name) const;
     // The extraction is done with the name at `index`: its slot is free for the name `filesAhead`
@@ -114,6 +126,11 @@ private:
     std::condition_variable turnMoved_;
     std::condition_variable slotFreed_;
     std::atomic<bool> stopping_{false};
+    // The hints waiting, a ring of `hintsQueued` names.
+    std::mutex hintsLock_;
+    std::vector<std::string_view> hints_;
+    std::size_t firstHint_ = 0;
+    std::atomic<std::size_t> hintsWaiting_{0};
     std::size_t nextTurn_ = 0;  // the index of the listed name whose turn comes next
     bool lost_ = false;
     std::vector<std::thread> readers_;

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "host/helper_hints-posix.h"
 
 namespace topscan::host {
 
@@ -130,12 +129,10 @@ void PosixDirectoryFiles::hintReading(int directory, const std::string& name, st
     posix::close(opened.value());
 }
 
-// By helper threads where they can be had, else at once.
-std::unique_ptr<HintsAhead> PosixDirectoryFiles::hintAhead(int directory, std::uint64_t length, std::size_t queued)
+bool PosixDirectoryFiles::servesHelperThreads() const
 {
-    if (std::unique_ptr<HintsAhead> helpers = HelperHints::start(*this, directory, length, queued))
-        return helpers;
-    return DirectoryFiles::hintAhead(directory, length, queued);
+    constexpr std::uint64_t descriptorsForHelpers = 256;
+    return posix::descriptorLimit() >= descriptorsForHelpers;
 }
 
 DirectAnswer PosixDirectoryFiles::writeAll(int handle, std::string_view bytes)

@@ -17,7 +17,6 @@ public:
     DirectAnswer readAt(int handle, std::span<char> buffer, std::uint64_t offset) override;
     DirectAnswer readCachedAt(int handle, std::span<char> buffer, std::uint64_t offset) override;
     void hintReading(int directory, const std::string& name, std::uint64_t length) override;
-    std::unique_ptr<HintsAhead> hintAhead(int directory, std::uint64_t length, std::size_t queued) override;
     DirectAnswer writeAll(int handle, std::string_view bytes) override;
     DirectAnswer cut(int handle, std::uint64_t length) override;
     bool mayWrite(int directory, const std::string& name) override;
@@ -33,8 +32,10 @@ public:
     bool reachesDirectoryAsWritten(std::string_view directory) const override;
     DirectAnswer remove(int directory, const std::string& name) override;
     DirectAnswer close(int handle) override;
-    // Its calls hold no state but what is made once, with the host.
-    bool servesHelperThreads() const override { return true; }
+    // Its calls hold no state but what is made once, with the host. A helper holds a descriptor
+    // while it reads: helpers are served only where the descriptor limit leaves plenty beyond
+    // what a run itself opens, so that none of the run's own openings is refused for theirs.
+    bool servesHelperThreads() const override;
     std::uint64_t fileSizeLimit() override;
 
 private:

@@ -428,39 +428,27 @@ bool mayWriteAt(int directory, const std::string& name)
     return ::faccessat(directory, name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-std::uint64_t fileSizeLimit()
+namespace {
+
+// A resource's soft limit, or the largest number when there is none.
+std::uint64_t softLimit(int resource)
 {
     struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return UINT64_MAX;
     return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+}  // namespace
+
+std::uint64_t fileSizeLimit()
+{
+    return softLimit(RLIMIT_FSIZE);
 }
 
 std::uint64_t descriptorLimit()
 {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return UINT64_MAX;
-    return static_cast<std::uint64_t>(limit.rlim_cur);
-}
-
-Result<std::uint64_t> openDescriptorCount()
-{
-    Result<Directory> listing = Directory::open("/proc/self/fd");
-    if (!listing)
-        return listing.error();
-    std::uint64_t count = 0;
-    for (;;) {
-        Result<std::optional<DirectoryEntry>> entry = listing->next();
-        if (!entry)
-            return entry.error();
-        if (!entry.value())
-            break;
-        if (entry.value()->name != "." && entry.value()->name != "..")
-            ++count;
-    }
-    // The listing's own descriptor is among them.
-    return count > 0 ? count - 1 : 0;
+    return softLimit(RLIMIT_NOFILE);
 }
 
 int processId()

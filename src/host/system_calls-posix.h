@@ -155,9 +155,6 @@ bool mayWriteAt(int directory, const std::string& name);
 std::uint64_t fileSizeLimit();
 // How many descriptors this process may have open at once (RLIMIT_NOFILE), or the largest number.
 std::uint64_t descriptorLimit();
-// How many descriptors this process has open now (asked of /proc/self/fd); ENOENT where the
-// system does not tell.
-Result<std::uint64_t> openDescriptorCount();
 int processId();
 // The user whose rights this process acts with.
 std::uint32_t effectiveUser();

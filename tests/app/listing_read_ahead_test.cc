@@ -1,5 +1,6 @@
-// Which listed names are hinted ahead of their turn, in which order and how far ahead, and how
-// long the hints live: from the first file that has its turn to the end of its listing.
+// Which listed names are hinted ahead of their turn, in which order and how far ahead (by helpers
+// given, or by the host in this thread), and how long the hints live: from the first file that
+// has its turn to the end of its listing.
 #include "app/listing_read_ahead.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace topscan {
 namespace {
 
 constexpr std::size_t ahead = ListingReadAhead::filesAhead;
+constexpr std::size_t aheadInThisThread = ListingReadAhead::filesAheadInThisThread;
 constexpr std::size_t batch = ListingReadAhead::filesPerBatch;
 constexpr int directory = 7;
 
@@ -41,6 +43,8 @@ std::vector<std::string> numbered(std::size_t from, std::size_t to)
 class ListingReadAheadTest : public ::testing::Test {
 protected:
     testing::FakeDirectoryFiles files;
+    // Helpers of the test's own, which record into the same events.
+    testing::FakeDirectoryFiles::RecordedHints helpers{files.events};
     ListingReadAhead readAhead{files, host::posixNameRules};
 };
 
@@ -58,12 +62,10 @@ TEST_F(ListingReadAheadTest, NothingIsAskedBeforeAFileHasItsTurn)
 TEST_F(ListingReadAheadTest, TheWindowAfterTheFileAtHandIsHintedInOrderABatchAtATime)
 {
     const Listing listing(1000);
-    readAhead.enterWord(listing.names, directory);
+    readAhead.enterWord(listing.names, directory, &helpers);
     readAhead.reach("n0");
     ASSERT_FALSE(files.events.empty());
-    EXPECT_EQ(files.events.front(), "start 7");
-    EXPECT_EQ(files.lastLength, ListingReadAhead::bytesHinted);
-    EXPECT_EQ(files.lastQueued, ahead);
+    EXPECT_EQ(files.events.front(), "hint n1");
     EXPECT_EQ(files.takeHinted(), numbered(1, 1 + ahead));
     for (std::size_t index = 1; index < batch; ++index) {
         readAhead.reach(listing.names[index]);
@@ -82,7 +84,7 @@ TEST_F(ListingReadAheadTest, TheWindowAfterTheFileAtHandIsHintedInOrderABatchAtA
 TEST_F(ListingReadAheadTest, HintsBeginAtTheFirstFileReachedAndEndWithTheListing)
 {
     const Listing listing(200);
-    readAhead.enterWord(listing.names, directory);
+    readAhead.enterWord(listing.names, directory, &helpers);
     readAhead.reach("n50");
     EXPECT_EQ(files.takeHinted(), numbered(51, 51 + ahead));
     readAhead.reach("n70");
@@ -102,7 +104,7 @@ TEST_F(ListingReadAheadTest, OnlyNamesTheExtractionExaminesAreHinted)
     std::vector<std::string> texts = {"first", "..", "sub/file", "back\\slash", "quote\"d", "tab\tname", "", ".",
                                       "plain", "nul"};
     std::vector<std::string_view> names(texts.begin(), texts.end());
-    readAhead.enterWord(names, directory);
+    readAhead.enterWord(names, directory, &helpers);
     readAhead.reach("first");
     // POSIX has no device names: "nul" is a file like any other.
     EXPECT_EQ(files.takeHinted(), (std::vector<std::string>{"plain", "nul"}));
@@ -114,6 +116,7 @@ TEST_F(ListingReadAheadTest, OnlyNamesTheExtractionExaminesAreHinted)
     windowsReadAhead.enterWord(names, directory);
     windowsReadAhead.reach("first");
     EXPECT_EQ(windowsFiles.takeHinted(), (std::vector<std::string>{"plain"}));
+    windowsReadAhead.leaveWord();
 }
 
 // A file that the listing does not hold where it is expected, within the window, means the names
@@ -121,7 +124,7 @@ TEST_F(ListingReadAheadTest, OnlyNamesTheExtractionExaminesAreHinted)
 TEST_F(ListingReadAheadTest, AFileNotInTheWindowEndsTheHintsOfItsListing)
 {
     const Listing listing(1000);
-    readAhead.enterWord(listing.names, directory);
+    readAhead.enterWord(listing.names, directory, &helpers);
     readAhead.reach("n0");
     files.events.clear();
     for (const char* name : {"elsewhere", "n1", "n100", "n400"}) {
@@ -130,24 +133,40 @@ TEST_F(ListingReadAheadTest, AFileNotInTheWindowEndsTheHintsOfItsListing)
     }
     // Beyond the window is as good as not listed.
     ListingReadAhead other(files, host::posixNameRules);
-    other.enterWord(listing.names, directory);
+    other.enterWord(listing.names, directory, &helpers);
     other.reach("n0");
     files.events.clear();
     other.reach("n500");
     other.reach("n501");
     EXPECT_TRUE(files.takeHinted().empty());
 
-    readAhead.enterWord(listing.names, directory);
+    readAhead.enterWord(listing.names, directory, &helpers);
     readAhead.reach("n10");
     EXPECT_EQ(files.takeHinted(), numbered(11, 11 + ahead));
+}
+
+// Without helpers the host makes the hints in this thread, where each waits for the disk before
+// the next: they go less far ahead.
+TEST_F(ListingReadAheadTest, WithoutHelpersTheHostsHintsGoLessFarAhead)
+{
+    const Listing listing(1000);
+    readAhead.enterWord(listing.names, directory);
+    readAhead.reach("n0");
+    ASSERT_FALSE(files.events.empty());
+    EXPECT_EQ(files.events.front(), "start 7");
+    EXPECT_EQ(files.lastLength, ListingReadAhead::bytesHinted);
+    EXPECT_EQ(files.lastQueued, aheadInThisThread);
+    EXPECT_EQ(files.takeHinted(), numbered(1, 1 + aheadInThisThread));
+    readAhead.reach(listing.names[batch]);
+    EXPECT_EQ(files.takeHinted(), numbered(1 + aheadInThisThread, 1 + batch + aheadInThisThread));
 }
 
 TEST_F(ListingReadAheadTest, WithoutADirectoryOrNamesNothingIsHinted)
 {
     const Listing listing(10);
-    readAhead.enterWord(listing.names, -1);
+    readAhead.enterWord(listing.names, -1, &helpers);
     readAhead.reach("n0");
-    readAhead.enterWord({}, directory);
+    readAhead.enterWord({}, directory, &helpers);
     readAhead.reach("n0");
     EXPECT_TRUE(files.events.empty());
 }
@@ -186,6 +205,16 @@ TEST_F(ListingReadAheadTest, TheHintsOfAListingStopBeforeItsNamesGo)
         files.events.clear();
     }
     EXPECT_EQ(files.events, (std::vector<std::string>{"stop"}));
+
+    // Helpers given are the giver's: once the listing is left they are asked nothing more.
+    readAhead.enterWord(third.names, directory, &helpers);
+    files.events.clear();
+    readAhead.reach("n0");
+    EXPECT_EQ(files.events, (std::vector<std::string>{"hint n1"}));
+    readAhead.leaveWord();
+    readAhead.reach("n0");
+    readAhead.reach("n1");
+    EXPECT_EQ(files.events, (std::vector<std::string>{"hint n1"}));
 }
 
 }  // namespace

@@ -125,6 +125,22 @@ public:
         changed_.notify_all();
         return host::DirectAnswer::done(static_cast<std::int64_t>(count));
     }
+    void hintReading(int directory, const std::string& name, std::uint64_t) override
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            EXPECT_EQ(directory, directoryHandle);
+            EXPECT_NE(std::this_thread::get_id(), extraction_) << name;
+            hinted_.push_back(name);
+        }
+        changed_.notify_all();
+    }
+    std::vector<std::string> waitUntilHinted(std::size_t count)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return hinted_.size() >= count; });
+        return hinted_;
+    }
     // A reader closes a file once it has handed on its bytes: the file is read then.
     host::DirectAnswer close(int handle) override
     {
@@ -198,6 +214,7 @@ private:
     std::set<std::string> readByReaders_;
     std::set<int> readHandles_;
     std::set<const char*> buffersInUse_;
+    std::vector<std::string> hinted_;
 };
 
 std::string numbered(std::size_t index)
@@ -401,6 +418,43 @@ TEST_F(SourcePrefetchTest, LeavingTheListingEarlyStopsTheReaders)
     std::thread leaving([&] { prefetch.reset(); });
     directory.letReadsGo();
     leaving.join();
+}
+
+// The hints of a cold cache are made by the readers, each one once, in the order handed over as
+// far as one reader goes: also while the readers wait a window ahead of the extraction, and once
+// they have read the listing's last name.
+TEST_F(SourcePrefetchTest, TheReadersMakeTheHintsHandedOver)
+{
+    addPlainFiles(SourcePrefetch::filesAhead + 10);
+    const auto prefetch = start(3);
+    waitForReadersAt(0);
+    const std::vector<std::string_view> far(listed.begin() + 20, listed.end());
+    prefetch->hint(far);
+    std::vector<std::string> hinted = directory.waitUntilHinted(far.size());
+    EXPECT_EQ(std::set<std::string>(hinted.begin(), hinted.end()), std::set<std::string>(far.begin(), far.end()));
+    EXPECT_EQ(hinted.size(), far.size());
+    takeInOrder(*prefetch, 0);
+    const std::vector<std::string_view> again(listed.begin(), listed.begin() + 3);
+    prefetch->hint(again);
+    hinted = directory.waitUntilHinted(far.size() + again.size());
+    EXPECT_EQ(hinted.size(), far.size() + again.size());
+}
+
+// More hints than the queue holds push out the oldest; the readers stop with hints still waiting.
+TEST_F(SourcePrefetchTest, AFullQueueOfHintsGivesUpItsOldest)
+{
+    addPlainFiles(SourcePrefetch::filesAhead);
+    for (std::size_t index = 0; index < SourcePrefetch::hintsQueued + 40; ++index)
+        names.push_back("hinted" + std::to_string(index));
+    directory.holdReadsOf(numbered(SourcePrefetch::leastLead));
+    const auto prefetch = start(1);
+    directory.waitUntilReading(numbered(SourcePrefetch::leastLead));
+    const std::vector<std::string_view> hints(listed.begin() + SourcePrefetch::filesAhead, listed.end());
+    prefetch->hint(hints);
+    directory.letReadsGo();
+    const std::vector<std::string> hinted = directory.waitUntilHinted(SourcePrefetch::hintsQueued);
+    EXPECT_EQ(std::vector<std::string>(hinted.begin(), hinted.begin() + SourcePrefetch::hintsQueued),
+              std::vector<std::string>(hints.end() - SourcePrefetch::hintsQueued, hints.end()));
 }
 
 }  // namespace

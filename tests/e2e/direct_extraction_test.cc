@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e.h"
@@ -696,23 +697,10 @@ int callsIn(const std::string& trace, const std::string& call, const std::string
     return found;
 }
 
-// Threads the trace shows made.
-int threadsMadeIn(const std::string& trace)
-{
-    std::ifstream in(trace);
-    std::string line;
-    int made = 0;
-    while (std::getline(in, line))
-        made += (line.find("clone(") != std::string::npos && line.find("CLONE_THREAD") != std::string::npos) ||
-                (line.find("clone3(") != std::string::npos && line.find("CLONE_THREAD") != std::string::npos);
-    return made;
-}
-
-// A first source that the page cache does not hold (told so by an injected EAGAIN) has the files
-// listed after it hinted ahead of their turn, by helper threads: the bytes left are the same as the
-// copies leave, and a hint opens no link and nothing but a regular file. Where the cache holds the
-// files no thread is made. (How many hints the helpers make before the run is done with the files
-// and drops the rest depends on the machine; which names are hinted is the unit tests' to show.)
+// Sources that the page cache does not hold (told so by an injected EAGAIN) have the files listed
+// after them hinted ahead of their turn: the bytes left are the same as the copies leave, and a
+// hint opens no link and nothing but a regular file. The listing is too short for the readers
+// ahead, so the hints are made in the run's own thread, and counted.
 TEST_F(HeldRunTest, ReadingAheadLeavesTheSameBytes)
 {
     for (const std::string count : {"[1]", "[3]"}) {
@@ -738,21 +726,21 @@ TEST_F(HeldRunTest, ReadingAheadLeavesTheSameBytes)
         EXPECT_EQ(plain.standardOutput, copies.standardOutput);
         EXPECT_EQ(snapshot(cold), snapshot(child));
         EXPECT_EQ(snapshot(warm), snapshot(child));
-        // At most b.txt to h.txt are hinted; the link and the FIFO are not opened for it.
-        EXPECT_LE(callsIn(coldTrace, "fadvise64"), 7);
+        // Reading ahead begins at e.txt, the fourth source missing from the cache (b.txt is
+        // empty): f.txt to h.txt are hinted, the link and the FIFO are not opened for it.
+        EXPECT_EQ(callsIn(coldTrace, "fadvise64"), 3);
         EXPECT_EQ(callsIn(warmTrace, "fadvise64"), 0);
         for (const std::string name : {"i.txt", "j.txt"})
             EXPECT_EQ(callsIn(coldTrace, "openat", name), callsIn(warmTrace, "openat", name)) << name;
-        EXPECT_GT(threadsMadeIn(coldTrace), 0);
-        EXPECT_EQ(threadsMadeIn(warmTrace), 0);
+        EXPECT_GT(callsIn(coldTrace, "openat", "f.txt"), callsIn(warmTrace, "openat", "f.txt"));
     }
 }
 
 // Sources missing from the cache here and there (the system may reclaim any file's pages) are no
-// cold cache: reading ahead, with its threads, begins only at the fourth source missing, each
+// cold cache: reading ahead begins only at the fourth source missing, each
 // within 8 files of the one before. Here reads from the cache are told to miss (an injected
-// EAGAIN): the first, and every so many after it. The listings of these tests are shorter than
-// those the sources are read ahead for, so that every thread made is a hint's.
+// EAGAIN): the first, and every so many after it. The listing is shorter than those the readers
+// ahead take, so that every read from the cache is the run's own.
 TEST_F(HeldRunTest, ReadingAheadBeginsWhenSourcesMissTheCacheNotFarApart)
 {
     struct Case {
@@ -775,16 +763,12 @@ TEST_F(HeldRunTest, ReadingAheadBeginsWhenSourcesMissTheCacheNotFarApart)
         for (int index = 0; index < 60; ++index)
             firstLines += "first " + std::to_string(index) + "\r\n";
         EXPECT_EQ(dir.read("topscan.out"), firstLines);
-        EXPECT_EQ(threadsMadeIn(trace) > 0, c.readingAhead);
-        if (!c.readingAhead) {
-            EXPECT_EQ(callsIn(trace, "fadvise64"), 0);
-        }
+        EXPECT_EQ(callsIn(trace, "fadvise64") > 0, c.readingAhead);
     }
 }
 
 // A run that reads ahead and ends by a break or by a failure leaves what the same run without
-// reading ahead leaves: the helpers are stopped and joined on the way out, and nothing of theirs
-// shows. The break comes as the 20th excerpt is named; the failure is a full disk as the summary
+// reading ahead leaves: nothing of the hints shows. The break comes as the 20th excerpt is named; the failure is a full disk as the summary
 // is written out, at its closing. The calls are picked by what they are on (the sanitizers' own
 // writes are on none of these), the sources included, each of which misses the cache.
 TEST_F(HeldRunTest, ARunThatReadsAheadEndsByABreakOrAFailureAsWithout)
@@ -841,11 +825,12 @@ TEST_F(HeldRunTest, ARunThatReadsAheadEndsByABreakOrAFailureAsWithout)
     }
 }
 
-// The names the helpers are given include a FIFO, links (to a file and to the FIFO), a file the
-// run may not read and a name in a second word whose directory is another: a run that reads
-// ahead (the first source not in the cache, by an injected EAGAIN) leaves every byte, its output
-// and its exit code as one that does not, and as the copies. The run is another user's where the
-// test is root, for whom no file is unreadable.
+// The names hinted include a FIFO, links (to a file and to the FIFO), a file the run may not read
+// and a name in a second word whose directory is another: a run that reads ahead (the sources
+// not in the cache, by an injected EAGAIN) leaves every byte, its output and its exit code as one
+// that does not, and as the copies. The run is another user's where the test is root, for whom no
+// file is unreadable. In a listing long enough for the readers ahead (more files after those),
+// the readers make the hints; how many depends on how far they get before the run is done.
 TEST_F(HeldRunTest, ReadingAheadPassesOverWhatItMustNotOpenAsTheRunDoes)
 {
     const std::string setpriv = programOnPath("setpriv");
@@ -856,12 +841,14 @@ TEST_F(HeldRunTest, ReadingAheadPassesOverWhatItMustNotOpenAsTheRunDoes)
     std::vector<std::string> runner;
     if (asAnotherUser)
         runner = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-    for (const std::string count : {"[1]", "[3]"}) {
-        SCOPED_TRACE(count);
+    for (const auto& [count, moreFiles] : {std::pair{"[1]", 0}, std::pair{"[3]", 0}, std::pair{"[3]", 80}}) {
+        SCOPED_TRACE(std::string(count) + " " + std::to_string(moreFiles));
         TemporaryDirectory cold, warm, child, traces;
         for (const TemporaryDirectory* dir : {&cold, &warm, &child}) {
             writeFiles(*dir, everyKindOfLine);
             writeFiles(*dir, {{"sub/x.txt", "x1\r\nx2\r\n"}, {"sub/y.txt", "y1\r\n"}});
+            for (int index = 0; index < moreFiles; ++index)
+                dir->write("m" + numberedFileName(index), "more " + std::to_string(index) + "\r\nlines\r\n");
             std::filesystem::create_symlink("a.txt", dir->path() / "i.txt");
             ASSERT_EQ(::mkfifo((dir->path() / "j.txt").c_str(), 0644), 0);
             dir->write("k.txt", "not to be read\r\n");
@@ -879,7 +866,7 @@ TEST_F(HeldRunTest, ReadingAheadPassesOverWhatItMustNotOpenAsTheRunDoes)
                 ASSERT_EQ(::chown(dir->path().c_str(), other, other), 0);
             }
         }
-        const std::string selection = "*.txt sub/*.txt " + count;
+        const std::string selection = "*.txt sub/*.txt " + std::string(count);
         const std::string coldTrace = traces / "cold", warmTrace = traces / "warm";
         std::vector<std::string> coldRun = {strace, "-f", "-qq", "-o", coldTrace, "-e", "inject=preadv2:error=EAGAIN:when=1+"};
         std::vector<std::string> warmRun = {strace, "-f", "-qq", "-o", warmTrace};
@@ -902,8 +889,37 @@ TEST_F(HeldRunTest, ReadingAheadPassesOverWhatItMustNotOpenAsTheRunDoes)
         // Neither the FIFO nor a link is opened for a hint.
         for (const std::string name : {"i.txt", "j.txt", "l.txt"})
             EXPECT_EQ(callsIn(coldTrace, "openat", name), callsIn(warmTrace, "openat", name)) << name;
-        EXPECT_GT(threadsMadeIn(coldTrace), 0);
-        EXPECT_EQ(threadsMadeIn(warmTrace), 0);
+        if (moreFiles == 0) {
+            EXPECT_GT(callsIn(coldTrace, "fadvise64"), 0);
+        }
+        EXPECT_EQ(callsIn(warmTrace, "fadvise64"), 0);
+    }
+}
+
+// Readers ahead hold descriptors of their own: under a low descriptor limit none is started, and
+// the run opens what it opens without them.
+TEST_F(HeldRunTest, UnderALowDescriptorLimitNothingIsReadAhead)
+{
+    const std::string prlimit = programOnPath("prlimit");
+    if (prlimit.empty())
+        GTEST_SKIP() << "needs prlimit";
+    for (const std::string limit : {"", "--nofile=100"}) {
+        SCOPED_TRACE(limit);
+        TemporaryDirectory dir, traces;
+        for (int index = 100; index < 300; ++index)
+            dir.write(std::to_string(index) + ".txt", std::to_string(index) + "\r\n");
+        const std::string trace = traces / "threads";
+        std::vector<std::string> command = {strace, "-f", "-qq", "-o", trace, "-e", "trace=clone,clone3"};
+        if (!limit.empty())
+            command.insert(command.end(), {prlimit, limit});
+        command.insert(command.end(), {topscan, "*.txt [2]"});
+        auto run = testing::runIn(dir.path(), command, tracedEnvironment());
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+        const int threads = callsIn(trace, "clone3") + callsIn(trace, "clone");
+        if (limit.empty())
+            EXPECT_EQ(threads > 0, std::thread::hardware_concurrency() > 1);
+        else
+            EXPECT_EQ(threads, 0);
     }
 }
 

@@ -1,6 +1,6 @@
 // A hint for a file ahead of its turn opens nothing but a regular file, and nothing through a link:
 // opening a FIFO would release a writer waiting at it, and opening a device may act on it. The
-// openings are told by inotify, which sees each one however short, made at once or by the helpers.
+// openings are told by inotify, which sees each one however short.
 #include "host/directory_files-posix.h"
 
 #include <gtest/gtest.h>
@@ -86,21 +86,6 @@ TEST_F(HintOpeningsTest, AHintMadeAtOnceOpensOnlyARegularFileAtTheName)
         files.hintReading(directory, name, 4096);
         const std::set<std::string> expected = name == "plain" ? std::set<std::string>{"plain"} : std::set<std::string>{};
         EXPECT_EQ(opened(), expected) << name;
-    }
-}
-
-// Which of the names the helpers come to before they go is theirs to say; whatever they open is
-// the regular file.
-TEST_F(HintOpeningsTest, TheHelpersOpenNothingElseEither)
-{
-    std::vector<std::string_view> names(everyKindOfName.begin(), everyKindOfName.end());
-    for (int round = 0; round < 20; ++round) {
-        std::unique_ptr<HintsAhead> hints = files.hintAhead(directory, 4096, names.size());
-        hints->hint(names);
-        hints.reset();
-        std::set<std::string> seen = opened();
-        seen.erase("plain");
-        EXPECT_TRUE(seen.empty()) << *seen.begin();
     }
 }
 

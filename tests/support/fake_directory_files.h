@@ -1,6 +1,7 @@
 // Directory files that do nothing but record the hints asked of them: every other call fails, as
-// a directory that holds nothing would answer. Hints handed to hintAhead are recorded as they come,
-// with the moments their hints are made and stopped.
+// a directory that holds nothing would answer. The hints of hintAhead are recorded as they come,
+// with the moments they are started and stopped; a RecordedHints of the test's own stands for
+// helpers given from elsewhere.
 #pragma once
 
 #include <string>
@@ -12,6 +13,22 @@ namespace topscan::testing {
 
 class FakeDirectoryFiles : public host::DirectoryFiles {
 public:
+    // Hints recorded as "hint NAME" as they come, and "stop" when they go.
+    class RecordedHints final : public host::HintsAhead {
+    public:
+        explicit RecordedHints(std::vector<std::string>& events) : events_(events) {}
+        ~RecordedHints() override { events_.push_back("stop"); }
+        void hint(std::span<const std::string_view> names) override
+        {
+            for (const std::string_view name : names)
+                events_.push_back("hint " + std::string(name));
+        }
+
+    private:
+        std::vector<std::string>& events_;
+    };
+
+
     // What was asked, in its order: "start 7" (hints for directory 7), "hint NAME", "stop".
     std::vector<std::string> events;
 
@@ -71,20 +88,6 @@ public:
 
 private:
     static host::DirectAnswer refused() { return {0, "fake", ENOENT}; }
-
-    class RecordedHints final : public host::HintsAhead {
-    public:
-        explicit RecordedHints(std::vector<std::string>& events) : events_(events) {}
-        ~RecordedHints() override { events_.push_back("stop"); }
-        void hint(std::span<const std::string_view> names) override
-        {
-            for (const std::string_view name : names)
-                events_.push_back("hint " + std::string(name));
-        }
-
-    private:
-        std::vector<std::string>& events_;
-    };
 };
 
 }  // namespace topscan::testing
