@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/fake_directory_files.h"
+
 namespace topscan {
 namespace {
 
@@ -21,7 +23,7 @@ constexpr int directoryHandle = 3;
 // A directory of files held in memory, as the readers see it from their threads: every call is
 // made under one lock, the names opened by a thread other than the test's are noted, and a read
 // can be held until the test lets it go on.
-class MemoryDirectory final : public host::DirectoryFiles {
+class MemoryDirectory final : public testing::FakeDirectoryFiles {
 public:
     struct Entry {
         host::FileKind kind = host::FileKind::regular;
@@ -154,35 +156,12 @@ public:
         return host::DirectAnswer::done();
     }
 
-    // Nothing is written ahead of its turn.
-    host::DirectAnswer openForComparing(int, const std::string&) override { return unexpected(); }
-    host::DirectAnswer openForWritingOver(int, const std::string&) override { return unexpected(); }
+    // Nothing is written ahead of its turn; every other call fails, as the fake's do.
     host::DirectAnswer writeAll(int, std::string_view) override { return unexpected(); }
-    host::DirectAnswer cut(int, std::uint64_t) override { return unexpected(); }
-    host::DirectAnswer giveMarksBeforeBytes(int, const host::FileFacts*, const host::CopyMarks&) override
-    {
-        return unexpected();
-    }
-    host::DirectAnswer giveMarksAfterBytes(int, const host::CopyMarks&) override { return unexpected(); }
-    host::DirectAnswer giveMarksOfKeptCopy(int, const host::FileFacts&, const host::CopyMarks&) override
-    {
-        return unexpected();
-    }
     host::DirectAnswer makeCopy(int, const std::string&, std::string_view, const host::CopyMarks&) override
     {
         return unexpected();
     }
-    host::DirectAnswer remove(int, const std::string&) override { return unexpected(); }
-    host::CopyMarks marksOfACopy(const host::CopyMarks& source, base::CommandTarget) override { return source; }
-    host::CopyMarks marksOfFileWrittenNow(const host::FactsAnswer&, std::optional<std::uint32_t>) override
-    {
-        return {};
-    }
-    bool isMissing(const host::DirectAnswer& refused) const override { return refused.error == ENOENT; }
-    bool isNameTaken(const host::DirectAnswer& refused) const override { return refused.error == EEXIST; }
-    bool reachesDirectoryAsWritten(std::string_view) const override { return true; }
-    bool mayWrite(int, const std::string&) override { return false; }
-    std::uint64_t fileSizeLimit() override { return UINT64_MAX; }
 
 private:
     static host::DirectAnswer unexpected()
