@@ -48,9 +48,8 @@ SourcePrefetch::~SourcePrefetch()
 
 void SourcePrefetch::stop()
 {
-    if (stopping_.exchange(true, std::memory_order_acq_rel))
+    if ((turn_.fetch_or(stoppedBit, std::memory_order_seq_cst) & stoppedBit) != 0)
         return;
-    turn_.fetch_or(stoppedBit, std::memory_order_seq_cst);
     wakeReaders(Waking::all);
     for (std::thread& reader : readers_)
         reader.join();

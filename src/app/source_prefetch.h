@@ -125,7 +125,6 @@ private:
     std::mutex waiting_;
     std::condition_variable turnMoved_;
     std::condition_variable slotFreed_;
-    std::atomic<bool> stopping_{false};
     // The hints waiting, a ring of `hintsQueued` names.
     std::mutex hintsLock_;
     std::vector<std::string_view> hints_;

@@ -11,8 +11,6 @@ namespace topscan::host {
 
 namespace {
 
-// Above the standard handles' numbers, so that none of them is ever taken for one of these.
-constexpr int firstHandle = 16;
 
 constexpr std::uint32_t readOnly = FILE_ATTRIBUTE_READONLY;
 // What a file made with FILE_ATTRIBUTE_NORMAL carries: Windows marks it for archiving.
@@ -63,31 +61,20 @@ std::uint32_t orNormal(std::uint32_t attributes)
 
 Win32DirectoryFiles::~Win32DirectoryFiles()
 {
-    for (const auto& entry : entries_) {
-        if (entry && entry->file != nullptr)
-            static_cast<void>(win32::closeHandle(entry->file));
-    }
+    entries_.forEach([](const Entry& entry) {
+        if (entry.file != nullptr)
+            static_cast<void>(win32::closeHandle(entry.file));
+    });
 }
 
 int Win32DirectoryFiles::enter(Entry entry)
 {
-    std::size_t slot = 0;
-    while (slot < entries_.size() && entries_[slot])
-        ++slot;
-    if (slot == entries_.size())
-        entries_.emplace_back();
-    entries_[slot] = std::move(entry);
-    return static_cast<int>(slot) + firstHandle;
+    return entries_.enter(std::move(entry));
 }
 
 Win32DirectoryFiles::Entry* Win32DirectoryFiles::entryOf(int handle)
 {
-    if (handle < firstHandle)
-        return nullptr;
-    const auto slot = static_cast<std::size_t>(handle - firstHandle);
-    if (slot >= entries_.size() || !entries_[slot])
-        return nullptr;
-    return &*entries_[slot];
+    return entries_.find(handle);
 }
 
 // The bytes are joined before they become characters, as the copy command's name would.
@@ -350,7 +337,7 @@ DirectAnswer Win32DirectoryFiles::close(int handle)
     if (entry == nullptr)
         return {0, "handle table", ERROR_INVALID_HANDLE};
     const win32::Handle file = entry->file;
-    entries_[static_cast<std::size_t>(handle - firstHandle)].reset();
+    entries_.takeOut(handle);
     if (file == nullptr)
         return DirectAnswer::done();
     return answerOf(win32::closeHandle(file));

@@ -11,6 +11,7 @@
 
 #include "host/directory_files.h"
 #include "host/directory_name_index-win32.h"
+#include "host/numbered_slots.h"
 #include "host/system_calls-win32.h"
 
 namespace topscan::host {
@@ -66,7 +67,9 @@ private:
     DirectAnswer openFile(int directory, const std::string& name, std::uint32_t access, std::uint32_t sharing,
                           std::uint32_t flags);
 
-    std::vector<std::optional<Entry>> entries_;  // by handle less firstHandle
+    // Above the standard handles' numbers, so that none of them is ever taken for one of these.
+    static constexpr int firstHandle = 16;
+    NumberedSlots<Entry> entries_{firstHandle};  // by handle
     DirectoryNameIndex* names_;
 };
 

@@ -11,7 +11,6 @@
 namespace topscan::host {
 
 namespace {
-constexpr int firstHandle = 5;
 
 // DOS's answer to a positioning it cannot make.
 constexpr std::uint16_t invalidFunction = 1;
@@ -119,20 +118,12 @@ Win32FileServices::~Win32FileServices()
 {
     if (directoryLock_ != nullptr)
         ::CloseHandle(directoryLock_);
-    for (const auto& file : opened_) {
-        if (file)
-            ::CloseHandle(file->handle);
-    }
+    opened_.forEach([](const OpenedFile& file) { ::CloseHandle(file.handle); });
 }
 
 const Win32FileServices::OpenedFile* Win32FileServices::openedFile(int handle) const
 {
-    if (handle < firstHandle)
-        return nullptr;
-    const auto slot = static_cast<std::size_t>(handle - firstHandle);
-    if (slot >= opened_.size() || !opened_[slot])
-        return nullptr;
-    return &*opened_[slot];
+    return opened_.find(handle);
 }
 
 SystemFailure Win32FileServices::transferAnswer(CallError error, const OpenedFile& file) const
@@ -160,14 +151,7 @@ HandleAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t 
         if (const auto facts = win32::handleFacts(handle))
             static_cast<void>(tookOffReadOnly(handle, facts.value()));
     }
-    OpenedFile file{handle, type == FILE_TYPE_CHAR, type == FILE_TYPE_DISK};
-    std::size_t slot = 0;
-    while (slot < opened_.size() && opened_[slot])
-        ++slot;
-    if (slot == opened_.size())
-        opened_.emplace_back();
-    opened_[slot] = file;
-    return HandleAnswer::of(static_cast<int>(slot) + firstHandle);
+    return HandleAnswer::of(opened_.enter(OpenedFile{handle, type == FILE_TYPE_CHAR, type == FILE_TYPE_DISK}));
 }
 
 FullPath Win32FileServices::fullPath(std::string_view name)
@@ -202,7 +186,7 @@ SystemAnswer Win32FileServices::close(int handle)
     if (file == nullptr)
         return invalidHandleAnswer();
     const OpenedFile closing = *file;
-    opened_[static_cast<std::size_t>(handle - firstHandle)].reset();
+    opened_.takeOut(handle);
     if (const auto closed = win32::closeHandle(closing.handle); !closed)
         return transferAnswer(closed.error(), closing);
     return SystemAnswer::success();

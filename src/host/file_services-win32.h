@@ -6,6 +6,7 @@
 
 #include "host/directory_name_index-win32.h"
 #include "host/host.h"
+#include "host/numbered_slots.h"
 
 #include <cstdint>
 #include <optional>
@@ -52,7 +53,9 @@ private:
     const OpenedFile* openedFile(int handle) const;
     SystemFailure transferAnswer(CallError error, const OpenedFile&) const;
 
-    std::vector<std::optional<OpenedFile>> opened_;  // by handle less firstHandle
+    // DOS's numbers: the five standard handles come first.
+    static constexpr int firstHandle = 5;
+    NumberedSlots<OpenedFile> opened_{firstHandle};  // by handle
     void* directoryLock_ = nullptr;
     DirectoryNameIndex* names_;
 };
