@@ -1,15 +1,12 @@
 #include "host/program_starter-posix.h"
 
+#include "host/child_wait-posix.h"
 #include "host/process_environment-posix.h"
 #include "host/signals_around_command-posix.h"
 #include "host/system_calls-posix.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace topscan::host {
 
@@ -22,52 +19,6 @@ std::uint16_t refusalFor(int error)
     if (error == ENOMEM || error == EAGAIN)
         return refusal::notEnoughMemory;
     return refusal::accessDenied;
-}
-
-// Stopping ourselves only helps when a job-control shell will see it and can continue us: we
-// must be the terminal's foreground job and not lead the session (a session leader that stops
-// has nobody to wake it).
-bool jobControlMakesSense()
-{
-    const auto terminal = posix::open("/dev/tty", posix::OpenMode::readTerminal);
-    if (!terminal)
-        return false;
-    bool foreground = ::tcgetpgrp(terminal.value()) == ::getpgrp();
-    posix::close(terminal.value());
-    return foreground && ::getsid(0) != ::getpid();
-}
-
-// The child stopped (Ctrl+Z). When the same keystroke stopped us too, the shell has already
-// continued us both and there is nothing to do. Otherwise we would sit waiting for a stopped
-// child while the user's shell waits for us, so we stop as well and wake the child when we are
-// continued.
-void followStoppedChild(pid_t child)
-{
-    int status = 0;
-    const auto changed = posix::waitpid(child, status, WNOHANG | WCONTINUED);
-    if (!changed || changed.value() != 0 || !jobControlMakesSense())
-        return;
-    ::raise(SIGSTOP);
-    ::kill(child, SIGCONT);
-}
-
-// Waits until the child has ended; a child that exited with a non-zero status, or was ended by
-// a signal, failed its command. So did one whose end cannot be waited for: nothing tells what it
-// did, and the next command starts only once it is gone.
-CommandStatus waitForChild(pid_t child)
-{
-    while (true) {
-        int status = 0;
-        if (!posix::waitpid(child, status, WUNTRACED)) {
-            posix::waitForProcessEnd(child);
-            return CommandStatus::failed;
-        }
-        if (WIFEXITED(status))
-            return WEXITSTATUS(status) == 0 ? CommandStatus::succeeded : CommandStatus::failed;
-        if (WIFSIGNALED(status))
-            return CommandStatus::failed;
-        followStoppedChild(child);
-    }
 }
 
 // The attributes a child starts with. A call that fails is kept with its error: the child is
