@@ -152,18 +152,20 @@ bool SourcePrefetch::admitted(std::string_view name) const
     return !endsWithIgnoringCase(name, ".lns") && !startsWithIgnoringCase(name, "topscan.");
 }
 
-// The name is looked at before it is opened, so that nothing but a regular file is opened ahead
-// of its turn: opening a FIFO or a device can itself be noticed by another program. Answers the
-// handle opened, for the caller to close.
+// The name is looked at before it is opened where that is needed for nothing but a regular file
+// to be opened ahead of its turn: opening a FIFO or a device can itself be noticed by another
+// program. Answers the handle opened, for the caller to close.
 int SourcePrefetch::readInto(Slot& slot, std::string_view name)
 {
     slot.usable = false;
     if (!admitted(name))
         return -1;
     const std::string bareName(name);
-    const host::FactsAnswer found = files_.factsAt(directory_, bareName);
-    if (!found.answer || found.facts.kind != host::FileKind::regular || found.facts.links != 1)
-        return -1;
+    if (!files_.opensOnlyFilesByName()) {
+        const host::FactsAnswer found = files_.factsAt(directory_, bareName);
+        if (!found.answer || found.facts.kind != host::FileKind::regular || found.facts.links != 1)
+            return -1;
+    }
     const host::DirectAnswer opened = files_.openForReading(directory_, bareName, host::LinkAtName::notFollowed);
     if (!opened)
         return -1;

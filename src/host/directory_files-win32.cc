@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "host/host.h"
 #include "host/read_only_attribute-win32.h"
 #include "host/wide_text-win32.h"
 
@@ -69,21 +70,48 @@ Win32DirectoryFiles::~Win32DirectoryFiles()
 
 int Win32DirectoryFiles::enter(Entry entry)
 {
+    const std::lock_guard held(lock_);
     return entries_.enter(std::move(entry));
 }
 
-Win32DirectoryFiles::Entry* Win32DirectoryFiles::entryOf(int handle)
+win32::Handle Win32DirectoryFiles::fileOf(int handle)
 {
-    return entries_.find(handle);
+    const std::lock_guard held(lock_);
+    const Entry* entry = entries_.find(handle);
+    return entry == nullptr ? nullptr : entry->file;
 }
 
 // The bytes are joined before they become characters, as the copy command's name would.
 std::optional<std::wstring> Win32DirectoryFiles::pathOf(int directory, const std::string& name)
 {
-    const Entry* entry = entryOf(directory);
-    if (entry == nullptr || !entry->directory)
-        return std::nullopt;
-    return toWide(*entry->directory + name);
+    std::string written;
+    {
+        const std::lock_guard held(lock_);
+        const Entry* entry = entries_.find(directory);
+        if (entry == nullptr || !entry->directory)
+            return std::nullopt;
+        written = *entry->directory;
+    }
+    return toWide(written + name);
+}
+
+bool Win32DirectoryFiles::knownMissing(const std::wstring& path)
+{
+    const std::lock_guard held(lock_);
+    return names_ != nullptr && names_->knownMissing(path);
+}
+
+std::optional<std::wstring> Win32DirectoryFiles::directNameOf(const std::wstring& path)
+{
+    const std::lock_guard held(lock_);
+    return names_ != nullptr ? names_->directName(path) : std::nullopt;
+}
+
+void Win32DirectoryFiles::noteMade(const std::wstring& path)
+{
+    const std::lock_guard held(lock_);
+    if (names_ != nullptr)
+        names_->made(path);
 }
 
 DirectAnswer Win32DirectoryFiles::openFile(int directory, const std::string& name, std::uint32_t access,
@@ -125,14 +153,14 @@ DirectAnswer Win32DirectoryFiles::openForReading(int directory, const std::strin
 // here too, since Wine lets the superuser open a read-only file for writing all the same.
 DirectAnswer Win32DirectoryFiles::openForComparing(int directory, const std::string& name)
 {
-    if (const auto path = pathOf(directory, name); path && names_ != nullptr && names_->knownMissing(*path))
+    if (const auto path = pathOf(directory, name); path && knownMissing(*path))
         return notFound();
     const DirectAnswer opened =
         openFile(directory, name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, FILE_FLAG_OPEN_REPARSE_POINT);
     if (!opened)
         return opened;
     const int handle = static_cast<int>(opened.value);
-    const auto facts = win32::handleFacts(entryOf(handle)->file);
+    const auto facts = win32::handleFacts(fileOf(handle));
     if (!facts || (facts.value().attributes & (readOnly | FILE_ATTRIBUTE_HIDDEN)) != 0) {
         close(handle);
         return facts ? refusedAsTarget() : failureOf(facts.error());
@@ -153,35 +181,47 @@ DirectAnswer Win32DirectoryFiles::openForWritingOver(int directory, const std::s
         opened = win32::createFile(*path, targetAccess, FILE_SHARE_READ, OPEN_ALWAYS, flags);
     if (!opened)
         return failureOf(opened.error());
-    if (names_ != nullptr)
-        names_->made(*path);
+    noteMade(*path);
     return DirectAnswer::done(enter(Entry{opened.value(), std::nullopt}));
 }
 
+// Standard output's and standard error's files are looked at too, to be told from the sources.
+// A file is told by its number on its volume alone: two files of two volumes with the same number
+// are taken for one, which only ever costs a file read at its turn instead of ahead.
 FactsAnswer Win32DirectoryFiles::facts(int handle)
 {
-    const Entry* entry = entryOf(handle);
-    if (entry == nullptr || entry->file == nullptr)
+    win32::Handle file = nullptr;
+    if (handle == static_cast<int>(StandardHandle::output))
+        file = win32::standardHandle(STD_OUTPUT_HANDLE);
+    else if (handle == static_cast<int>(StandardHandle::error))
+        file = win32::standardHandle(STD_ERROR_HANDLE);
+    else
+        file = fileOf(handle);
+    if (file == nullptr)
         return {{}, {0, "handle table", ERROR_INVALID_HANDLE}};
-    const auto known = win32::handleFacts(entry->file);
-    if (!known)
-        return {{}, failureOf(known.error())};
-    const auto type = win32::fileType(entry->file);
+    const auto type = win32::fileType(file);
     if (!type)
         return {{}, failureOf(type.error())};
+    const auto known = win32::handleFacts(file);
+    if (!known)
+        return {{}, failureOf(known.error())};
+    const auto index = win32::fileIndex(file);
+    if (!index)
+        return {{}, failureOf(index.error())};
     FileFacts facts;
     facts.kind = kindOf(known.value().attributes, type.value());
     facts.size = static_cast<std::uint64_t>(known.value().size);
     facts.links = known.value().names;
     facts.attributes = known.value().attributes;
     facts.lastWriteTime = known.value().lastWriteTime;
+    facts.inode = index.value();
     facts.ownedByThisUser = true;
     return {facts, DirectAnswer::done()};
 }
 
 FactsAnswer Win32DirectoryFiles::factsAt(int directory, const std::string& name)
 {
-    if (const auto path = pathOf(directory, name); path && names_ != nullptr && names_->knownMissing(*path))
+    if (const auto path = pathOf(directory, name); path && knownMissing(*path))
         return {{}, notFound()};
     const DirectAnswer opened = openFile(directory, name, FILE_READ_ATTRIBUTES, sharingAll, FILE_FLAG_OPEN_REPARSE_POINT);
     if (!opened)
@@ -194,17 +234,17 @@ FactsAnswer Win32DirectoryFiles::factsAt(int directory, const std::string& name)
 
 DirectAnswer Win32DirectoryFiles::readAt(int handle, std::span<char> buffer, std::uint64_t offset)
 {
-    Entry* entry = entryOf(handle);
-    if (entry == nullptr || entry->file == nullptr)
+    const win32::Handle file = fileOf(handle);
+    if (file == nullptr)
         return {0, "handle table", ERROR_INVALID_HANDLE};
     if (offset != 0) {
-        if (const auto moved = win32::setFilePointer(entry->file, static_cast<std::int64_t>(offset), win32::SeekFrom::start);
+        if (const auto moved = win32::setFilePointer(file, static_cast<std::int64_t>(offset), win32::SeekFrom::start);
             !moved)
             return failureOf(moved.error());
     }
     std::size_t done = 0;
     while (done < buffer.size()) {
-        const auto got = win32::readFile(entry->file, buffer.subspan(done));
+        const auto got = win32::readFile(file, buffer.subspan(done));
         if (!got)
             return failureOf(got.error());
         done += got.value();
@@ -217,21 +257,21 @@ DirectAnswer Win32DirectoryFiles::readAt(int handle, std::span<char> buffer, std
 
 DirectAnswer Win32DirectoryFiles::writeAll(int handle, std::string_view bytes)
 {
-    const Entry* entry = entryOf(handle);
-    if (entry == nullptr || entry->file == nullptr)
+    const win32::Handle file = fileOf(handle);
+    if (file == nullptr)
         return {0, "handle table", ERROR_INVALID_HANDLE};
-    return answerOf(win32::writeAll(entry->file, bytes));
+    return answerOf(win32::writeAll(file, bytes));
 }
 
 DirectAnswer Win32DirectoryFiles::cut(int handle, std::uint64_t length)
 {
-    const Entry* entry = entryOf(handle);
-    if (entry == nullptr || entry->file == nullptr)
+    const win32::Handle file = fileOf(handle);
+    if (file == nullptr)
         return {0, "handle table", ERROR_INVALID_HANDLE};
-    if (const auto moved = win32::setFilePointer(entry->file, static_cast<std::int64_t>(length), win32::SeekFrom::start);
+    if (const auto moved = win32::setFilePointer(file, static_cast<std::int64_t>(length), win32::SeekFrom::start);
         !moved)
         return failureOf(moved.error());
-    return answerOf(win32::setEndOfFile(entry->file));
+    return answerOf(win32::setEndOfFile(file));
 }
 
 // A file refused only for its read-only attribute is one the program writes all the same: it
@@ -271,10 +311,10 @@ DirectAnswer Win32DirectoryFiles::giveMarksBeforeBytes(int, const FileFacts*, co
 
 DirectAnswer Win32DirectoryFiles::giveMarksAfterBytes(int handle, const CopyMarks& marks)
 {
-    const Entry* entry = entryOf(handle);
-    if (entry == nullptr || entry->file == nullptr)
+    const win32::Handle file = fileOf(handle);
+    if (file == nullptr)
         return {0, "handle table", ERROR_INVALID_HANDLE};
-    return answerOf(win32::setAttributesAndWriteTime(entry->file, marks.attributes, marks.lastWriteTime));
+    return answerOf(win32::setAttributesAndWriteTime(file, marks.attributes, marks.lastWriteTime));
 }
 
 DirectAnswer Win32DirectoryFiles::giveMarksOfKeptCopy(int handle, const FileFacts&, const CopyMarks& marks)
@@ -292,16 +332,15 @@ DirectAnswer Win32DirectoryFiles::makeCopy(int directory, const std::string& nam
     if (!path)
         return {0, "handle table", ERROR_INVALID_HANDLE};
     Result<win32::Handle> made = CallError{"CreateFileW", ERROR_FILE_NOT_FOUND};
-    if (names_ != nullptr && names_->knownMissing(*path)) {
-        if (const auto direct = names_->directName(*path))
+    if (knownMissing(*path)) {
+        if (const auto direct = directNameOf(*path))
             made = win32::createFile(*direct, targetAccess, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     }
     if (!made)
         made = win32::createFile(*path, targetAccess, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (!made)
         return failureOf(made.error());
-    if (names_ != nullptr)
-        names_->made(*path);
+    noteMade(*path);
     Outcome completed = win32::writeAll(made.value(), bytes);
     if (completed)
         completed = win32::setAttributesAndWriteTime(made.value(), marks.attributes, marks.lastWriteTime);
@@ -333,11 +372,15 @@ DirectAnswer Win32DirectoryFiles::remove(int directory, const std::string& name)
 
 DirectAnswer Win32DirectoryFiles::close(int handle)
 {
-    Entry* entry = entryOf(handle);
-    if (entry == nullptr)
-        return {0, "handle table", ERROR_INVALID_HANDLE};
-    const win32::Handle file = entry->file;
-    entries_.takeOut(handle);
+    win32::Handle file = nullptr;
+    {
+        const std::lock_guard held(lock_);
+        const Entry* entry = entries_.find(handle);
+        if (entry == nullptr)
+            return {0, "handle table", ERROR_INVALID_HANDLE};
+        file = entry->file;
+        entries_.takeOut(handle);
+    }
     if (file == nullptr)
         return DirectAnswer::done();
     return answerOf(win32::closeHandle(file));

@@ -5,6 +5,7 @@
 // Wine's Unix name space where the name is known to be missing (directory_name_index-win32.h).
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ public:
     // Its handles are its own, not the file services' channels, and Windows files are not told
     // by their owners here: new files inherit the access rights of their directory.
     bool tellsOwnersOfChannels() const override { return false; }
+    // The readers ahead open, look at, read and close sources beside the program's own thread:
+    // the handle table and the name index are looked up and changed under one lock, and the
+    // files' own calls are made outside it.
+    bool servesHelperThreads() const override { return true; }
+    bool opensOnlyFilesByName() const override { return true; }
     DirectAnswer remove(int directory, const std::string& name) override;
     DirectAnswer close(int handle) override;
     std::uint64_t fileSizeLimit() override;
@@ -60,15 +66,21 @@ private:
     };
 
     int enter(Entry entry);
-    Entry* entryOf(int handle);
+    // The open file `handle` stands for; null for none, or for a directory's handle.
+    win32::Handle fileOf(int handle);
     // The Windows name of `name` under the directory `directory` stands for; none for a handle
     // that is no directory.
     std::optional<std::wstring> pathOf(int directory, const std::string& name);
     DirectAnswer openFile(int directory, const std::string& name, std::uint32_t access, std::uint32_t sharing,
                           std::uint32_t flags);
+    // The name index's answers, each under the lock.
+    bool knownMissing(const std::wstring& path);
+    std::optional<std::wstring> directNameOf(const std::wstring& path);
+    void noteMade(const std::wstring& path);
 
     // Above the standard handles' numbers, so that none of them is ever taken for one of these.
     static constexpr int firstHandle = 16;
+    std::mutex lock_;  // over the two below
     NumberedSlots<Entry> entries_{firstHandle};  // by handle
     DirectoryNameIndex* names_;
 };

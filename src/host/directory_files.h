@@ -155,6 +155,11 @@ public:
     // Whether other threads may open, look at, read and close files through it while the
     // program's own thread works with it.
     virtual bool servesHelperThreads() const { return false; }
+    // Whether a name may be opened for reading ahead of its turn without being looked at first:
+    // where nothing but a file or a directory can stand at a name (Windows, whose devices are
+    // names refused before), such an opening cannot be noticed. Elsewhere a FIFO or a device
+    // could stand there, and it is looked at first.
+    virtual bool opensOnlyFilesByName() const { return false; }
     virtual DirectAnswer remove(int directory, const std::string& name) = 0;
     virtual DirectAnswer close(int handle) = 0;
     // The largest file this process may write (a file-size limit), or the largest number.

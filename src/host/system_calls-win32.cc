@@ -53,6 +53,12 @@ Outcome closeHandle(Handle handle)
     return doneOr(::CloseHandle(handle), "CloseHandle");
 }
 
+Handle standardHandle(std::uint32_t which)
+{
+    const HANDLE handle = ::GetStdHandle(static_cast<DWORD>(which));
+    return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
 Result<std::size_t> readFile(Handle handle, std::span<char> buffer)
 {
     DWORD count = 0;

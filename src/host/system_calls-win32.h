@@ -34,6 +34,9 @@ struct OpenedAlways {
 };
 Result<OpenedAlways> openAlways(const std::wstring& name, std::uint32_t access, std::uint32_t sharing);
 Outcome closeHandle(Handle);
+// GetStdHandle; `which` as <windows.h> spells it (STD_OUTPUT_HANDLE); null where the process has
+// no such handle.
+Handle standardHandle(std::uint32_t which);
 // One ReadFile of at most `buffer.size()` bytes (as many as one call takes); 0 at the end.
 Result<std::size_t> readFile(Handle, std::span<char> buffer);
 // One WriteFile of as many bytes as one call takes; the bytes it stored.

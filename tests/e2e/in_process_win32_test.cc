@@ -4,8 +4,10 @@
 // confirmations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -362,6 +364,70 @@ TEST(InProcessCopyTest, TheScratchCopyKeepsTheSourcesTime)
     ASSERT_TRUE(::GetFileAttributesExW(dir.pathOf("topscan.sng").c_str(), GetFileExInfoStandard, &copy));
     EXPECT_EQ(copy.ftLastWriteTime.dwHighDateTime, old.dwHighDateTime);
     EXPECT_EQ(copy.ftLastWriteTime.dwLowDateTime, old.dwLowDateTime);
+}
+
+// The lines of `bytes`, each with its line end.
+std::vector<std::string> linesOf(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find("\r\n", at);
+        end = end == std::string::npos ? bytes.size() : end + 2;
+        lines.push_back(bytes.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line;
+    return bytes;
+}
+
+// A listing long enough for its files to be read ahead of their turn on helper threads: every
+// file gives its lines as at its turn, among them a read-only one, one of two names, and the file
+// standard output goes to, which the run writes as it goes: its excerpt holds the banner and the
+// confirmations of every copy before its turn, which no reader ahead could have seen.
+TEST(InProcessCopyTest, ALongListingReadAheadGivesEachFileAsAtItsTurn)
+{
+    if (testing::everyCommandInRealCmd())
+        GTEST_SKIP() << "concerns the work done in process";
+    ScratchDirectory dir;
+    std::map<std::string, std::string> contents;
+    for (int index = 100; index < 250; ++index) {
+        std::string lines;
+        for (int line = 0; line <= index % 8; ++line)
+            lines += "line " + std::to_string(line) + " of " + std::to_string(index) + "\r\n";
+        const std::string name = "a" + std::to_string(index) + ".txt";
+        dir.write(name, lines);
+        contents[name] = lines;
+    }
+    makeReadOnly(dir, "a120.txt");
+    ASSERT_TRUE(::CreateHardLinkW(dir.pathOf("second.txt").c_str(), dir.pathOf("a140.txt").c_str(), nullptr));
+    contents["second.txt"] = contents["a140.txt"];
+    // Listed after a200.txt, a hundred names on: far enough for a reader to come to it ahead.
+    const std::string output = "a200x.txt";
+    const ProgramRun run = testing::runProgramWithOutputIn(dir, testing::buildPath(TOPSCAN_BINARY), "*.txt [1000]", output);
+    ASSERT_EQ(run.exitCode, 0u) << run.standardOutput;
+    const std::vector<std::string> written = linesOf(run.standardOutput);
+    std::string summary;
+    std::size_t examined = 0;
+    for (const std::string& listed : linesOf(dir.read("topscan.tmp"))) {
+        const std::string name = listed.substr(0, listed.size() - 2);
+        std::vector<std::string> lines = linesOf(contents[name]);
+        if (name == output)
+            lines.assign(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(3 + 2 * examined));
+        ASSERT_FALSE(lines.empty()) << name;
+        summary += lines.front();
+        EXPECT_EQ(dir.read(name + ".lns"), joined(lines)) << name;
+        ++examined;
+    }
+    EXPECT_EQ(examined, 152u);
+    EXPECT_EQ(dir.read("topscan.out"), summary);
+    EXPECT_EQ(written.size(), 3 + 2 * examined);
 }
 
 // Done in process, a copy says what cmd says of it.

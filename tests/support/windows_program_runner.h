@@ -71,12 +71,13 @@ inline HANDLE inheritableFile(const std::wstring& path, DWORD access, DWORD disp
 }
 
 // Runs `application` with `commandLine`, exactly as given, in `directory`, with the process
-// creation flags `creation` (a console of its own, none, or the test's).
+// creation flags `creation` (a console of its own, none, or the test's). Standard output goes to
+// a file beside the directory, or to `outputFile`, a file of the directory's own, which stays.
 inline ProgramRun runCommandLineIn(const ScratchDirectory& directory, const std::wstring& application,
                                    std::wstring commandLine, const std::optional<std::wstring>& environment,
-                                   DWORD creation)
+                                   DWORD creation, const std::optional<std::string>& outputFile = std::nullopt)
 {
-    const std::wstring outputPath = directory.path() + L".stdout";
+    const std::wstring outputPath = outputFile ? directory.pathOf(*outputFile) : directory.path() + L".stdout";
     HANDLE output = inheritableFile(outputPath, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
     const std::wstring errorPath = directory.path() + L".stderr";
     HANDLE error = inheritableFile(errorPath, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
@@ -105,7 +106,7 @@ inline ProgramRun runCommandLineIn(const ScratchDirectory& directory, const std:
     ::GetExitCodeProcess(process.hProcess, &run.exitCode);
     ::CloseHandle(process.hProcess);
 
-    const auto readBack = [](HANDLE file, const std::wstring& path) {
+    const auto readBack = [&](HANDLE file, const std::wstring& path) {
         std::string bytes;
         LARGE_INTEGER start{};
         ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
@@ -114,7 +115,8 @@ inline ProgramRun runCommandLineIn(const ScratchDirectory& directory, const std:
         while (::ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0)
             bytes.append(buffer, count);
         ::CloseHandle(file);
-        ::DeleteFileW(path.c_str());
+        if (path != outputPath || !outputFile)
+            ::DeleteFileW(path.c_str());
         return bytes;
     };
     run.standardOutput = readBack(output, outputPath);
@@ -136,6 +138,14 @@ inline ProgramRun runProgramIn(const ScratchDirectory& directory, const std::wst
                                const std::optional<std::wstring>& environment = std::nullopt)
 {
     return runCommandLineIn(directory, program, commandLineOf(program, wideOem(tail)), environment, 0);
+}
+
+// The same with standard output going to the file `outputFile` of the directory, which stays.
+inline ProgramRun runProgramWithOutputIn(const ScratchDirectory& directory, const std::wstring& program,
+                                         std::string_view tail, const std::string& outputFile,
+                                         const std::optional<std::wstring>& environment = std::nullopt)
+{
+    return runCommandLineIn(directory, program, commandLineOf(program, wideOem(tail)), environment, 0, outputFile);
 }
 
 // The same with no console at all, as a service or a program started from a window runs.
