@@ -92,7 +92,7 @@ std::optional<std::wstring> Win32DirectoryFiles::pathOf(int directory, const std
             return std::nullopt;
         written = *entry->directory;
     }
-    return toWide(written + name);
+    return toWide(written + name, codePage_);
 }
 
 bool Win32DirectoryFiles::knownMissing(const std::wstring& path)
@@ -132,7 +132,7 @@ DirectAnswer Win32DirectoryFiles::openFile(int directory, const std::string& nam
 DirectAnswer Win32DirectoryFiles::openDirectory(const std::string& path)
 {
     if (path != ".") {
-        const auto attributes = win32::fileAttributes(toWide(path));
+        const auto attributes = win32::fileAttributes(toWide(path, codePage_));
         if (!attributes)
             return failureOf(attributes.error());
         if ((attributes.value() & FILE_ATTRIBUTE_DIRECTORY) == 0)

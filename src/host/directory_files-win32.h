@@ -14,6 +14,7 @@
 #include "host/directory_name_index-win32.h"
 #include "host/numbered_slots.h"
 #include "host/system_calls-win32.h"
+#include "host/wide_text-win32.h"
 
 namespace topscan::host {
 
@@ -21,7 +22,11 @@ class Win32DirectoryFiles final : public DirectoryFiles {
 public:
     // `names`, where given, tells names known to be missing, which are then neither looked for
     // nor made with a look for them in other cases of letters.
-    explicit Win32DirectoryFiles(DirectoryNameIndex* names = nullptr) : names_(names) {}
+    // Names cross in `codePage`, the code page of names as the run found it at its start.
+    explicit Win32DirectoryFiles(DirectoryNameIndex* names = nullptr, CodePage codePage = namesCodePage())
+        : names_(names), codePage_(codePage)
+    {
+    }
     Win32DirectoryFiles(const Win32DirectoryFiles&) = delete;
     Win32DirectoryFiles& operator=(const Win32DirectoryFiles&) = delete;
     ~Win32DirectoryFiles() override;
@@ -83,6 +88,7 @@ private:
     std::mutex lock_;  // over the two below
     NumberedSlots<Entry> entries_{firstHandle};  // by handle
     DirectoryNameIndex* names_;
+    const CodePage codePage_;
 };
 
 }  // namespace topscan::host

@@ -29,9 +29,9 @@ constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr std::size_t longestFullPath = 32767 - 8;
 
 // Full paths arrive as fullPath spelled them: "C:\DIR\NAME" or "\\server\share\NAME".
-std::wstring windowsPathOf(const std::string& path)
+std::wstring windowsPathOf(const std::string& path, CodePage codePage)
 {
-    std::wstring wide = toWide(path);
+    std::wstring wide = toWide(path, codePage);
     // Longer paths go past Windows' old limit only with the prefix that takes them as they stand,
     // which they can be: fullPath has resolved "." and ".." and uses "\" only.
     if (wide.size() < shortPathLimit)
@@ -134,7 +134,7 @@ SystemFailure Win32FileServices::transferAnswer(CallError error, const OpenedFil
 HandleAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t access, std::uint32_t disposition,
                                          bool creating)
 {
-    const std::wstring name = windowsPathOf(path);
+    const std::wstring name = windowsPathOf(path, codePage_);
     // The files these services open and remove are the program's own: one that is read-only
     // loses the attribute, which Windows refuses to write over.
     const bool writing = (access & GENERIC_WRITE) != 0;
@@ -273,7 +273,7 @@ DeviceInformationAnswer Win32FileServices::deviceInformation(int handle)
 
 SystemAnswer Win32FileServices::remove(const std::string& path)
 {
-    const std::wstring name = windowsPathOf(path);
+    const std::wstring name = windowsPathOf(path, codePage_);
     auto removed = win32::deleteFile(name);
     if (!removed && removed.error().code == ERROR_ACCESS_DENIED && tookOffReadOnly(name))
         removed = win32::deleteFile(name);
@@ -285,7 +285,7 @@ SystemAnswer Win32FileServices::remove(const std::string& path)
 // Windows itself reads a name from the current directory, with either slash.
 bool Win32FileServices::isDirectory(const std::string& name)
 {
-    const std::wstring wide = toWide(name);
+    const std::wstring wide = toWide(name, codePage_);
     if (names_ != nullptr && names_->knownMissing(wide))
         return false;
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());

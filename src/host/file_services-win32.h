@@ -7,6 +7,7 @@
 #include "host/directory_name_index-win32.h"
 #include "host/host.h"
 #include "host/numbered_slots.h"
+#include "host/wide_text-win32.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,8 +17,12 @@ namespace topscan::host {
 
 class Win32FileServices final : public FileServices {
 public:
-    // `names`, where given, answers for names known to be missing without asking Windows.
-    explicit Win32FileServices(DirectoryNameIndex* names = nullptr) : names_(names) {}
+    // `names`, where given, answers for names known to be missing without asking Windows. Names
+    // cross in `codePage`, the code page of names as the run found it at its start.
+    explicit Win32FileServices(DirectoryNameIndex* names = nullptr, CodePage codePage = namesCodePage())
+        : names_(names), codePage_(codePage)
+    {
+    }
     Win32FileServices(const Win32FileServices&) = delete;
     Win32FileServices& operator=(const Win32FileServices&) = delete;
     ~Win32FileServices() override;
@@ -58,6 +63,7 @@ private:
     NumberedSlots<OpenedFile> opened_{firstHandle};  // by handle
     void* directoryLock_ = nullptr;
     DirectoryNameIndex* names_;
+    const CodePage codePage_;
 };
 
 }  // namespace topscan::host

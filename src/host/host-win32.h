@@ -34,14 +34,17 @@ public:
 
 private:
     ModernMachine machine_;
+    // Asked once: the console's code page is the one cmd writes in for the whole run (nothing
+    // the run does changes it), and on a console each question is a request to it.
+    const CodePage namesCodePage_ = namesCodePage();
     DirectoryNameIndex names_;
-    Win32FileServices files_{&names_};
+    Win32FileServices files_{&names_, namesCodePage_};
     Win32ConsoleDevice console_;
     Win32Keyboard keyboard_;
     Win32ProgramStarter programs_;
     NoFilePermissions permissions_;
-    Win32SystemInterpreterWork interpreterWork_{&names_};
-    Win32DirectoryFiles directoryFiles_{&names_};
+    Win32SystemInterpreterWork interpreterWork_{&names_, namesCodePage_};
+    Win32DirectoryFiles directoryFiles_{&names_, namesCodePage_};
 };
 
 // The part of a Windows command line after the program's name, as the C runtime finds that name:

@@ -196,8 +196,8 @@ Outcome copyAsWindowsDoes(const std::wstring& from, const std::wstring& to, base
 
 }  // namespace
 
-Win32SystemInterpreterWork::Win32SystemInterpreterWork(DirectoryNameIndex* names)
-    : dotNamesHiddenByName_(win32::runsUnderWine()), names_(names)
+Win32SystemInterpreterWork::Win32SystemInterpreterWork(DirectoryNameIndex* names, CodePage codePage)
+    : dotNamesHiddenByName_(win32::runsUnderWine()), names_(names), codePage_(codePage)
 {
 }
 
@@ -207,14 +207,14 @@ bool Win32SystemInterpreterWork::isSystemInterpreter(std::string_view path) cons
     if (!directory)
         return false;
     const std::wstring own = directory.value() + L"\\cmd.exe";
-    const std::wstring named = toWide(path);
+    const std::wstring named = toWide(path, codePage_);
     return ::CompareStringOrdinal(own.data(), static_cast<int>(own.size()), named.data(),
                                   static_cast<int>(named.size()), TRUE) == CSTR_EQUAL;
 }
 
 ListingOutcome Win32SystemInterpreterWork::listFiles(std::string_view pattern, std::string& listing)
 {
-    std::wstring search = toWide(pattern);
+    std::wstring search = toWide(pattern, codePage_);
     // A name without wildcards that names a directory, or one ending in a separator, lists the
     // directory's files, as cmd's dir does.
     if (endsInDirectorySeparator(search)) {
@@ -239,7 +239,7 @@ ListingOutcome Win32SystemInterpreterWork::listFiles(std::string_view pattern, s
             || (withoutExtension && entry.name.find(L'.') != std::wstring::npos))
             continue;
         anyFound = true;
-        listing += fromWide(entry.name);
+        listing += fromWide(entry.name, codePage_);
         listing += "\r\n";
     } while (win32::findNextFile(found.value(), entry));
     static_cast<void>(win32::findClose(found.value()));
@@ -248,7 +248,7 @@ ListingOutcome Win32SystemInterpreterWork::listFiles(std::string_view pattern, s
 
 Outcome Win32SystemInterpreterWork::writeWholeFile(std::string_view name, std::string_view bytes)
 {
-    const std::wstring wide = toWide(name);
+    const std::wstring wide = toWide(name, codePage_);
     static_cast<void>(tookOffReadOnly(wide));
     const auto file = win32::createFile(wide, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (!file)
@@ -261,12 +261,12 @@ Outcome Win32SystemInterpreterWork::writeWholeFile(std::string_view name, std::s
 Outcome Win32SystemInterpreterWork::copyFile(std::string_view source, std::string_view target,
                                              base::CommandTarget targetKind)
 {
-    return copyAsWindowsDoes(toWide(source), toWide(target), targetKind, names_);
+    return copyAsWindowsDoes(toWide(source, codePage_), toWide(target, codePage_), targetKind, names_);
 }
 
 ScratchRemoval Win32SystemInterpreterWork::removeScratchFile(std::string_view name)
 {
-    const std::wstring wide = toWide(name);
+    const std::wstring wide = toWide(name, codePage_);
     auto removed = win32::deleteFile(wide);
     if (!removed && removed.error().code == ERROR_ACCESS_DENIED && tookOffReadOnly(wide))
         removed = win32::deleteFile(wide);

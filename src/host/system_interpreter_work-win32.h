@@ -6,6 +6,7 @@
 
 #include "host/directory_name_index-win32.h"
 #include "host/system_interpreter_work.h"
+#include "host/wide_text-win32.h"
 
 namespace topscan::host {
 
@@ -13,7 +14,8 @@ class Win32SystemInterpreterWork final : public SystemInterpreterWork {
 public:
     // `names`, where given, tells targets known to be missing, which are then made without a
     // look for them in other cases of letters.
-    explicit Win32SystemInterpreterWork(DirectoryNameIndex* names = nullptr);
+    // Names cross in `codePage`, the code page of names as the run found it at its start.
+    explicit Win32SystemInterpreterWork(DirectoryNameIndex* names = nullptr, CodePage codePage = namesCodePage());
 
     // cmd.exe in the system directory, in any case of letters.
     bool isSystemInterpreter(std::string_view path) const override;
@@ -29,6 +31,7 @@ private:
     // attribute cannot be told from the others).
     bool dotNamesHiddenByName_;
     DirectoryNameIndex* names_;
+    const CodePage codePage_;
 };
 
 }  // namespace topscan::host
