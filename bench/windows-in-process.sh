@@ -96,6 +96,20 @@ with_comspec() {  # COMSPEC EXE: one run of EXE over *.txt [3] in the current di
 in_process_empty=$(fastest "$work/none" with_comspec "$system_cmd" "$topscan_exe")
 in_process_all=$(fastest "$work/all" with_comspec "$system_cmd" "$topscan_exe")
 
+# On a terminal (a pseudo terminal made by script), as a user sees a run: there every question to
+# the console and every line written to it is a request to Wine's console, and to the server.
+on_terminal() {  # EXE: one run of EXE over *.txt [3] in the current directory, on a terminal
+  printf '#!/usr/bin/env bash\nwine cmd /c "set COMSPEC=%s&& %s *.txt [3]"\n' "$system_cmd" "$(windows_path "$1")" \
+    >"$work/on-terminal.sh"
+  chmod +x "$work/on-terminal.sh"
+  script -qec "$work/on-terminal.sh" /dev/null
+}
+terminal_all="" before_terminal_all=""
+if command -v script >/dev/null; then
+  terminal_all=$(fastest "$work/all" on_terminal "$topscan_exe")
+  if [[ -n $before_exe ]]; then before_terminal_all=$(fastest "$work/all" on_terminal "$before_exe"); fi
+fi
+
 # Each request to the Wine server wakes it, and it wakes the program again: where the two run on
 # different processors of a virtual machine, most of a request's time is the idle processors'
 # waking up, not the work. The same runs with the server and the program held on one processor
@@ -143,6 +157,12 @@ fi
 printf '%-56s %10.1f\n' "ratio Windows in process / Linux, $files files (target 10)" "$(echo "$in_process_all / $linux_all" | bc -l)"
 printf '%-56s %10.1f\n' "ratio in process / Linux, per command (target 5)" "$(echo "$in_process_per / $linux_per" | bc -l)"
 printf '%-56s %10.1f\n' "ratio child / in process, per command" "$(echo "$child_per / $in_process_per" | bc -l)"
+if [[ -n $terminal_all ]]; then
+  if [[ -n $before_terminal_all ]]; then
+    printf '%-56s %10.3f\n' "Windows in process on a terminal before, $files files [3]" "$before_terminal_all"
+  fi
+  printf '%-56s %10.3f\n' "Windows in process on a terminal, $files files [3]" "$terminal_all"
+fi
 if [[ -n $pinned_all ]]; then
   pinned_per=$(per_command_ms "$pinned_all" "$pinned_empty" "$commands_all")
   printf '%-56s %10.3f\n' "Windows in process on one processor, $files files [3]" "$pinned_all"
