@@ -186,8 +186,9 @@ DirectAnswer Win32DirectoryFiles::openForWritingOver(int directory, const std::s
 }
 
 // Standard output's and standard error's files are looked at too, to be told from the sources.
-// A file is told by its number on its volume alone: two files of two volumes with the same number
-// are taken for one, which only ever costs a file read at its turn instead of ahead.
+// A file is told by its number on its volume alone (the volume's serial number costs Wine a walk
+// up the path): two files of two volumes with the same number are taken for one, which only ever
+// costs a file read at its turn instead of ahead.
 FactsAnswer Win32DirectoryFiles::facts(int handle)
 {
     win32::Handle file = nullptr;
@@ -205,16 +206,16 @@ FactsAnswer Win32DirectoryFiles::facts(int handle)
     const auto known = win32::handleFacts(file);
     if (!known)
         return {{}, failureOf(known.error())};
+    // Where a file system gives no number, every such file counts as one and the same: read at
+    // its turn, never ahead, when standard output goes to such a file system as well.
     const auto index = win32::fileIndex(file);
-    if (!index)
-        return {{}, failureOf(index.error())};
     FileFacts facts;
     facts.kind = kindOf(known.value().attributes, type.value());
     facts.size = static_cast<std::uint64_t>(known.value().size);
     facts.links = known.value().names;
     facts.attributes = known.value().attributes;
     facts.lastWriteTime = known.value().lastWriteTime;
-    facts.inode = index.value();
+    facts.inode = index ? index.value() : 0;
     facts.ownedByThisUser = true;
     return {facts, DirectAnswer::done()};
 }
