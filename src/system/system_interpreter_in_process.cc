@@ -109,6 +109,10 @@ std::optional<host::InterpreterAnswer> SystemInterpreterInProcess::list(std::str
     if (words.empty() || !std::all_of(words.begin(), words.end(), plain) || listingName.empty()
         || interpreterWords(listingName).size() != 1 || listingName.find('"') != std::string_view::npos)
         return std::nullopt;
+    // cmd makes the target of the redirection before the dir runs, so that a pattern that
+    // matches the listing's name lists it too, empty as it then is.
+    if (const auto made = work_.writeWholeFile(listingName, ""); !made)
+        return failed(work_.errorText(made.error().code) + "\r\n");
     std::string listing;
     bool somethingMissing = false;
     for (const auto& word : words) {

@@ -202,6 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "*.txt [2]",
                        {"topscan.out", "a+b.txt.lns", "c.txt.lns", "topscan.sng", "topscan.ous"}},
+        // cmd makes the listing's file before its dir runs: a pattern that matches it lists it.
+        SameResultCase{"ThePatternMatchesTheListingItself", [](ScratchDirectory& d) { d.write("a.txt", "a\r\nb\r\n"); },
+                       "*.* [2]",
+                       {"topscan.out", "topscan.tmp", "a.txt.lns"}},
         SameResultCase{"SecondWordsInTheirOrder",
                        [](ScratchDirectory& d) {
                            d.write("z.txt", "zet\r\n");
