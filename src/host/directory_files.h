@@ -156,9 +156,9 @@ public:
     // program's own thread works with it.
     virtual bool servesHelperThreads() const { return false; }
     // Whether a name may be opened for reading ahead of its turn without being looked at first:
-    // where nothing but a file or a directory can stand at a name (Windows, whose devices are
-    // names refused before), such an opening cannot be noticed. Elsewhere a FIFO or a device
-    // could stand there, and it is looked at first.
+    // where nothing but a file or a directory can stand at a name (Windows, whose device names
+    // the listing's check refuses before any is opened), such an opening cannot be noticed.
+    // Elsewhere a FIFO or a device could stand there, and it is looked at first.
     virtual bool opensOnlyFilesByName() const { return false; }
     virtual DirectAnswer remove(int directory, const std::string& name) = 0;
     virtual DirectAnswer close(int handle) = 0;
