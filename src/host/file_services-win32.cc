@@ -146,10 +146,15 @@ HandleAnswer Win32FileServices::openPath(const std::string& path, std::uint32_t 
     HANDLE handle = opened.value();
     const DWORD type = ::GetFileType(handle);
     // Wine lets a process of the superuser write a read-only file all the same; the attribute
-    // goes then too, as it would have gone on Windows.
+    // goes then too, as it would have gone on Windows. One that keeps it (a file with a second
+    // name, someone else's too) is refused, as Windows refuses it, before anything is written.
     if (writing && type == FILE_TYPE_DISK) {
-        if (const auto facts = win32::handleFacts(handle))
-            static_cast<void>(tookOffReadOnly(handle, facts.value()));
+        if (const auto facts = win32::handleFacts(handle);
+            facts && !tookOffReadOnly(handle, facts.value()) && (facts.value().attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            static_cast<void>(win32::closeHandle(handle));
+            return answerForSystemError({"CreateFileW", ERROR_ACCESS_DENIED},
+                                        creating ? FileOperation::creating : FileOperation::opening);
+        }
     }
     return HandleAnswer::of(opened_.enter(OpenedFile{handle, type == FILE_TYPE_CHAR, type == FILE_TYPE_DISK}));
 }

@@ -238,6 +238,24 @@ TEST(WindowsExtractionTest, ASummaryFileHeldWithoutSharingIsFailure70)
     EXPECT_EQ(dir.read("topscan.out"), "kept\r\n");
 }
 
+// A read-only file with a second name at the summary's name is someone else's file too: it keeps
+// its attribute and its bytes, and the summary cannot be opened, as Windows refuses to write a
+// read-only file (Wine lets the superuser write one all the same; the program refuses it then).
+TEST(WindowsExtractionTest, AReadOnlyFileOfTwoNamesAtTheSummarysNameIsFailure75)
+{
+    ScratchDirectory dir;
+    dir.write("a.txt", "first\r\n");
+    dir.write("mine.dat", "mine\r\n");
+    ASSERT_TRUE(::CreateHardLinkW(dir.pathOf("topscan.out").c_str(), dir.pathOf("mine.dat").c_str(), nullptr));
+    ::SetFileAttributesW(dir.pathOf("mine.dat").c_str(), FILE_ATTRIBUTE_READONLY);
+    auto run = runTopscan(dir, "*.txt");
+    EXPECT_EQ(run.exitCode, 75u) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.substr(bannerBytes.size()), report("Pfad-/Datei-Zugriffsfehler", Statement::openSummary));
+    EXPECT_EQ(dir.read("mine.dat"), "mine\r\n");
+    EXPECT_EQ(::GetFileAttributesW(dir.pathOf("mine.dat").c_str()) & FILE_ATTRIBUTE_READONLY,
+              DWORD{FILE_ATTRIBUTE_READONLY});
+}
+
 // Another run in the same directory holds the lock that every run takes before its listing.
 TEST(WindowsExtractionTest, ASecondRunInTheSameDirectoryIsFailure70AndChangesNothing)
 {
