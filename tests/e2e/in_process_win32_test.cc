@@ -39,17 +39,26 @@ std::wstring realCmdEnvironment()
     return testing::environmentBlock({L"COMSPEC"}, {L"COMSPEC=" + testing::realCmdCopy()});
 }
 
+// The lines of `bytes`, each with its line end.
+std::vector<std::string> linesOf(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find("\r\n", at);
+        end = end == std::string::npos ? bytes.size() : end + 2;
+        lines.push_back(bytes.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
 // Standard output without cmd's confirmations of its copies.
 std::string withoutCopyConfirmations(const std::string& output)
 {
     std::string kept;
-    for (std::size_t at = 0; at < output.size();) {
-        std::size_t end = output.find("\r\n", at);
-        end = end == std::string::npos ? output.size() : end + 2;
-        const std::string line = output.substr(at, end - at);
+    for (const std::string& line : linesOf(output)) {
         if (line.find("file(s) copied") == std::string::npos)
             kept += line;
-        at = end;
     }
     return kept;
 }
@@ -368,19 +377,6 @@ TEST(InProcessCopyTest, TheScratchCopyKeepsTheSourcesTime)
     ASSERT_TRUE(::GetFileAttributesExW(dir.pathOf("topscan.sng").c_str(), GetFileExInfoStandard, &copy));
     EXPECT_EQ(copy.ftLastWriteTime.dwHighDateTime, old.dwHighDateTime);
     EXPECT_EQ(copy.ftLastWriteTime.dwLowDateTime, old.dwLowDateTime);
-}
-
-// The lines of `bytes`, each with its line end.
-std::vector<std::string> linesOf(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t end = bytes.find("\r\n", at);
-        end = end == std::string::npos ? bytes.size() : end + 2;
-        lines.push_back(bytes.substr(at, end - at));
-        at = end;
-    }
-    return lines;
 }
 
 std::string joined(const std::vector<std::string>& lines)
